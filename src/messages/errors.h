@@ -1,0 +1,79 @@
+#pragma once
+// Every failure of an install or an uninstall, as plain values.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "system/process_api.h"
+#include "system/wide_string.h"
+
+namespace tessaro {
+
+// An operating-system error: a Win32 error code, or an HRESULT carried as its 32-bit pattern.
+struct OsError {
+  std::uint32_t code;
+  friend bool operator==(const OsError&, const OsError&) = default;
+};
+
+// An I/O error: the system's code, or an error with a message of its own.
+struct IoError {
+  std::variant<OsError, std::string> cause;
+
+  static IoError os(std::uint32_t code) { return IoError{OsError{code}}; }
+  static IoError with_message(std::string text) { return IoError{std::move(text)}; }
+  friend bool operator==(const IoError&, const IoError&) = default;
+};
+
+// The message of a write that took no byte.
+inline constexpr const char* write_zero_message = "failed to write whole buffer";
+
+struct NewerInstalled {
+  std::string installed;  // verbatim from the old manifest
+  friend bool operator==(const NewerInstalled&, const NewerInstalled&) = default;
+};
+struct Cancelled {
+  friend bool operator==(const Cancelled&, const Cancelled&) = default;
+};
+struct StillRunning {
+  std::vector<std::string> names;
+  friend bool operator==(const StillRunning&, const StillRunning&) = default;
+};
+struct NoPayload {
+  friend bool operator==(const NoPayload&, const NoPayload&) = default;
+};
+enum class BadPayloadKind { Format, Damaged, WrongSize };
+struct BadPayload {
+  BadPayloadKind kind;
+  std::string detail;  // only for Format
+
+  static BadPayload format(std::string detail) { return {BadPayloadKind::Format, std::move(detail)}; }
+  static BadPayload damaged() { return {BadPayloadKind::Damaged, {}}; }
+  static BadPayload wrong_size() { return {BadPayloadKind::WrongSize, {}}; }
+  friend bool operator==(const BadPayload&, const BadPayload&) = default;
+};
+struct UnusablePath {
+  NativePath path;
+  friend bool operator==(const UnusablePath&, const UnusablePath&) = default;
+};
+struct NoInstallation {
+  friend bool operator==(const NoInstallation&, const NoInstallation&) = default;
+};
+
+using InstallError = std::variant<NewerInstalled, Cancelled, StillRunning, NoPayload, BadPayload, UnusablePath, IoError>;
+using UninstallError = std::variant<NoInstallation, Cancelled, StillRunning, IoError>;
+
+// The English text of a reason, as it fills {reason}. The system is asked for the text
+// of an operating-system error.
+std::string reason_text(ProcessApi& system, const InstallError& error);
+std::string reason_text(ProcessApi& system, const UninstallError& error);
+// The display text of an I/O error.
+std::string io_error_text(ProcessApi& system, const IoError& error);
+// The system's message for an error code, then " (os error N)".
+std::string os_error_text(ProcessApi& system, std::uint32_t code);
+
+// An error of closing the running program during an uninstall, as an uninstall reason.
+UninstallError to_uninstall_error(const InstallError& error);
+
+}  // namespace tessaro

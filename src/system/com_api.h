@@ -1,0 +1,75 @@
+#pragma once
+// COM and the shell-link object, mirroring the interfaces we use.
+
+#include <cstdint>
+
+#include "system/guid.h"
+#include "system/wide_string.h"
+#include "system/win32_types.h"
+
+namespace tessaro {
+
+inline constexpr std::uint32_t coinit_apartmentthreaded = 0x2;  // COINIT_APARTMENTTHREADED
+inline constexpr std::uint32_t coinit_multithreaded = 0x0;      // COINIT_MULTITHREADED
+inline constexpr std::uint32_t coinit_disable_ole1dde = 0x4;    // COINIT_DISABLE_OLE1DDE
+
+struct PropertyKey {
+  Guid fmtid;
+  std::uint32_t pid;
+  friend bool operator==(const PropertyKey&, const PropertyKey&) = default;
+};
+
+// PKEY_AppUserModel_ID: {9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}, 5
+inline constexpr PropertyKey pkey_app_user_model_id{
+    {0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}}, 5};
+
+// IPersistFile
+class PersistFileObject {
+ public:
+  virtual HResult save(const WideString& path, bool remember) = 0;
+  virtual void release() = 0;
+
+ protected:
+  ~PersistFileObject() = default;
+};
+
+// IPropertyStore
+class PropertyStoreObject {
+ public:
+  // SetValue with a PROPVARIANT of type VT_LPWSTR pointing to the text.
+  virtual HResult set_string_value(const PropertyKey& key, const WideString& text) = 0;
+  virtual HResult commit() = 0;
+  virtual void release() = 0;
+
+ protected:
+  ~PropertyStoreObject() = default;
+};
+
+// IShellLinkW
+class ShellLinkObject {
+ public:
+  virtual HResult set_path(const WideString& target) = 0;
+  virtual HResult set_description(const WideString& text) = 0;
+  // QueryInterface(IID_IPropertyStore); the pointer may stay null even on success.
+  virtual HResult query_property_store(PropertyStoreObject** store) = 0;
+  // QueryInterface(IID_IPersistFile); the pointer may stay null even on success.
+  virtual HResult query_persist_file(PersistFileObject** file) = 0;
+  virtual void release() = 0;
+
+ protected:
+  ~ShellLinkObject() = default;
+};
+
+class ComApi {
+ public:
+  virtual ~ComApi() = default;
+
+  // CoInitializeEx(nullptr, flags).
+  virtual HResult co_initialize_ex(std::uint32_t flags) = 0;
+  virtual void co_uninitialize() = 0;
+  // CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link);
+  // the pointer may stay null even on success.
+  virtual HResult co_create_shell_link(ShellLinkObject** link) = 0;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,40 @@
+#pragma once
+// The registry calls of the setup, always under HKEY_CURRENT_USER.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "system/wide_string.h"
+#include "system/win32_types.h"
+
+namespace tessaro {
+
+namespace registry_type {
+inline constexpr std::uint32_t sz = 1;     // REG_SZ
+inline constexpr std::uint32_t dword = 4;  // REG_DWORD
+}  // namespace registry_type
+
+inline constexpr std::uint32_t rrf_rt_reg_sz = 0x00000002u;  // RRF_RT_REG_SZ
+
+class RegistryApi {
+ public:
+  virtual ~RegistryApi() = default;
+
+  // RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, no class, REG_OPTION_NON_VOLATILE, KEY_WRITE, ...).
+  virtual Win32Result<RegistryKey> reg_create_key(const WideString& key) = 0;
+  // RegSetValueExW(key, name, 0, type, data, data.size()).
+  virtual Win32Result<> reg_set_value(RegistryKey key, const WideString& name, std::uint32_t type,
+                                      std::span<const std::byte> data) = 0;
+  // RegCloseKey.
+  virtual void reg_close_key(RegistryKey key) = 0;
+  // RegGetValueW(HKEY_CURRENT_USER, key, name, flags, no type, buffer, &size). With no buffer
+  // it reports the size needed; size is in bytes, in and out.
+  virtual Win32Result<> reg_get_value(const WideString& key, const WideString& name, std::uint32_t flags,
+                                      std::optional<std::span<std::byte>> buffer, std::uint32_t& size) = 0;
+  // RegDeleteTreeW(HKEY_CURRENT_USER, key): the key with all its subkeys and values.
+  virtual Win32Result<> reg_delete_tree(const WideString& key) = 0;
+};
+
+}  // namespace tessaro

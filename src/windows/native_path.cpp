@@ -1,0 +1,38 @@
+#include "windows/native_path.h"
+
+#include "windows/wide_text.h"
+
+namespace tessaro {
+namespace {
+
+bool is_separator(char16_t unit) { return unit == u'\\' || unit == u'/'; }
+
+}  // namespace
+
+NativePath join_path(const NativePath& folder, const NativePath& name) {
+  NativePath joined = folder;
+  if (!joined.empty() && !is_separator(joined.back())) joined.push_back(u'\\');
+  joined += name;
+  return joined;
+}
+
+NativePath join_path(const NativePath& folder, std::string_view name_utf8) {
+  return join_path(folder, native_path(name_utf8));
+}
+
+std::optional<NativePath> parent_folder(const NativePath& path) {
+  const auto last = path.find_last_of(u"\\/");
+  if (last == NativePath::npos) return std::nullopt;
+  // Keep the separator of a root ("C:\" or "\").
+  const bool is_root = last == 0 || (last == 2 && path[1] == u':');
+  return path.substr(0, is_root ? last + 1 : last);
+}
+
+std::optional<NativePath> final_component(const NativePath& path) {
+  const auto last = path.find_last_of(u"\\/");
+  NativePath name = last == NativePath::npos ? path : path.substr(last + 1);
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,90 @@
+#pragma once
+// The simulated process: command line, standard streams, languages, named mutexes,
+// started programs, module path, environment, temporary folder, sleep and the
+// system's message table.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "simulation_core.h"
+#include "system/process_api.h"
+
+namespace tessaro::sim {
+
+struct StartedProcess {
+  std::u16string application;
+  std::u16string command_line;
+  std::u16string working_directory;
+};
+
+class SimulatedProcess final : public ProcessApi {
+ public:
+  explicit SimulatedProcess(SimulationCore& core);
+
+  // --- what a test sets up ---
+  std::vector<std::u16string> arguments{u"tessaro-setup.exe"};  // the first is the program name
+  bool has_standard_output = true;
+  bool has_standard_error = true;
+  std::vector<std::u16string> ui_languages{u"en-US"};
+  std::optional<std::u16string> raw_ui_language_buffer;  // when set, the units handed out as they are
+  std::optional<NativePath> module_path{u"C:\\Users\\Ann\\Downloads\\tessaro-setup.exe"};
+  std::map<std::u16string, std::u16string> environment{{u"LOCALAPPDATA", u"C:\\Users\\Ann\\AppData\\Local"}};
+  bool has_temp_path2 = true;
+  std::optional<NativePath> temp_folder{u"C:\\Users\\Ann\\AppData\\Local\\Temp\\"};
+  std::uint32_t process_id = 4242;
+  bool ntdll_loaded = true;
+  // The message table: (from the NTDLL module?, code) -> text as FormatMessageW gives it.
+  std::map<std::pair<bool, std::uint32_t>, std::u16string> messages;
+
+  // Another process holds the named mutex.
+  void hold_mutex_elsewhere(std::u16string name) { foreign_mutexes_.insert(std::move(name)); }
+
+  // --- what a test reads ---
+  const std::string& standard_output() const { return stdout_; }
+  const std::string& standard_error() const { return stderr_; }
+  const std::vector<StartedProcess>& started() const { return started_; }
+  std::uint32_t slept_milliseconds() const { return slept_; }
+  std::size_t sleeps() const { return sleeps_; }
+  // Kernel handles handed out and not closed yet.
+  std::size_t open_handles() const { return open_handles_.size(); }
+  bool mutex_exists(const std::u16string& name) const;
+
+  // --- ProcessApi ---
+  Win32Result<std::vector<std::u16string>> command_line_arguments() override;
+  std::optional<StdHandle> standard_handle(StandardStream stream) override;
+  Win32Result<std::size_t> write_standard(StdHandle handle, std::span<const std::byte> bytes) override;
+  bool get_user_preferred_ui_languages(std::uint32_t flags, std::uint32_t& count,
+                                       std::optional<std::span<char16_t>> buffer, std::uint32_t& size) override;
+  MutexResult create_mutex(const WideString& name) override;
+  void close_handle(KernelHandle handle) override;
+  Win32Result<ProcessHandles> create_process(const WideString& application, const WideString& command_line,
+                                             const WideString& working_directory) override;
+  Win32Result<NativePath> module_file_name() override;
+  std::optional<std::u16string> environment_variable(const WideString& name) override;
+  Win32Result<NativePath> temp_path2() override;
+  Win32Result<NativePath> temp_path() override;
+  std::uint32_t current_process_id() override;
+  void sleep(std::uint32_t milliseconds) override;
+  std::optional<ModuleHandle> module_handle(const WideString& name) override;
+  Win32Result<std::u16string> format_message(std::uint32_t flags, std::optional<ModuleHandle> module,
+                                             std::uint32_t code, std::size_t buffer_units) override;
+
+ private:
+  KernelHandle new_handle(std::optional<std::u16string> mutex_name);
+
+  SimulationCore& core_;
+  std::string stdout_;
+  std::string stderr_;
+  std::vector<StartedProcess> started_;
+  std::uint32_t slept_ = 0;
+  std::size_t sleeps_ = 0;
+  std::set<std::u16string> foreign_mutexes_;
+  std::map<std::uintptr_t, std::optional<std::u16string>> open_handles_;  // handle -> mutex name
+  std::uintptr_t next_handle_ = 0x100;
+};
+
+}  // namespace tessaro::sim

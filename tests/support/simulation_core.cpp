@@ -1,0 +1,68 @@
+#include "simulation_core.h"
+
+#include <algorithm>
+
+namespace tessaro::sim {
+namespace {
+
+bool subject_matches(std::u16string_view rule, std::u16string_view subject) {
+  if (rule.empty() || rule == subject) return true;
+  return subject.size() > rule.size() && subject.ends_with(rule) &&
+         subject[subject.size() - rule.size() - 1] == u'\\';
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> SimulationCore::enter(std::string_view operation, std::u16string_view subject) {
+  ++fallible_calls_;
+  CallRecord record{std::string(operation), std::u16string(subject), true, std::nullopt};
+  if (crash_at_ && fallible_calls_ >= *crash_at_) crashed_ = true;
+  if (crashed_) {
+    record.injected = crash_code;
+  } else if (failing_call_ && failing_call_->first == fallible_calls_) {
+    record.injected = failing_call_->second;
+  } else {
+    for (Rule& rule : rules_) {
+      if (rule.operation != operation || !subject_matches(rule.subject, subject)) continue;
+      if (rule.remaining && *rule.remaining == 0) continue;
+      if (rule.remaining) --*rule.remaining;
+      record.injected = rule.code;
+      break;
+    }
+  }
+  calls_.push_back(record);
+  return record.injected;
+}
+
+void SimulationCore::note(std::string_view operation, std::u16string_view subject) {
+  calls_.push_back(CallRecord{std::string(operation), std::u16string(subject), false, std::nullopt});
+}
+
+void SimulationCore::fail_call(std::size_t k, std::uint32_t code) { failing_call_ = {k, code}; }
+
+void SimulationCore::fail_operation(std::string operation, std::u16string subject, std::uint32_t code,
+                                    std::optional<std::size_t> times) {
+  rules_.push_back(Rule{std::move(operation), std::move(subject), code, times});
+}
+
+void SimulationCore::crash_at(std::size_t k) { crash_at_ = k; }
+
+void SimulationCore::clear_faults() {
+  rules_.clear();
+  failing_call_.reset();
+  crash_at_.reset();
+  crashed_ = false;
+}
+
+std::vector<std::string> SimulationCore::operations() const {
+  std::vector<std::string> names;
+  for (const CallRecord& call : calls_) names.push_back(call.operation);
+  return names;
+}
+
+std::size_t SimulationCore::count(std::string_view operation) const {
+  return static_cast<std::size_t>(
+      std::count_if(calls_.begin(), calls_.end(), [&](const CallRecord& c) { return c.operation == operation; }));
+}
+
+}  // namespace tessaro::sim

@@ -1,0 +1,70 @@
+#pragma once
+// What every simulated area of Windows shares: the record of calls and the faults
+// that a test plants.
+//
+// A fallible call is one that can report an error code. Each one asks the core
+// first (enter); the core answers with the code to fail with, or none to go ahead.
+// Fallible calls are numbered from 1 across all areas, in the order they are made,
+// so a test can sweep "fail call k" or "crash at call k" over a whole run.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaro::sim {
+
+struct CallRecord {
+  std::string operation;  // the port operation, e.g. "move_file_replace"
+  std::u16string subject;  // the path, key or name the call was about; may be empty
+  bool fallible = false;
+  std::optional<std::uint32_t> injected;  // the planted failure, if any
+};
+
+class SimulationCore {
+ public:
+  // Asks whether the fallible call about to run fails: the planted code, or none.
+  // After a crash every call fails with crash_code and acts on nothing.
+  std::optional<std::uint32_t> enter(std::string_view operation, std::u16string_view subject = {});
+  // Records an infallible call (a close, a sleep, a message box...).
+  void note(std::string_view operation, std::u16string_view subject = {});
+
+  // The k-th fallible call (counted from 1) fails with code.
+  void fail_call(std::size_t k, std::uint32_t code);
+  // Calls of operation whose subject equals subject, or ends with "\" + subject, fail with
+  // code; times limits how many of them (none: all). An empty subject matches every call.
+  void fail_operation(std::string operation, std::u16string subject, std::uint32_t code,
+                      std::optional<std::size_t> times = std::nullopt);
+  // The world stops before the k-th fallible call: it and everything after it fail and
+  // change nothing. Unflushed file data is lost (see SimulatedFileSystem::lose_unflushed).
+  void crash_at(std::size_t k);
+  void clear_faults();
+
+  bool crashed() const { return crashed_; }
+  std::size_t fallible_calls() const { return fallible_calls_; }
+  const std::vector<CallRecord>& calls() const { return calls_; }
+  // The operations of the recorded calls, in order, optionally only those of one operation.
+  std::vector<std::string> operations() const;
+  std::size_t count(std::string_view operation) const;
+
+  static constexpr std::uint32_t crash_code = 1117;  // ERROR_IO_DEVICE
+
+ private:
+  struct Rule {
+    std::string operation;
+    std::u16string subject;
+    std::uint32_t code;
+    std::optional<std::size_t> remaining;
+  };
+
+  std::vector<CallRecord> calls_;
+  std::vector<Rule> rules_;
+  std::optional<std::pair<std::size_t, std::uint32_t>> failing_call_;
+  std::optional<std::size_t> crash_at_;
+  std::size_t fallible_calls_ = 0;
+  bool crashed_ = false;
+};
+
+}  // namespace tessaro::sim
