@@ -26,6 +26,12 @@ struct IoError {
   friend bool operator==(const IoError&, const IoError&) = default;
 };
 
+// A file-system error that means "not found": ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
+// ERROR_INVALID_DRIVE, ERROR_BAD_NETPATH, ERROR_BAD_NET_NAME.
+constexpr bool is_not_found(std::uint32_t code) {
+  return code == 2 || code == 3 || code == 15 || code == 53 || code == 67;
+}
+
 // The message of a write that took no byte.
 inline constexpr const char* write_zero_message = "failed to write whole buffer";
 
