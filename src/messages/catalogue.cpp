@@ -1,0 +1,77 @@
+#include "messages/catalogue.h"
+
+#include <array>
+
+#include "product.h"
+
+namespace tessaro {
+namespace {
+
+struct CatalogueEntry {
+  std::string_view key;
+  std::string_view english;
+  std::string_view german;
+};
+
+constexpr std::array<CatalogueEntry, 10> catalogue{{
+    {"installer.title", "{app} Setup", "{app} einrichten"},
+    {"installer.busy", "Another setup of {app} is running. Wait until it has finished.",
+     "Eine andere Installation von {app} läuft. Warte, bis sie fertig ist."},
+    {"installer.failed", "{app} could not be installed: {reason}", "{app} konnte nicht installiert werden: {reason}"},
+    {"installer.running",
+     "{app} is running and has to close first. Open connections will end. Close {app} now?",
+     "{app} läuft und muss zuerst beendet werden. Offene Verbindungen werden getrennt. {app} jetzt beenden?"},
+    {"installer.still_running", "{app} did not close. Close it yourself, then start this again.",
+     "{app} wurde nicht beendet. Beende es selbst und starte den Vorgang dann erneut."},
+    {"installer.newer_installed",
+     "{app} {installed} is installed, which is newer than {version}. Nothing was changed. To go back to an older "
+     "version, remove {app} first.",
+     "Installiert ist {app} {installed}, neuer als {version}. Es wurde nichts geändert. Für eine ältere Version "
+     "entferne {app} zuerst."},
+    {"installer.uninstall_confirm", "Remove {app} from this computer? Your hosts, keys and settings stay in {path}.",
+     "{app} von diesem Computer entfernen? Deine Hosts, Schlüssel und Einstellungen bleiben in {path}."},
+    {"installer.uninstalled",
+     "{app} has been removed. Your hosts, keys and settings are still in {path}. Delete that folder if you no "
+     "longer need them.",
+     "{app} wurde entfernt. Deine Hosts, Schlüssel und Einstellungen liegen weiter in {path}. Lösche den Ordner, "
+     "wenn du sie nicht mehr brauchst."},
+    {"installer.uninstall_failed", "{app} could not be removed completely: {reason}",
+     "{app} konnte nicht vollständig entfernt werden: {reason}"},
+    {"desktop_entry.comment", "Connect to servers over SSH and SFTP", "Über SSH und SFTP mit Servern verbinden"},
+}};
+
+std::string_view template_of(Lang lang, std::string_view key) {
+  for (const CatalogueEntry& entry : catalogue) {
+    if (entry.key == key) return lang == Lang::German ? entry.german : entry.english;
+  }
+  return key;
+}
+
+// Every occurrence of placeholder, left to right; what is inserted is not scanned again.
+std::string replace_all(std::string_view text, std::string_view placeholder, std::string_view value) {
+  std::string result;
+  std::size_t start = 0;
+  for (std::size_t found = text.find(placeholder); found != std::string_view::npos;
+       found = text.find(placeholder, start)) {
+    result.append(text.substr(start, found - start));
+    result.append(value);
+    start = found + placeholder.size();
+  }
+  result.append(text.substr(start));
+  return result;
+}
+
+}  // namespace
+
+std::string message(Lang lang, std::string_view key, const std::vector<MessageArg>& args) {
+  std::string text = replace_all(template_of(lang, key), "{app}", PRODUCT_NAME);
+  for (const MessageArg& arg : args) text = replace_all(text, "{" + arg.name + "}", arg.value);
+  return text;
+}
+
+std::string newer_installed_message(Lang lang, std::string_view installed) {
+  return message(lang, "installer.newer_installed",
+                 {{"installed", std::string(installed)}, {"version", SETUP_VERSION}});
+}
+
+}  // namespace tessaro

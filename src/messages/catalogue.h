@@ -1,0 +1,27 @@
+#pragma once
+// Every text the setup shows to a user, in English and German.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaro {
+
+// The language of a run. Anything that is not German reads the English texts.
+enum class Lang { English, German };
+
+// The value of one placeholder: {name} becomes value.
+struct MessageArg {
+  std::string name;  // without the braces
+  std::string value;
+};
+
+// The text of key in lang, with {app} and then each argument, in order, filled in.
+// A key that is not in the catalogue is its own text; placeholders without an
+// argument stay as they are.
+std::string message(Lang lang, std::string_view key, const std::vector<MessageArg>& args = {});
+
+// "installer.newer_installed" with {installed} and this setup's own version.
+std::string newer_installed_message(Lang lang, std::string_view installed);
+
+}  // namespace tessaro

@@ -1,0 +1,132 @@
+#include "messages/errors.h"
+
+#include <type_traits>
+#include <utility>
+
+#include "windows/wide_text.h"
+
+namespace tessaro {
+namespace {
+
+constexpr std::size_t message_buffer_units = 2048;
+// Set in an error code that carries an NT status; the status itself is the code without it.
+constexpr std::uint32_t nt_status_bit = 0x10000000u;
+
+// A code as the user reads it: the signed 32-bit value, so that Win32 codes read as
+// themselves and an HRESULT as the negative number it is.
+std::string display_code(std::uint32_t code) { return std::to_string(static_cast<std::int32_t>(code)); }
+
+bool is_valid_utf16(std::u16string_view units) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t unit = units[i];
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (i + 1 == units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+std::u16string_view without_trailing_blanks(std::u16string_view units) {
+  const std::size_t end = units.find_last_not_of(u" \t\r\n");
+  return end == std::u16string_view::npos ? std::u16string_view{} : units.substr(0, end + 1);
+}
+
+std::string joined_names(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+// The texts of the reasons that need nothing from the system.
+std::string text_of(const NewerInstalled& reason) {
+  return "version " + reason.installed + " is installed already";
+}
+std::string text_of(const Cancelled&) { return "cancelled"; }
+std::string text_of(const StillRunning& reason) { return "still running: " + joined_names(reason.names); }
+std::string text_of(const NoPayload&) { return "this build carries no payload"; }
+std::string text_of(const BadPayload& reason) {
+  switch (reason.kind) {
+    case BadPayloadKind::Format:
+      return "payload format: " + reason.detail;
+    case BadPayloadKind::Damaged:
+      return "payload damaged";
+    case BadPayloadKind::WrongSize:
+      return "payload file has the wrong size";
+  }
+  std::unreachable();
+}
+std::string text_of(const UnusablePath& reason) {
+  return "unusable path " + from_wide_lossy(reason.path);
+}
+std::string text_of(const NoInstallation&) { return "no installation in this folder"; }
+
+// The system's text of code, without the trailing line break.
+std::string system_message(ProcessApi& system, std::uint32_t code) {
+  std::uint32_t flags = format_message_flags::from_system | format_message_flags::ignore_inserts;
+  std::optional<ModuleHandle> module;
+  std::uint32_t looked_up = code;
+  if ((code & nt_status_bit) != 0) {
+    module = system.module_handle(WideString(u"NTDLL.DLL"));
+    if (module) {
+      flags |= format_message_flags::from_hmodule;
+      looked_up = code & ~nt_status_bit;
+    }
+  }
+  const Win32Result<std::u16string> text = system.format_message(flags, module, looked_up, message_buffer_units);
+  if (!text) {
+    return "OS Error " + display_code(code) + " (FormatMessageW() returned error " + display_code(text.error()) + ")";
+  }
+  const std::u16string_view trimmed = without_trailing_blanks(*text);
+  if (!is_valid_utf16(trimmed)) {
+    return "OS Error " + display_code(code) + " (FormatMessageW() returned invalid UTF-16)";
+  }
+  return from_wide_lossy(trimmed);
+}
+
+template <class Error>
+std::string any_reason_text(ProcessApi& system, const Error& error) {
+  return std::visit(
+      [&system](const auto& reason) -> std::string {
+        if constexpr (std::is_same_v<std::decay_t<decltype(reason)>, IoError>) {
+          return io_error_text(system, reason);
+        } else {
+          return text_of(reason);
+        }
+      },
+      error);
+}
+
+}  // namespace
+
+std::string os_error_text(ProcessApi& system, std::uint32_t code) {
+  return system_message(system, code) + " (os error " + display_code(code) + ")";
+}
+
+std::string io_error_text(ProcessApi& system, const IoError& error) {
+  if (const auto* own = std::get_if<std::string>(&error.cause)) return *own;
+  return os_error_text(system, std::get<OsError>(error.cause).code);
+}
+
+std::string reason_text(ProcessApi& system, const InstallError& error) { return any_reason_text(system, error); }
+std::string reason_text(ProcessApi& system, const UninstallError& error) { return any_reason_text(system, error); }
+
+UninstallError to_uninstall_error(const InstallError& error) {
+  return std::visit(
+      [](const auto& reason) -> UninstallError {
+        using Reason = std::decay_t<decltype(reason)>;
+        if constexpr (std::is_same_v<Reason, Cancelled> || std::is_same_v<Reason, StillRunning> ||
+                      std::is_same_v<Reason, IoError>) {
+          return reason;
+        } else {
+          return IoError::with_message(text_of(reason));
+        }
+      },
+      error);
+}
+
+}  // namespace tessaro
