@@ -1,0 +1,366 @@
+#include "simulated_file_system.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tessaro::sim {
+namespace {
+
+constexpr std::u16string_view long_path_prefix = u"\\\\?\\";
+constexpr std::u16string_view system_drive_root = u"C:\\";
+
+// The volume compares names by upper-casing each unit. ASCII and Latin-1 letters are
+// folded; that is as far as the setup's names go.
+char16_t fold_unit(char16_t c) {
+  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 0x20);
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 0x20);
+  if (c == u'/') return u'\\';
+  return c;
+}
+
+std::u16string fold(std::u16string_view path) {
+  std::u16string key(path);
+  std::transform(key.begin(), key.end(), key.begin(), fold_unit);
+  return key;
+}
+
+bool is_drive_root(std::u16string_view path) {
+  return path.size() == 3 && path[1] == u':' && path[2] == u'\\';
+}
+
+// Separators unified, doubled ones collapsed, the "\\?\" prefix and a trailing
+// separator dropped; "X:" alone is the root "X:\".
+NativePath normalise(std::u16string_view path) {
+  if (path.starts_with(long_path_prefix)) path.remove_prefix(long_path_prefix.size());
+  NativePath out;
+  for (char16_t c : path) {
+    if (c == u'/') c = u'\\';
+    if (c == u'\\' && !out.empty() && out.back() == u'\\') continue;
+    out.push_back(c);
+  }
+  if (out.size() == 2 && out[1] == u':') out.push_back(u'\\');
+  while (out.size() > 1 && out.back() == u'\\' && !is_drive_root(out)) out.pop_back();
+  return out;
+}
+
+bool inside(std::u16string_view key, std::u16string_view folder_key) {
+  if (folder_key.empty()) return false;
+  if (folder_key.back() == u'\\') return key.size() > folder_key.size() && key.starts_with(folder_key);
+  return key.size() > folder_key.size() + 1 && key.starts_with(folder_key) && key[folder_key.size()] == u'\\';
+}
+
+NativePath child_path(const NativePath& parent, const NativePath& name) {
+  return parent.back() == u'\\' ? parent + name : parent + u'\\' + name;
+}
+
+}  // namespace
+
+SimulatedFileSystem::SimulatedFileSystem(SimulationCore& core) : core_(core) {
+  const NativePath root(system_drive_root);
+  nodes_[fold(root)] = std::make_shared<Node>(Node{root, true, {}, {}});
+}
+
+SimulatedFileSystem::Place SimulatedFileSystem::place_of(std::u16string_view path) const {
+  Place place;
+  place.path = normalise(path);
+  place.key = fold(place.path);
+  if (is_drive_root(place.path)) return place;
+  const std::size_t separator = place.path.rfind(u'\\');
+  if (separator == NativePath::npos) {
+    place.name = place.path;  // a relative name: there is no current folder, so no parent
+    return place;
+  }
+  NativePath parent = place.path.substr(0, separator);
+  if (parent.size() == 2 && parent[1] == u':') parent.push_back(u'\\');
+  place.parent_key = fold(parent);
+  place.name = place.path.substr(separator + 1);
+  return place;
+}
+
+std::shared_ptr<SimulatedFileSystem::Node> SimulatedFileSystem::find(const std::u16string& key) const {
+  const auto it = nodes_.find(key);
+  return it == nodes_.end() ? nullptr : it->second;
+}
+
+bool SimulatedFileSystem::parent_is_folder(const Place& place) const {
+  if (!place.parent_key) return false;
+  const auto parent = find(*place.parent_key);
+  return parent && parent->directory;
+}
+
+Win32Code SimulatedFileSystem::missing_error(const Place& place) const {
+  return parent_is_folder(place) ? win32_error::file_not_found : win32_error::path_not_found;
+}
+
+std::shared_ptr<SimulatedFileSystem::Node> SimulatedFileSystem::insert(const Place& place, bool directory) {
+  const auto parent = find(*place.parent_key);
+  auto node = std::make_shared<Node>(Node{child_path(parent->path, place.name), directory, {}, {}});
+  nodes_[place.key] = node;
+  return node;
+}
+
+bool SimulatedFileSystem::held(const std::u16string& key) const { return held_.contains(key); }
+
+bool SimulatedFileSystem::handles_allow_removal(const Node& node) const {
+  return std::all_of(handles_.begin(), handles_.end(), [&](const auto& entry) {
+    return entry.second.node.get() != &node || (entry.second.share & file_share::remove) != 0;
+  });
+}
+
+bool SimulatedFileSystem::handles_allow_open(const Node& node, std::uint32_t access, std::uint32_t share) const {
+  const auto wants = [](std::uint32_t rights, std::uint32_t right) { return (rights & right) != 0; };
+  return std::all_of(handles_.begin(), handles_.end(), [&](const auto& entry) {
+    const OpenFile& other = entry.second;
+    if (other.node.get() != &node) return true;
+    if (wants(access, file_access::generic_read) && !wants(other.share, file_share::read)) return false;
+    if (wants(access, file_access::generic_write) && !wants(other.share, file_share::write)) return false;
+    if (wants(other.access, file_access::generic_read) && !wants(share, file_share::read)) return false;
+    if (wants(other.access, file_access::generic_write) && !wants(share, file_share::write)) return false;
+    return true;
+  });
+}
+
+bool SimulatedFileSystem::has_open_descendant(const std::u16string& folder_key) const {
+  const bool any_held = std::any_of(held_.begin(), held_.end(), [&](const std::u16string& key) {
+    return inside(key, folder_key) && find(key) != nullptr;
+  });
+  const bool any_handle = std::any_of(handles_.begin(), handles_.end(), [&](const auto& entry) {
+    return inside(fold(entry.second.node->path), folder_key);
+  });
+  return any_held || any_handle;
+}
+
+void SimulatedFileSystem::rekey(const std::u16string& old_key, const NativePath& new_path) {
+  const std::size_t old_length = find(old_key)->path.size();
+  std::vector<std::shared_ptr<Node>> moved;
+  for (auto it = nodes_.begin(); it != nodes_.end();) {
+    if (it->first == old_key || inside(it->first, old_key)) {
+      moved.push_back(it->second);
+      it = nodes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& node : moved) {
+    node->path = new_path + node->path.substr(old_length);
+    nodes_[fold(node->path)] = node;
+  }
+}
+
+SimulatedFileSystem::OpenFile* SimulatedFileSystem::open_file(FileHandle file) {
+  const auto it = handles_.find(static_cast<std::uintptr_t>(file));
+  return it == handles_.end() ? nullptr : &it->second;
+}
+
+// --- what a test sets up ---
+
+void SimulatedFileSystem::add_directory(const NativePath& path) {
+  const Place place = place_of(path);
+  if (find(place.key) || !place.parent_key) return;
+  const auto separator = place.path.rfind(u'\\');
+  add_directory(place.path.substr(0, separator + (separator == 2 ? 1 : 0)));
+  insert(place, true);
+}
+
+void SimulatedFileSystem::add_file(const NativePath& path, std::string_view content) {
+  const Place place = place_of(path);
+  if (!place.parent_key) return;
+  const auto separator = place.path.rfind(u'\\');
+  add_directory(place.path.substr(0, separator + (separator == 2 ? 1 : 0)));
+  auto node = find(place.key);
+  if (!node) node = insert(place, false);
+  if (node->directory) return;
+  node->content = std::string(content);
+  node->flushed = node->content;
+}
+
+void SimulatedFileSystem::hold_open(const NativePath& path) { held_.insert(place_of(path).key); }
+
+void SimulatedFileSystem::release(const NativePath& path) { held_.erase(place_of(path).key); }
+
+void SimulatedFileSystem::lose_unflushed() {
+  for (auto& [key, node] : nodes_) node->content = node->flushed;
+  for (auto& [value, file] : handles_) file.node->content = file.node->flushed;
+}
+
+// --- what a test reads ---
+
+std::optional<std::string> SimulatedFileSystem::content(const NativePath& path) const {
+  const auto node = find(place_of(path).key);
+  if (!node || node->directory) return std::nullopt;
+  return node->content;
+}
+
+bool SimulatedFileSystem::exists(const NativePath& path) const { return find(place_of(path).key) != nullptr; }
+
+bool SimulatedFileSystem::is_directory(const NativePath& path) const {
+  const auto node = find(place_of(path).key);
+  return node && node->directory;
+}
+
+std::vector<NativePath> SimulatedFileSystem::list(const NativePath& folder) const {
+  const std::u16string folder_key = place_of(folder).key;
+  std::vector<NativePath> names;
+  for (const auto& [key, node] : nodes_) {
+    const Place place = place_of(node->path);
+    if (place.parent_key == folder_key) names.push_back(place.name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// --- FileSystemApi ---
+
+Win32Result<FileHandle> SimulatedFileSystem::create_file(const WideString& path, std::uint32_t access,
+                                                         std::uint32_t share, std::uint32_t disposition) {
+  if (auto code = core_.enter("create_file", path.view())) return std::unexpected(*code);
+  const Place place = place_of(path.view());
+  std::shared_ptr<Node> node = find(place.key);
+  if (disposition == file_disposition::create_new) {
+    if (node) return std::unexpected(win32_error::file_exists);
+    if (!parent_is_folder(place)) return std::unexpected(win32_error::path_not_found);
+    node = insert(place, false);
+  } else if (disposition == file_disposition::open_existing) {
+    if (!node) return std::unexpected(missing_error(place));
+    // A folder opens only with FILE_FLAG_BACKUP_SEMANTICS, which this call never sets.
+    if (node->directory) return std::unexpected(win32_error::access_denied);
+    if (held(place.key) || !handles_allow_open(*node, access, share)) {
+      return std::unexpected(win32_error::sharing_violation);
+    }
+  } else {
+    return std::unexpected(win32_error::invalid_parameter);
+  }
+  const std::uintptr_t value = next_handle_;
+  next_handle_ += 4;
+  handles_[value] = OpenFile{node, access, share, 0, 0};
+  return FileHandle{value};
+}
+
+Win32Result<std::size_t> SimulatedFileSystem::write_file(FileHandle file, std::span<const std::byte> bytes) {
+  OpenFile* open = open_file(file);
+  if (auto code = core_.enter("write_file", open ? std::u16string_view(open->node->path) : u""))
+    return std::unexpected(*code);
+  if (!open) return std::unexpected(win32_error::invalid_handle);
+  if ((open->access & file_access::generic_write) == 0) return std::unexpected(win32_error::access_denied);
+  std::size_t take = bytes.size();
+  if (max_write_chunk) take = std::min(take, *max_write_chunk);
+  if (zero_write_after_bytes) take = std::min(take, *zero_write_after_bytes - std::min(*zero_write_after_bytes, open->written));
+  std::string& content = open->node->content;
+  if (content.size() < open->position + take) content.resize(open->position + take);
+  std::memcpy(content.data() + open->position, bytes.data(), take);
+  open->position += take;
+  open->written += take;
+  return take;
+}
+
+Win32Result<std::size_t> SimulatedFileSystem::read_file(FileHandle file, std::span<std::byte> buffer) {
+  OpenFile* open = open_file(file);
+  if (auto code = core_.enter("read_file", open ? std::u16string_view(open->node->path) : u""))
+    return std::unexpected(*code);
+  if (!open) return std::unexpected(win32_error::invalid_handle);
+  if ((open->access & file_access::generic_read) == 0) return std::unexpected(win32_error::access_denied);
+  const std::string& content = open->node->content;
+  const std::size_t available = content.size() - std::min(content.size(), open->position);
+  const std::size_t take = std::min(buffer.size(), available);
+  std::memcpy(buffer.data(), content.data() + open->position, take);
+  open->position += take;
+  return take;
+}
+
+Win32Result<> SimulatedFileSystem::flush_file_buffers(FileHandle file) {
+  OpenFile* open = open_file(file);
+  if (auto code = core_.enter("flush_file_buffers", open ? std::u16string_view(open->node->path) : u""))
+    return std::unexpected(*code);
+  if (!open) return std::unexpected(win32_error::invalid_handle);
+  if ((open->access & file_access::generic_write) == 0) return std::unexpected(win32_error::access_denied);
+  open->node->flushed = open->node->content;
+  return {};
+}
+
+void SimulatedFileSystem::close_file(FileHandle file) {
+  OpenFile* open = open_file(file);
+  core_.note("close_file", open ? std::u16string_view(open->node->path) : u"");
+  handles_.erase(static_cast<std::uintptr_t>(file));
+}
+
+Win32Result<> SimulatedFileSystem::delete_file(const WideString& path) {
+  if (auto code = core_.enter("delete_file", path.view())) return std::unexpected(*code);
+  const Place place = place_of(path.view());
+  const auto node = find(place.key);
+  if (!node) return std::unexpected(missing_error(place));
+  if (node->directory) return std::unexpected(win32_error::access_denied);
+  if (held(place.key) || !handles_allow_removal(*node)) return std::unexpected(win32_error::sharing_violation);
+  nodes_.erase(place.key);
+  return {};
+}
+
+Win32Result<> SimulatedFileSystem::move_file_replace(const WideString& from, const WideString& to) {
+  if (auto code = core_.enter("move_file_replace", from.view())) return std::unexpected(*code);
+  const Place source_place = place_of(from.view());
+  const Place target_place = place_of(to.view());
+  const auto source = find(source_place.key);
+  if (!source) return std::unexpected(missing_error(source_place));
+  if (!source_place.parent_key) return std::unexpected(win32_error::access_denied);
+  if (held(source_place.key) || (!source->directory && !handles_allow_removal(*source))) {
+    return std::unexpected(win32_error::sharing_violation);
+  }
+  if (source->directory && has_open_descendant(source_place.key)) return std::unexpected(win32_error::access_denied);
+  if (!parent_is_folder(target_place)) return std::unexpected(win32_error::path_not_found);
+  // A folder cannot become part of itself; Windows refuses it with a parameter error.
+  if (inside(target_place.key, source_place.key)) return std::unexpected(win32_error::invalid_parameter);
+  if (target_place.key != source_place.key) {
+    if (const auto target = find(target_place.key)) {
+      // Only a file replaces, and only a file that nothing holds open.
+      const bool target_open = std::any_of(handles_.begin(), handles_.end(),
+                                           [&](const auto& entry) { return entry.second.node == target; });
+      if (target->directory || source->directory || held(target_place.key) || target_open) {
+        return std::unexpected(win32_error::access_denied);
+      }
+      nodes_.erase(target_place.key);
+    }
+  }
+  // Onto itself the move only takes the letter case of the new name.
+  rekey(source_place.key, child_path(find(*target_place.parent_key)->path, target_place.name));
+  return {};
+}
+
+Win32Result<FileMetadata> SimulatedFileSystem::query_metadata(const WideString& path) {
+  if (auto code = core_.enter("query_metadata", path.view())) return std::unexpected(*code);
+  const Place place = place_of(path.view());
+  const auto node = find(place.key);
+  if (!node) return std::unexpected(missing_error(place));
+  return FileMetadata{node->directory};
+}
+
+Win32Result<> SimulatedFileSystem::create_directory(const WideString& path) {
+  if (auto code = core_.enter("create_directory", path.view())) return std::unexpected(*code);
+  const Place place = place_of(path.view());
+  if (find(place.key)) return std::unexpected(win32_error::already_exists);
+  if (!parent_is_folder(place)) return std::unexpected(win32_error::path_not_found);
+  insert(place, true);
+  return {};
+}
+
+Win32Result<> SimulatedFileSystem::remove_directory(const WideString& path) {
+  if (auto code = core_.enter("remove_directory", path.view())) return std::unexpected(*code);
+  const Place place = place_of(path.view());
+  const auto node = find(place.key);
+  if (!node) return std::unexpected(missing_error(place));
+  if (!node->directory) return std::unexpected(win32_error::directory);
+  if (!place.parent_key) return std::unexpected(win32_error::access_denied);
+  const bool has_children = std::any_of(nodes_.begin(), nodes_.end(),
+                                        [&](const auto& entry) { return inside(entry.first, place.key); });
+  if (has_children) return std::unexpected(win32_error::dir_not_empty);
+  nodes_.erase(place.key);
+  return {};
+}
+
+Win32Result<NativePath> SimulatedFileSystem::final_path_name(const WideString& path) {
+  if (auto code = core_.enter("final_path_name", path.view())) return std::unexpected(*code);
+  const Place place = place_of(path.view());
+  const auto node = find(place.key);
+  if (!node) return std::unexpected(missing_error(place));
+  return NativePath(long_path_prefix) + node->path;
+}
+
+}  // namespace tessaro::sim

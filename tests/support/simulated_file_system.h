@@ -1,0 +1,121 @@
+#pragma once
+// The simulated file system: an in-memory volume "C:\" with the Windows rules the
+// setup depends on.
+//
+// - Names are case-insensitive and case-preserving: a path finds an object whatever
+//   the letter case; the object keeps the case it was created or renamed with.
+// - Files hold two contents: what was written (what reads see) and what was last
+//   flushed (what survives a crash, see lose_unflushed). Names, renames and deletes
+//   are taken as durable at once.
+// - Handles of our own follow the share-mode rules of CreateFileW; a file that
+//   "another process" holds (hold_open) refuses every open, rename and delete with
+//   ERROR_SHARING_VIOLATION.
+// - Every fallible call asks the core first (op = the port method name, subject =
+//   the path), so faults can be planted by call number, operation and path.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "simulation_core.h"
+#include "system/file_system_api.h"
+
+namespace tessaro::sim {
+
+class SimulatedFileSystem final : public FileSystemApi {
+ public:
+  explicit SimulatedFileSystem(SimulationCore& core);
+
+  // --- what a test sets up ---
+  // A folder, with every missing parent.
+  void add_directory(const NativePath& path);
+  // A file holding content, flushed; missing parents are created. Replaces a file there.
+  void add_file(const NativePath& path, std::string_view content);
+  // Another process holds the file open without sharing, until release.
+  void hold_open(const NativePath& path);
+  void release(const NativePath& path);
+  // Each write takes at most this many bytes.
+  std::optional<std::size_t> max_write_chunk;
+  // Once this many bytes were written through one handle, further writes take 0 bytes.
+  std::optional<std::size_t> zero_write_after_bytes;
+  // What a crash does: every file's content falls back to what was last flushed
+  // (a file created and never flushed is left empty).
+  void lose_unflushed();
+
+  // --- what a test reads ---
+  // The content of a file (what a read would see); none for a folder or nothing.
+  std::optional<std::string> content(const NativePath& path) const;
+  bool exists(const NativePath& path) const;
+  bool is_directory(const NativePath& path) const;
+  // The names directly inside a folder, in their stored case, sorted.
+  std::vector<NativePath> list(const NativePath& folder) const;
+  // Handles of ours not closed yet.
+  std::size_t open_handles() const { return handles_.size(); }
+
+  // --- FileSystemApi ---
+  Win32Result<FileHandle> create_file(const WideString& path, std::uint32_t access, std::uint32_t share,
+                                      std::uint32_t disposition) override;
+  Win32Result<std::size_t> write_file(FileHandle file, std::span<const std::byte> bytes) override;
+  Win32Result<std::size_t> read_file(FileHandle file, std::span<std::byte> buffer) override;
+  Win32Result<> flush_file_buffers(FileHandle file) override;
+  void close_file(FileHandle file) override;
+  Win32Result<> delete_file(const WideString& path) override;
+  Win32Result<> move_file_replace(const WideString& from, const WideString& to) override;
+  Win32Result<FileMetadata> query_metadata(const WideString& path) override;
+  Win32Result<> create_directory(const WideString& path) override;
+  Win32Result<> remove_directory(const WideString& path) override;
+  Win32Result<NativePath> final_path_name(const WideString& path) override;
+
+ private:
+  struct Node {
+    NativePath path;  // the full path in its stored case
+    bool directory = false;
+    std::string content;
+    std::string flushed;
+  };
+  struct OpenFile {
+    std::shared_ptr<Node> node;  // kept alive after a delete, as the handle still works
+    std::uint32_t access = 0;
+    std::uint32_t share = 0;
+    std::size_t position = 0;
+    std::size_t written = 0;
+  };
+  // Where a path leads: its normalised form, the key of its object, and its parent.
+  struct Place {
+    NativePath path;
+    std::u16string key;
+    std::optional<std::u16string> parent_key;  // none for a drive root
+    NativePath name;                           // the last component as given
+  };
+
+  Place place_of(std::u16string_view path) const;
+  std::shared_ptr<Node> find(const std::u16string& key) const;
+  // The error of reaching a place whose object is missing: 3 when its parent folder is
+  // missing (or is a file), else 2.
+  Win32Code missing_error(const Place& place) const;
+  bool parent_is_folder(const Place& place) const;
+  // A new object inside an existing parent folder, named as the place gives it.
+  std::shared_ptr<Node> insert(const Place& place, bool directory);
+  bool held(const std::u16string& key) const;
+  // Whether our own handles let the node be deleted or renamed (all share delete).
+  bool handles_allow_removal(const Node& node) const;
+  bool handles_allow_open(const Node& node, std::uint32_t access, std::uint32_t share) const;
+  // Whether anything inside the folder is open, held or not.
+  bool has_open_descendant(const std::u16string& folder_key) const;
+  void rekey(const std::u16string& old_key, const NativePath& new_path);
+  OpenFile* open_file(FileHandle file);
+
+  SimulationCore& core_;
+  std::map<std::u16string, std::shared_ptr<Node>> nodes_;  // by key (the folded path)
+  std::set<std::u16string> held_;                          // keys another process holds
+  std::map<std::uintptr_t, OpenFile> handles_;
+  std::uintptr_t next_handle_ = 0x1000;
+};
+
+}  // namespace tessaro::sim
