@@ -1,0 +1,112 @@
+#include "system/win32/file_system.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "system/win32/wchar_buffer.h"
+
+namespace tessaro::win32 {
+namespace {
+
+HANDLE to_handle(FileHandle file) { return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(file)); }
+
+FileHandle from_handle(HANDLE h) { return FileHandle{reinterpret_cast<std::uintptr_t>(h)}; }
+
+// One call moves at most what a DWORD can count.
+DWORD chunk_of(std::size_t size) {
+  return static_cast<DWORD>(std::min<std::size_t>(size, std::numeric_limits<DWORD>::max()));
+}
+
+Win32Result<> result_of(BOOL ok) {
+  if (!ok) return std::unexpected(GetLastError());
+  return {};
+}
+
+// A handle that only reads attributes, to any object, folders included; links are followed.
+HANDLE open_for_attributes(const std::wstring& path) {
+  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
+Win32Result<FileHandle> Win32FileSystem::create_file(const WideString& path, std::uint32_t access,
+                                                     std::uint32_t share, std::uint32_t disposition) {
+  const std::wstring wide = to_wchar(path);
+  HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::unexpected(GetLastError());
+  return from_handle(h);
+}
+
+Win32Result<std::size_t> Win32FileSystem::write_file(FileHandle file, std::span<const std::byte> bytes) {
+  DWORD written = 0;
+  if (!WriteFile(to_handle(file), bytes.data(), chunk_of(bytes.size()), &written, nullptr)) {
+    return std::unexpected(GetLastError());
+  }
+  return written;
+}
+
+Win32Result<std::size_t> Win32FileSystem::read_file(FileHandle file, std::span<std::byte> buffer) {
+  DWORD read = 0;
+  if (!ReadFile(to_handle(file), buffer.data(), chunk_of(buffer.size()), &read, nullptr)) {
+    return std::unexpected(GetLastError());
+  }
+  return read;
+}
+
+Win32Result<> Win32FileSystem::flush_file_buffers(FileHandle file) { return result_of(FlushFileBuffers(to_handle(file))); }
+
+void Win32FileSystem::close_file(FileHandle file) { CloseHandle(to_handle(file)); }
+
+Win32Result<> Win32FileSystem::delete_file(const WideString& path) {
+  const std::wstring wide = to_wchar(path);
+  return result_of(DeleteFileW(wide.c_str()));
+}
+
+Win32Result<> Win32FileSystem::move_file_replace(const WideString& from, const WideString& to) {
+  const std::wstring source = to_wchar(from);
+  const std::wstring target = to_wchar(to);
+  return result_of(MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING));
+}
+
+Win32Result<FileMetadata> Win32FileSystem::query_metadata(const WideString& path) {
+  HANDLE h = open_for_attributes(to_wchar(path));
+  if (h == INVALID_HANDLE_VALUE) return std::unexpected(GetLastError());
+  BY_HANDLE_FILE_INFORMATION information{};
+  const BOOL ok = GetFileInformationByHandle(h, &information);
+  const DWORD error = GetLastError();
+  CloseHandle(h);
+  if (!ok) return std::unexpected(error);
+  return FileMetadata{(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+}
+
+Win32Result<> Win32FileSystem::create_directory(const WideString& path) {
+  const std::wstring wide = to_wchar(path);
+  return result_of(CreateDirectoryW(wide.c_str(), nullptr));
+}
+
+Win32Result<> Win32FileSystem::remove_directory(const WideString& path) {
+  const std::wstring wide = to_wchar(path);
+  return result_of(RemoveDirectoryW(wide.c_str()));
+}
+
+Win32Result<NativePath> Win32FileSystem::final_path_name(const WideString& path) {
+  HANDLE h = open_for_attributes(to_wchar(path));
+  if (h == INVALID_HANDLE_VALUE) return std::unexpected(GetLastError());
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
+  DWORD length = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+  if (length >= buffer.size()) {
+    // The first answer was the size needed, terminator included.
+    buffer.resize(length);
+    length = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+  }
+  const DWORD error = GetLastError();
+  CloseHandle(h);
+  if (length == 0 || length >= buffer.size()) return std::unexpected(length == 0 ? error : ERROR_INSUFFICIENT_BUFFER);
+  return from_wchar(buffer.data(), length);
+}
+
+}  // namespace tessaro::win32
