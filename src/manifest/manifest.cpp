@@ -1,0 +1,223 @@
+#include "manifest/manifest.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "install/install_names.h"
+#include "manifest/name_rules.h"
+#include "windows/native_path.h"
+#include "windows/wide_text.h"
+
+namespace tessaro {
+namespace {
+
+constexpr std::string_view comment_line =
+    "# Written by the tessaro setup (plan 5.19). Update and uninstall remove only the files named here.";
+
+// A real manifest is well under a kilobyte; anything beyond this is not one of ours, and
+// reading it whole would only cost memory.
+constexpr std::size_t manifest_size_limit = 16 * 1024 * 1024;
+constexpr std::size_t read_chunk = 64 * 1024;
+
+struct RoleKey {
+  EntryRole role;
+  std::string_view key;
+};
+constexpr std::array<RoleKey, 3> role_keys{{
+    {EntryRole::Program, "program"},
+    {EntryRole::File, "file"},
+    {EntryRole::Uninstaller, "uninstaller"},
+}};
+
+std::string_view key_of(EntryRole role) {
+  return std::ranges::find(role_keys, role, &RoleKey::role)->key;
+}
+
+std::optional<EntryRole> role_of(std::string_view key) {
+  const auto found = std::ranges::find(role_keys, key, &RoleKey::key);
+  if (found == role_keys.end()) return std::nullopt;
+  return found->role;
+}
+
+// The next code point of well-formed UTF-8 at text[i], advancing i; none for an ill-formed
+// sequence (overlong forms, surrogates and values above U+10FFFF included).
+std::optional<char32_t> next_code_point(std::string_view text, std::size_t& i) {
+  const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
+  const std::uint8_t lead = byte(i);
+  std::size_t length = 0;
+  char32_t cp = 0;
+  char32_t minimum = 0;
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2, cp = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, cp = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, cp = lead & 0x07, minimum = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (text.size() - i < length) return std::nullopt;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  i += length;
+  return cp;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (!next_code_point(text, i)) return false;
+  }
+  return true;
+}
+
+// The Unicode White_Space property.
+bool is_white_space(char32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+         cp == 0x3000;
+}
+
+bool is_blank(std::string_view line) {
+  for (std::size_t i = 0; i < line.size();) {
+    const auto cp = next_code_point(line, i);
+    if (!cp || !is_white_space(*cp)) return false;
+  }
+  return true;
+}
+
+std::unexpected<ManifestError> fault(std::string text) { return std::unexpected(ManifestError{std::move(text)}); }
+
+// "manifest line N: " followed by what went wrong and the text it concerns.
+std::string line_fault(std::size_t line_number, std::string_view what, std::string_view subject) {
+  std::string text = "manifest line " + std::to_string(line_number) + ": ";
+  text += what;
+  text += subject;
+  return text;
+}
+
+// The lines of a text split at LF, each without its LF and without a CR right before it.
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) {
+      lines.push_back(text);  // a last line without LF keeps everything, a CR included
+      break;
+    }
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// Builds the manifest one record at a time, refusing what cannot stand beside the records
+// before it.
+class ManifestBuilder {
+ public:
+  std::expected<void, ManifestError> add(std::size_t line_number, std::string_view key, std::string_view value) {
+    if (key == "version") {
+      if (version_seen_) return unknown(line_number, key);
+      manifest_.version = std::string(value);
+      version_seen_ = true;
+      return {};
+    }
+    if (key == "shortcut") {
+      if (manifest_.shortcut || !is_shortcut_name(value)) return unknown(line_number, key);
+      manifest_.shortcut = std::string(value);
+      return {};
+    }
+    if (const auto role = role_of(key)) {
+      if (!is_acceptable_entry_name(value)) return fault(line_fault(line_number, "invalid file ", value));
+      manifest_.entries.push_back(ManifestEntry{std::string(value), *role});
+      return {};
+    }
+    return unknown(line_number, key);
+  }
+
+  std::expected<Manifest, ManifestError> finish() && {
+    if (!version_seen_) return fault("manifest without version");
+    return std::move(manifest_);
+  }
+
+ private:
+  static std::unexpected<ManifestError> unknown(std::size_t line_number, std::string_view key) {
+    return fault(line_fault(line_number, "unknown ", key));
+  }
+
+  bool is_acceptable_entry_name(std::string_view name) const {
+    if (!is_file_name(name) || names_equal(name, manifest_file_name)) return false;
+    return std::ranges::none_of(manifest_.entries, [&](const ManifestEntry& e) { return names_equal(e.name, name); });
+  }
+
+  Manifest manifest_;
+  bool version_seen_ = false;
+};
+
+}  // namespace
+
+std::string render_manifest(const Manifest& manifest) {
+  std::string text;
+  const auto line = [&](std::string_view key, std::string_view value) {
+    text += key;
+    text += ' ';
+    text += value;
+    text += '\n';
+  };
+  text += comment_line;
+  text += '\n';
+  line("version", manifest.version);
+  for (const ManifestEntry& entry : manifest.entries) line(key_of(entry.role), entry.name);
+  if (manifest.shortcut) line("shortcut", *manifest.shortcut);
+  return text;
+}
+
+std::expected<Manifest, ManifestError> parse_manifest(std::string_view text) {
+  ManifestBuilder builder;
+  std::size_t line_number = 0;
+  for (const std::string_view line : split_lines(text)) {
+    ++line_number;
+    // The comment test looks at the raw line: "  # x" is not a comment.
+    if (line.starts_with('#') || is_blank(line)) continue;
+    const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos) return fault(line_fault(line_number, "no value", ""));
+    if (auto added = builder.add(line_number, line.substr(0, space), line.substr(space + 1)); !added) {
+      return std::unexpected(added.error());
+    }
+  }
+  return std::move(builder).finish();
+}
+
+std::optional<Manifest> read_manifest(FileSystemApi& files, const NativePath& folder) {
+  const auto file = files.create_file(to_wide(join_path(folder, manifest_file_name)), file_access::generic_read,
+                                      file_share::all, file_disposition::open_existing);
+  if (!file) return std::nullopt;
+  std::string text;
+  bool complete = false;
+  std::vector<std::byte> buffer(read_chunk);
+  while (text.size() <= manifest_size_limit) {
+    const auto read = files.read_file(*file, buffer);
+    if (!read) break;
+    if (*read == 0) {
+      complete = true;
+      break;
+    }
+    text.append(reinterpret_cast<const char*>(buffer.data()), *read);
+  }
+  files.close_file(*file);
+  if (!complete || text.size() > manifest_size_limit || !is_valid_utf8(text)) return std::nullopt;
+  auto manifest = parse_manifest(text);
+  if (!manifest) return std::nullopt;
+  return std::move(*manifest);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,48 @@
+#pragma once
+// The install manifest "tessaro-install.txt": the record of what an install put into the
+// install folder, which updates and the uninstaller act on.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "payload/entry_role.h"
+#include "system/file_system_api.h"
+#include "system/wide_string.h"
+
+namespace tessaro {
+
+struct ManifestEntry {
+  std::string name;
+  EntryRole role = EntryRole::File;
+  friend bool operator==(const ManifestEntry&, const ManifestEntry&) = default;
+};
+
+struct Manifest {
+  std::string version;  // as written; not validated here
+  std::vector<ManifestEntry> entries;
+  std::optional<std::string> shortcut;  // the Start-menu shortcut's file name
+  friend bool operator==(const Manifest&, const Manifest&) = default;
+};
+
+// Why a text is no manifest, e.g. "manifest line 3: no value".
+struct ManifestError {
+  std::string text;
+  friend bool operator==(const ManifestError&, const ManifestError&) = default;
+};
+
+// The comment line, the version line, one line per entry, the shortcut line if any; every
+// line ends with LF.
+std::string render_manifest(const Manifest& manifest);
+
+// The manifest a text records, or the first fault in it. Lines end with LF or CR LF;
+// blank lines and lines starting with "#" are skipped but counted.
+std::expected<Manifest, ManifestError> parse_manifest(std::string_view text);
+
+// The manifest in folder, or none when it cannot be opened or read, is not UTF-8, is larger
+// than any manifest can be, or does not parse. Callers cannot tell these apart.
+std::optional<Manifest> read_manifest(FileSystemApi& files, const NativePath& folder);
+
+}  // namespace tessaro
