@@ -1,0 +1,72 @@
+#include "windows/shortcut.h"
+
+#include <memory>
+
+#include "windows/wide_text.h"
+
+namespace tessaro {
+namespace {
+
+// Releases a COM interface of the port when its owner goes out of scope.
+struct Releaser {
+  template <class Interface>
+  void operator()(Interface* object) const {
+    object->release();
+  }
+};
+template <class Interface>
+using Owned = std::unique_ptr<Interface, Releaser>;
+
+IoError hresult_error(HResult result) { return IoError::os(static_cast<std::uint32_t>(result)); }
+
+IoError no_interface() { return IoError::with_message("no interface"); }
+
+// Obtains an interface through query: a failure, or a success that leaves the pointer
+// null, is an error.
+template <class Interface, class Query>
+std::expected<Owned<Interface>, IoError> obtain(Query query) {
+  Interface* raw = nullptr;
+  const HResult result = query(&raw);
+  Owned<Interface> owned(raw);
+  if (failed(result)) return std::unexpected(hresult_error(result));
+  if (!owned) return std::unexpected(no_interface());
+  return owned;
+}
+
+std::expected<void, IoError> succeeded(HResult result) {
+  if (failed(result)) return std::unexpected(hresult_error(result));
+  return {};
+}
+
+// Everything after CoInitializeEx. The interfaces are released on return in the reverse
+// order of obtaining them: persist file, property store, shell link.
+std::expected<void, IoError> write_link(ComApi& com, const NativePath& link_path, const ShortcutSpec& spec) {
+  auto link = obtain<ShellLinkObject>([&](ShellLinkObject** out) { return com.co_create_shell_link(out); });
+  if (!link) return std::unexpected(link.error());
+
+  if (auto set = succeeded((*link)->set_path(to_wide(spec.target))); !set) return set;
+  if (auto set = succeeded((*link)->set_description(to_wide(spec.description))); !set) return set;
+
+  auto store = obtain<PropertyStoreObject>([&](PropertyStoreObject** out) { return (*link)->query_property_store(out); });
+  if (!store) return std::unexpected(store.error());
+  const WideString app_id = to_wide(spec.app_user_model_id);
+  if (auto set = succeeded((*store)->set_string_value(pkey_app_user_model_id, app_id)); !set) return set;
+  if (auto committed = succeeded((*store)->commit()); !committed) return committed;
+
+  auto file = obtain<PersistFileObject>([&](PersistFileObject** out) { return (*link)->query_persist_file(out); });
+  if (!file) return std::unexpected(file.error());
+  return succeeded((*file)->save(to_wide(link_path), true));
+}
+
+}  // namespace
+
+std::expected<void, IoError> create_shortcut(ComApi& com, const NativePath& link, const ShortcutSpec& spec) {
+  const HResult initialised = com.co_initialize_ex(coinit_apartmentthreaded | coinit_disable_ole1dde);
+  if (failed(initialised)) return std::unexpected(hresult_error(initialised));
+  // S_FALSE (already initialised in this mode) counts too: one CoUninitialize balances it.
+  auto written = write_link(com, link, spec);
+  com.co_uninitialize();
+  return written;
+}
+
+}  // namespace tessaro
