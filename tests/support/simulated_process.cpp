@@ -9,7 +9,6 @@ namespace {
 
 constexpr std::uintptr_t stdout_handle = 0x11;
 constexpr std::uintptr_t stderr_handle = 0x12;
-constexpr std::uintptr_t ntdll_handle = 0x7FF0000;
 constexpr Win32Code error_mr_mid_not_found = 317;
 
 bool equal_ignoring_ascii_case(std::u16string_view a, std::u16string_view b) {
@@ -60,9 +59,10 @@ std::optional<StdHandle> SimulatedProcess::standard_handle(StandardStream stream
 Win32Result<std::size_t> SimulatedProcess::write_standard(StdHandle handle, std::span<const std::byte> bytes) {
   const bool to_output = static_cast<std::uintptr_t>(handle) == stdout_handle;
   if (auto code = core_.enter("write_standard", to_output ? u"stdout" : u"stderr")) return std::unexpected(*code);
+  const std::size_t taken = std::min(bytes.size(), standard_write_limit.value_or(bytes.size()));
   std::string& stream = to_output ? stdout_ : stderr_;
-  stream.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  return bytes.size();
+  stream.append(reinterpret_cast<const char*>(bytes.data()), taken);
+  return taken;
 }
 
 bool SimulatedProcess::get_user_preferred_ui_languages(std::uint32_t, std::uint32_t& count,
@@ -153,15 +153,15 @@ void SimulatedProcess::sleep(std::uint32_t milliseconds) {
 
 std::optional<ModuleHandle> SimulatedProcess::module_handle(const WideString& name) {
   core_.note("module_handle", name.view());
-  if (ntdll_loaded && equal_ignoring_ascii_case(name.view(), u"NTDLL.DLL")) return ModuleHandle{ntdll_handle};
+  if (ntdll_loaded && equal_ignoring_ascii_case(name.view(), u"NTDLL.DLL")) return ntdll_module;
   return std::nullopt;
 }
 
 Win32Result<std::u16string> SimulatedProcess::format_message(std::uint32_t flags, std::optional<ModuleHandle> module,
                                                              std::uint32_t code, std::size_t buffer_units) {
   if (auto injected = core_.enter("format_message")) return std::unexpected(*injected);
-  const bool from_ntdll = (flags & format_message_flags::from_hmodule) != 0 && module &&
-                          static_cast<std::uintptr_t>(*module) == ntdll_handle;
+  format_requests_.push_back({flags, module, code, buffer_units});
+  const bool from_ntdll = (flags & format_message_flags::from_hmodule) != 0 && module == ntdll_module;
   const auto found = messages.find({from_ntdll, code});
   if (found == messages.end()) return std::unexpected(error_mr_mid_not_found);
   if (found->second.size() + 1 > buffer_units) return std::unexpected(win32_error::insufficient_buffer);

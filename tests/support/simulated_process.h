@@ -15,6 +15,15 @@
 
 namespace tessaro::sim {
 
+// The arguments of one FormatMessageW call.
+struct FormatMessageRequest {
+  std::uint32_t flags;
+  std::optional<ModuleHandle> module;
+  std::uint32_t code;
+  std::size_t buffer_units;
+  friend bool operator==(const FormatMessageRequest&, const FormatMessageRequest&) = default;
+};
+
 struct StartedProcess {
   std::u16string application;
   std::u16string command_line;
@@ -39,6 +48,8 @@ class SimulatedProcess final : public ProcessApi {
   bool ntdll_loaded = true;
   // The message table: (from the NTDLL module?, code) -> text as FormatMessageW gives it.
   std::map<std::pair<bool, std::uint32_t>, std::u16string> messages;
+  // When set, one write to a standard stream takes at most this many bytes (0: none).
+  std::optional<std::size_t> standard_write_limit;
 
   // Another process holds the named mutex.
   void hold_mutex_elsewhere(std::u16string name) { foreign_mutexes_.insert(std::move(name)); }
@@ -49,6 +60,9 @@ class SimulatedProcess final : public ProcessApi {
   const std::vector<StartedProcess>& started() const { return started_; }
   std::uint32_t slept_milliseconds() const { return slept_; }
   std::size_t sleeps() const { return sleeps_; }
+  const std::vector<FormatMessageRequest>& format_requests() const { return format_requests_; }
+  // The handle that module_handle gives for NTDLL.DLL while it is loaded.
+  static constexpr ModuleHandle ntdll_module{0x7FF0000};
   // Kernel handles handed out and not closed yet.
   std::size_t open_handles() const { return open_handles_.size(); }
   bool mutex_exists(const std::u16string& name) const;
@@ -82,6 +96,7 @@ class SimulatedProcess final : public ProcessApi {
   std::vector<StartedProcess> started_;
   std::uint32_t slept_ = 0;
   std::size_t sleeps_ = 0;
+  std::vector<FormatMessageRequest> format_requests_;
   std::set<std::u16string> foreign_mutexes_;
   std::map<std::uintptr_t, std::optional<std::u16string>> open_handles_;  // handle -> mutex name
   std::uintptr_t next_handle_ = 0x100;

@@ -1,0 +1,171 @@
+#include "messages/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "messages/catalogue.h"
+#include "simulated_process.h"
+#include "simulation_core.h"
+
+namespace tessaro {
+namespace {
+
+constexpr std::uint32_t system_lookup = format_message_flags::from_system | format_message_flags::ignore_inserts;
+
+class ErrorText : public testing::Test {
+ protected:
+  sim::SimulationCore core;
+  sim::SimulatedProcess process{core};
+};
+
+struct InstallReason {
+  InstallError error;
+  std::string text;
+};
+
+void PrintTo(const InstallReason& reason, std::ostream* out) { *out << '"' << reason.text << '"'; }
+
+class InstallReasonText : public ErrorText, public testing::WithParamInterface<InstallReason> {};
+
+TEST_P(InstallReasonText, IsTheEnglishTextOfTheReason) {
+  EXPECT_EQ(reason_text(process, GetParam().error), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryReason, InstallReasonText,
+    testing::Values(InstallReason{NewerInstalled{"2.0.0"}, "version 2.0.0 is installed already"},
+                    InstallReason{NewerInstalled{""}, "version  is installed already"},
+                    InstallReason{Cancelled{}, "cancelled"},
+                    InstallReason{StillRunning{{"A", "B"}}, "still running: A, B"},
+                    InstallReason{StillRunning{{"tessaro.exe"}}, "still running: tessaro.exe"},
+                    InstallReason{StillRunning{{"A", "B", "C"}}, "still running: A, B, C"},
+                    InstallReason{NoPayload{}, "this build carries no payload"},
+                    InstallReason{BadPayload::format("truncated"), "payload format: truncated"},
+                    InstallReason{BadPayload::damaged(), "payload damaged"},
+                    InstallReason{BadPayload::wrong_size(), "payload file has the wrong size"},
+                    InstallReason{UnusablePath{u"C:\\Users\\Ann\\tessaro"}, "unusable path C:\\Users\\Ann\\tessaro"},
+                    // An unpaired surrogate shows as U+FFFD.
+                    InstallReason{UnusablePath{std::u16string(u"C:\\a") + char16_t{0xD800} + u"b"},
+                                  "unusable path C:\\a\xEF\xBF\xBD" "b"},
+                    InstallReason{IoError::with_message("the list of running programs kept changing"),
+                                  "the list of running programs kept changing"},
+                    InstallReason{IoError::os(5), "Access is denied. (os error 5)"}));
+
+struct UninstallReason {
+  UninstallError error;
+  std::string text;
+};
+
+void PrintTo(const UninstallReason& reason, std::ostream* out) { *out << '"' << reason.text << '"'; }
+
+class UninstallReasonText : public ErrorText, public testing::WithParamInterface<UninstallReason> {};
+
+TEST_P(UninstallReasonText, IsTheEnglishTextOfTheReason) {
+  EXPECT_EQ(reason_text(process, GetParam().error), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryReason, UninstallReasonText,
+                         testing::Values(UninstallReason{NoInstallation{}, "no installation in this folder"},
+                                         UninstallReason{Cancelled{}, "cancelled"},
+                                         UninstallReason{StillRunning{{"A", "B"}}, "still running: A, B"},
+                                         UninstallReason{IoError::with_message("own text"), "own text"},
+                                         UninstallReason{IoError::os(2),
+                                                         "The system cannot find the file specified. (os error 2)"}));
+
+TEST_F(ErrorText, AnUninstallReasonIsShownInEnglishInsideTheGermanMessage) {
+  EXPECT_EQ(message(Lang::German, "installer.uninstall_failed", {{"reason", reason_text(process, NoInstallation{})}}),
+            "Tessaro konnte nicht vollständig entfernt werden: no installation in this folder");
+}
+
+struct Conversion {
+  InstallError from;
+  UninstallError to;
+};
+
+void PrintTo(const Conversion& conversion, std::ostream* out) { *out << "reason #" << conversion.from.index(); }
+
+class UninstallConversion : public testing::TestWithParam<Conversion> {};
+
+TEST_P(UninstallConversion, KeepsWhatAnUninstallKnowsAndTurnsTheRestIntoItsText) {
+  EXPECT_EQ(to_uninstall_error(GetParam().from), GetParam().to);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryReason, UninstallConversion,
+    testing::Values(Conversion{Cancelled{}, Cancelled{}},
+                    Conversion{StillRunning{{"A", "B"}}, StillRunning{{"A", "B"}}},
+                    Conversion{IoError::os(32), IoError::os(32)},
+                    Conversion{IoError::with_message("kept changing"), IoError::with_message("kept changing")},
+                    Conversion{NoPayload{}, IoError::with_message("this build carries no payload")},
+                    Conversion{NewerInstalled{"2.0.0"}, IoError::with_message("version 2.0.0 is installed already")},
+                    Conversion{BadPayload::format("truncated"), IoError::with_message("payload format: truncated")},
+                    Conversion{BadPayload::damaged(), IoError::with_message("payload damaged")},
+                    Conversion{BadPayload::wrong_size(), IoError::with_message("payload file has the wrong size")},
+                    Conversion{UnusablePath{u"C:\\x"}, IoError::with_message("unusable path C:\\x")}));
+
+TEST_F(ErrorText, AnOsErrorAsksTheSystemTableForItsTextAndDropsTheLineBreak) {
+  EXPECT_EQ(os_error_text(process, 5), "Access is denied. (os error 5)");
+  ASSERT_EQ(process.format_requests().size(), 1u);
+  EXPECT_EQ(process.format_requests()[0], (sim::FormatMessageRequest{system_lookup, std::nullopt, 5, 2048}));
+}
+
+TEST_F(ErrorText, TrailingBlanksTabsAndLineBreaksAreRemovedAndNothingElse) {
+  process.messages[{false, 1}] = u"  Two\tlines\r\nof text. \t\r\n \r\n";
+  process.messages[{false, 4}] = u" \t\r\n";
+  EXPECT_EQ(os_error_text(process, 1), "  Two\tlines\r\nof text. (os error 1)");
+  EXPECT_EQ(os_error_text(process, 4), " (os error 4)");
+}
+
+TEST_F(ErrorText, AnNtStatusIsLookedUpWithoutItsMarkInTheNtdllTable) {
+  process.messages[{true, 0xC0000022u}] = u"{Access Denied}\r\nA process has requested access.\r\n";
+  const std::uint32_t code = 0xD0000022u;
+  EXPECT_EQ(os_error_text(process, code), "{Access Denied}\r\nA process has requested access. (os error -805306334)");
+  ASSERT_EQ(process.format_requests().size(), 1u);
+  EXPECT_EQ(process.format_requests()[0],
+            (sim::FormatMessageRequest{system_lookup | format_message_flags::from_hmodule,
+                                       sim::SimulatedProcess::ntdll_module, 0xC0000022u, 2048}));
+}
+
+TEST_F(ErrorText, WithoutNtdllAnNtStatusIsLookedUpUnchangedInTheSystemTable) {
+  process.ntdll_loaded = false;
+  process.messages[{false, 0x10000005u}] = u"Marked code.\r\n";
+  EXPECT_EQ(os_error_text(process, 0x10000005u), "Marked code. (os error 268435461)");
+  ASSERT_EQ(process.format_requests().size(), 1u);
+  EXPECT_EQ(process.format_requests()[0], (sim::FormatMessageRequest{system_lookup, std::nullopt, 0x10000005u, 2048}));
+}
+
+TEST_F(ErrorText, AnHresultShowsAsTheNegativeNumberItIs) {
+  process.messages[{false, 0x80070057u}] = u"The parameter is incorrect.\r\n";
+  EXPECT_EQ(io_error_text(process, IoError::os(0x80070057u)), "The parameter is incorrect. (os error -2147024809)");
+}
+
+TEST_F(ErrorText, AFailedLookupNamesTheCodeAndTheErrorOfTheLookup) {
+  // Code 9999 is in no table: the simulated lookup fails with ERROR_MR_MID_NOT_FOUND.
+  EXPECT_EQ(os_error_text(process, 9999), "OS Error 9999 (FormatMessageW() returned error 317) (os error 9999)");
+  core.fail_operation("format_message", u"", 8);
+  EXPECT_EQ(os_error_text(process, 5), "OS Error 5 (FormatMessageW() returned error 8) (os error 5)");
+  EXPECT_EQ(os_error_text(process, 0x80004005u),
+            "OS Error -2147467259 (FormatMessageW() returned error 8) (os error -2147467259)");
+}
+
+TEST_F(ErrorText, AResultThatIsNotValidUtf16NamesTheCode) {
+  const std::u16string unpaired_cases[] = {
+      std::u16string(u"Bad ") + char16_t{0xD800} + u" text\r\n",  // a high surrogate without its pair
+      std::u16string(u"Bad ") + char16_t{0xDC00} + u" text\r\n",  // a low surrogate alone
+      std::u16string(u"Ends in ") + char16_t{0xD83D} + u"\r\n",   // a high surrogate at the very end
+  };
+  for (const std::u16string& text : unpaired_cases) {
+    process.messages[{false, 5}] = text;
+    EXPECT_EQ(os_error_text(process, 5), "OS Error 5 (FormatMessageW() returned invalid UTF-16) (os error 5)");
+  }
+}
+
+TEST_F(ErrorText, ASurrogatePairIsValidText) {
+  process.messages[{false, 5}] = std::u16string(u"Key ") + char16_t{0xD83D} + char16_t{0xDD11} + u"\r\n";
+  EXPECT_EQ(os_error_text(process, 5), "Key \xF0\x9F\x94\x91 (os error 5)");
+}
+
+}  // namespace
+}  // namespace tessaro
