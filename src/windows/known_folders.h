@@ -1,0 +1,25 @@
+#pragma once
+// The folders the shell names for the current user, and the install folder.
+
+#include <cstdint>
+#include <expected>
+#include <string_view>
+
+#include "messages/errors.h"
+#include "system/shell_api.h"
+#include "system/wide_string.h"
+
+namespace tessaro {
+
+// The install folder's name inside the user's program-files folder.
+inline constexpr std::string_view install_folder_name = "tessaro";
+
+// The folder's path exactly as the shell gives it. A failing HRESULT is an operating-system
+// error with the HRESULT's bits; a success without a string is the error "no known folder".
+std::expected<NativePath, IoError> known_folder_path(ShellApi& shell, const Guid& id, std::uint32_t flags);
+
+// The user's program-files folder (created by the shell when missing) joined with
+// "tessaro". The "tessaro" folder itself is not created here.
+std::expected<NativePath, IoError> install_folder(ShellApi& shell);
+
+}  // namespace tessaro

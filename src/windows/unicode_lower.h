@@ -1,0 +1,18 @@
+#pragma once
+// Lower-casing by the full Unicode mapping, the same on every machine: the table comes from
+// the Unicode Character Database at build time, not from the system's locale.
+
+#include <string>
+#include <string_view>
+
+namespace tessaro {
+
+// Every code point replaced by its full lower-case mapping, which may be longer than one
+// code point ("İ" becomes "i" followed by U+0307). Input that is not valid UTF-8 is read
+// as from_wide_lossy would give it back.
+std::string to_lower_full(std::string_view utf8);
+
+// Whether both texts are equal after to_lower_full.
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+
+}  // namespace tessaro
