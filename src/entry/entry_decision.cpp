@@ -1,0 +1,48 @@
+#include "entry/entry_decision.h"
+
+#include <string>
+#include <vector>
+
+#include "entry/command_line.h"
+#include "entry/notices_text.h"
+#include "entry/standard_output.h"
+#include "windows/wide_text.h"
+
+namespace tessaro {
+namespace {
+
+// The arguments after the program name as UTF-8. An unpaired surrogate becomes U+FFFD,
+// which no flag contains, so such an argument is rejected like any unknown one.
+std::vector<std::string> arguments_after_program_name(const std::vector<std::u16string>& command_line) {
+  std::vector<std::string> arguments;
+  for (std::size_t i = 1; i < command_line.size(); ++i) arguments.push_back(from_wide_lossy(command_line[i]));
+  return arguments;
+}
+
+EntryExit write_notices(ProcessApi& process) {
+  const auto bytes = std::as_bytes(std::span(NOTICES_TEXT.data(), NOTICES_TEXT.size()));
+  switch (write_standard_output(process, bytes)) {
+    case StandardOutputResult::Written:
+    case StandardOutputResult::NoStandardOutput:
+      return EntryExit{0};
+    case StandardOutputResult::WriteFailed:
+      break;
+  }
+  return EntryExit{notices_not_written_exit_code};
+}
+
+}  // namespace
+
+EntryDecision decide_entry(ProcessApi& process) {
+  // Without its command line the process cannot know what it was asked, so it does nothing.
+  const auto command_line = process.command_line_arguments();
+  if (!command_line) return EntryExit{usage_error_exit_code};
+
+  const std::vector<std::string> arguments = arguments_after_program_name(*command_line);
+  const auto action = parse_command_line(arguments);
+  if (!action) return EntryExit{usage_error_exit_code};
+  if (std::holds_alternative<WriteNotices>(*action)) return write_notices(process);
+  return std::get<Request>(*action);
+}
+
+}  // namespace tessaro
