@@ -1,0 +1,72 @@
+#pragma once
+// Closing the running client before its files are replaced or removed.
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "messages/catalogue.h"
+#include "messages/errors.h"
+#include "messages/ui.h"
+#include "system/file_system_api.h"
+#include "system/process_api.h"
+#include "system/restart_manager_api.h"
+#include "system/windows_api.h"
+
+namespace tessaro {
+
+// After the shutdown request: at most this many pauses of this length, each followed by
+// a fresh query.
+inline constexpr int close_poll_limit = 75;
+inline constexpr std::uint32_t close_poll_pause_milliseconds = 200;
+
+// What closing needs of the system: the Restart Manager, the file probe of the fallback,
+// and the pause between polls.
+struct ClosingSystem {
+  RestartManagerApi& restart_manager;
+  FileSystemApi& files;
+  ProcessApi& process;
+
+  ClosingSystem(RestartManagerApi& restart_manager_api, FileSystemApi& files_api, ProcessApi& process_api)
+      : restart_manager(restart_manager_api), files(files_api), process(process_api) {}
+  // Every caller holds the whole port; closing takes only its three areas.
+  ClosingSystem(WindowsApi& system)  // NOLINT(google-explicit-constructor)
+      : ClosingSystem(system.restart_manager, system.files, system.process) {}
+};
+
+namespace close_outcome {
+struct NothingRunning {
+  friend bool operator==(const NothingRunning&, const NothingRunning&) = default;
+};
+struct Closed {
+  friend bool operator==(const Closed&, const Closed&) = default;
+};
+struct Declined {
+  friend bool operator==(const Declined&, const Declined&) = default;
+};
+struct StillRunning {
+  std::vector<std::string> names;  // applications, or in the fallback the files in use
+  friend bool operator==(const StillRunning&, const StillRunning&) = default;
+};
+struct Failed {
+  IoError error;  // a Restart Manager failure after the user agreed
+  friend bool operator==(const Failed&, const Failed&) = default;
+};
+}  // namespace close_outcome
+
+using CloseOutcome = std::variant<close_outcome::NothingRunning, close_outcome::Closed, close_outcome::Declined,
+                                  close_outcome::StillRunning, close_outcome::Failed>;
+
+// The whole procedure: find the applications that hold the files, ask the user once,
+// ask them to close and wait for them. When the Restart Manager cannot answer before the
+// question, the files are probed instead, and nothing is asked or closed.
+CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, Lang lang, std::span<const NativePath> paths);
+
+// Success when nothing runs or everything closed; else Cancelled, StillRunning or Io.
+std::expected<void, InstallError> close_running_program(ClosingSystem system, Ui& ui, Lang lang,
+                                                        std::span<const NativePath> paths);
+
+}  // namespace tessaro
