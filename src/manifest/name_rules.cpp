@@ -1,0 +1,76 @@
+#include "manifest/name_rules.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tessaro {
+namespace {
+
+constexpr bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr char to_ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char to_ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr bool is_file_name_char(char c) {
+  return is_ascii_letter(c) || is_ascii_digit(c) || c == '.' || c == '-' || c == '_';
+}
+
+bool equals_ignoring_ascii_case(std::string_view text, std::string_view upper) {
+  return text.size() == upper.size() &&
+         std::ranges::equal(text, upper, [](char a, char b) { return to_ascii_upper(a) == b; });
+}
+
+// CON, PRN, AUX, NUL, and COM or LPT followed by one digit: Windows opens a device for these
+// names in every folder, whatever their extension.
+bool is_reserved_device_name(std::string_view stem) {
+  constexpr std::array<std::string_view, 4> devices{"CON", "PRN", "AUX", "NUL"};
+  if (std::ranges::any_of(devices, [&](std::string_view d) { return equals_ignoring_ascii_case(stem, d); })) {
+    return true;
+  }
+  return stem.size() == 4 && is_ascii_digit(stem[3]) &&
+         (equals_ignoring_ascii_case(stem.substr(0, 3), "COM") || equals_ignoring_ascii_case(stem.substr(0, 3), "LPT"));
+}
+
+// Characters that Windows refuses in a file name, besides the control characters.
+constexpr bool is_forbidden_in_shortcut(char32_t c) {
+  constexpr std::u32string_view forbidden = U"\"*/:<>?\\|";
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || forbidden.find(c) != std::u32string_view::npos;
+}
+
+// The code points of UTF-8 text that reach the C1 range: U+0080 to U+009F are the two bytes
+// C2 80 to C2 9F. Every other multi-byte sequence lies above them, so looking for those pairs
+// and for single bytes is enough.
+bool has_forbidden_shortcut_char(std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte < 0x80 && is_forbidden_in_shortcut(byte)) return true;
+    if (byte == 0xC2 && i + 1 < name.size()) {
+      const auto next = static_cast<unsigned char>(name[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool is_file_name(std::string_view name) {
+  if (name.empty() || name.size() > 100) return false;
+  if (name.front() == '.' || name.back() == '.') return false;
+  if (!std::ranges::all_of(name, is_file_name_char)) return false;
+  return !is_reserved_device_name(name.substr(0, name.find('.')));
+}
+
+bool is_shortcut_name(std::string_view name) {
+  if (name.size() < 5 || name.size() > 120) return false;
+  if (!name.ends_with(".lnk")) return false;
+  if (name.front() == ' ' || name.front() == '.') return false;
+  return !has_forbidden_shortcut_char(name);
+}
+
+bool names_equal(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::ranges::equal(a, b, [](char x, char y) { return to_ascii_lower(x) == to_ascii_lower(y); });
+}
+
+}  // namespace tessaro

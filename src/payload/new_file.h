@@ -1,0 +1,40 @@
+#pragma once
+// A file created anew for writing, closed when the value goes away.
+
+#include <cstddef>
+#include <expected>
+#include <span>
+
+#include "messages/errors.h"
+#include "system/file_system_api.h"
+#include "system/wide_string.h"
+
+namespace tessaro {
+
+class NewFile {
+ public:
+  // Deletes whatever is at `path` (not found is no error), then creates the file exclusively,
+  // open for reading and writing and shared for reading, writing and deleting.
+  static std::expected<NewFile, IoError> create(FileSystemApi& files, const NativePath& path);
+
+  NewFile(NewFile&& other) noexcept;
+  NewFile& operator=(NewFile&&) = delete;
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  ~NewFile();
+
+  // Writes every byte, continuing after partial writes. A write that takes no byte is the error
+  // write_zero_message.
+  std::expected<void, IoError> write_all(std::span<const std::byte> bytes);
+  // Forces the written data to disk.
+  std::expected<void, IoError> flush();
+
+ private:
+  NewFile(FileSystemApi& files, FileHandle handle) : files_(&files), handle_(handle) {}
+
+  FileSystemApi* files_;
+  FileHandle handle_;
+  bool owns_handle_ = true;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,113 @@
+#include "payload/payload.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "manifest/name_rules.h"
+
+namespace tessaro {
+namespace {
+
+// A cursor over the bytes of the range that are still unread.
+class Reader {
+ public:
+  explicit Reader(std::span<const std::byte> bytes) : rest_(bytes) {}
+
+  std::size_t left() const { return rest_.size(); }
+
+  // Callers test left() first: every take below is within the rest.
+  std::span<const std::byte> take(std::size_t count) {
+    const auto taken = rest_.first(count);
+    rest_ = rest_.subspan(count);
+    return taken;
+  }
+  std::uint64_t take_uint(std::size_t width) {
+    std::uint64_t value = 0;
+    const auto bytes = take(width);
+    for (std::size_t i = width; i-- > 0;) value = (value << 8) | std::to_integer<std::uint64_t>(bytes[i]);
+    return value;
+  }
+
+ private:
+  std::span<const std::byte> rest_;
+};
+
+std::string_view as_text(std::span<const std::byte> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+std::optional<EntryRole> role_of(std::uint64_t byte) {
+  switch (byte) {
+    case 1: return EntryRole::Program;
+    case 2: return EntryRole::File;
+    case 3: return EntryRole::Uninstaller;
+    default: return std::nullopt;
+  }
+}
+
+std::unexpected<PayloadError> fail(std::string_view detail) { return std::unexpected(PayloadError{std::string(detail)}); }
+
+bool has_name(const std::vector<PayloadEntry>& entries, std::string_view name) {
+  return std::ranges::any_of(entries, [&](const PayloadEntry& e) { return names_equal(e.name, name); });
+}
+
+std::expected<PayloadEntry, PayloadError> read_entry(Reader& reader, const std::vector<PayloadEntry>& earlier) {
+  if (reader.left() == 0) return fail(payload_detail::truncated);
+  const auto role = role_of(reader.take_uint(1));
+  if (!role) return fail(payload_detail::role);
+  if (reader.left() < 2) return fail(payload_detail::truncated);
+  const auto name_length = static_cast<std::size_t>(reader.take_uint(2));
+  if (reader.left() < name_length) return fail(payload_detail::truncated);
+  const auto name = as_text(reader.take(name_length));
+  // is_file_name admits ASCII only, so it also refuses every name that is not valid UTF-8.
+  if (!is_file_name(name) || has_name(earlier, name)) return fail(payload_detail::name);
+  if (reader.left() < 16) return fail(payload_detail::truncated);
+  const std::uint64_t size = reader.take_uint(8);
+  const std::uint64_t stored_size = reader.take_uint(8);
+  if (stored_size > reader.left()) return fail(payload_detail::truncated);
+  const auto stored = reader.take(static_cast<std::size_t>(stored_size));
+  return PayloadEntry{name, stored, stored_size, size, *role};
+}
+
+std::expected<PayloadEntry, BadPayload> find_role(const Payload& payload, EntryRole role, std::string_view missing) {
+  const auto found = std::ranges::find(payload.entries, role, &PayloadEntry::role);
+  if (found == payload.entries.end()) return std::unexpected(BadPayload::format(std::string(missing)));
+  return *found;
+}
+
+}  // namespace
+
+std::expected<Payload, PayloadError> parse_payload(std::span<const std::byte> range) {
+  if (range.empty()) return Payload{};
+  if (range.size() < payload_header_size || as_text(range.first(payload_magic.size())) != payload_magic) {
+    return fail(payload_detail::missing_header);
+  }
+  Reader reader(range.subspan(payload_magic.size()));
+  const std::uint64_t count = reader.take_uint(4);
+
+  // The count reserves nothing: a damaged count runs into "truncated" entry by entry.
+  Payload payload;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    auto entry = read_entry(reader, payload.entries);
+    if (!entry) return std::unexpected(std::move(entry.error()));
+    payload.entries.push_back(*entry);
+  }
+  if (reader.left() != 0) return fail(payload_detail::trailing_bytes);
+
+  const auto programs = std::ranges::count(payload.entries, EntryRole::Program, &PayloadEntry::role);
+  const auto uninstallers = std::ranges::count(payload.entries, EntryRole::Uninstaller, &PayloadEntry::role);
+  if (programs != 1 || uninstallers != 1) return fail(payload_detail::role_counts);
+  return payload;
+}
+
+BadPayload to_bad_payload(const PayloadError& error) { return BadPayload::format(error.detail); }
+
+std::expected<PayloadEntry, BadPayload> find_program(const Payload& payload) {
+  return find_role(payload, EntryRole::Program, "no program");
+}
+
+std::expected<PayloadEntry, BadPayload> find_uninstaller(const Payload& payload) {
+  return find_role(payload, EntryRole::Uninstaller, "no uninstaller");
+}
+
+}  // namespace tessaro

@@ -1,0 +1,68 @@
+#pragma once
+// The payload container that the executable carries: its entries, read in place.
+//
+// Layout (little-endian, no gaps): the magic "TSSAROP1", a 32-bit count, then per entry the
+// role byte (1 program, 2 file, 3 uninstaller), a 16-bit name length, the name, the 64-bit
+// inflated size, the 64-bit stored size and the stored bytes (one zlib stream, possibly
+// followed by bytes that are ignored).
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "messages/errors.h"
+#include "payload/entry_role.h"
+
+namespace tessaro {
+
+inline constexpr std::string_view payload_magic = "TSSAROP1";
+inline constexpr std::size_t payload_header_size = 12;  // the magic and the count
+
+// One file of the payload. The name and the stored bytes are views into the payload range,
+// which lives as long as the program.
+struct PayloadEntry {
+  std::string_view name;
+  std::span<const std::byte> stored;
+  std::uint64_t stored_size = 0;
+  std::uint64_t size = 0;  // the declared length after inflating
+  EntryRole role = EntryRole::File;
+};
+
+// The entries in container order. Either empty (a build without payload) or with valid,
+// distinct names and exactly one program and one uninstaller.
+struct Payload {
+  std::vector<PayloadEntry> entries;
+
+  bool empty() const { return entries.empty(); }
+};
+
+// Why a payload range is not a container; the detail is shown as "payload format: {detail}".
+struct PayloadError {
+  std::string detail;
+  friend bool operator==(const PayloadError&, const PayloadError&) = default;
+};
+
+namespace payload_detail {
+inline constexpr std::string_view missing_header = "missing header";  // too short, or no magic
+inline constexpr std::string_view truncated = "truncated";
+inline constexpr std::string_view role = "role";
+inline constexpr std::string_view name = "name";
+inline constexpr std::string_view trailing_bytes = "trailing bytes";
+inline constexpr std::string_view role_counts = "needs one program and one uninstaller";
+}  // namespace payload_detail
+
+// Reads the container in place; copies and inflates nothing. An empty range is an empty Payload.
+std::expected<Payload, PayloadError> parse_payload(std::span<const std::byte> range);
+
+// The payload error as the install reason that reports it.
+BadPayload to_bad_payload(const PayloadError& error);
+
+// The first entry with that role, or BadPayload Format "no program" / "no uninstaller".
+std::expected<PayloadEntry, BadPayload> find_program(const Payload& payload);
+std::expected<PayloadEntry, BadPayload> find_uninstaller(const Payload& payload);
+
+}  // namespace tessaro

@@ -1,0 +1,82 @@
+#include "manifest/name_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tessaro {
+namespace {
+
+struct NameCase {
+  std::string name;
+  bool accepted;
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << '"' << c.name << '"'; }
+
+class FileNameTest : public testing::TestWithParam<NameCase> {};
+
+TEST_P(FileNameTest, AcceptsOnlyPlainNames) { EXPECT_EQ(is_file_name(GetParam().name), GetParam().accepted); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, FileNameTest,
+    testing::Values(NameCase{"a", true}, NameCase{"", false}, NameCase{std::string(100, 'x'), true},
+                    NameCase{std::string(101, 'x'), false}, NameCase{"a..b", true}, NameCase{"..", false},
+                    NameCase{"file.", false}, NameCase{".hidden", false}, NameCase{"caf\xC3\xA9.txt", false},
+                    NameCase{"my file.txt", false}, NameCase{"dir/file", false}, NameCase{"dir\\file", false},
+                    NameCase{"c:file", false}, NameCase{"tessaro-desktop.exe", true},
+                    NameCase{"THIRD-PARTY-NOTICES.txt", true}, NameCase{"a_b-c.9", true},
+                    NameCase{std::string("a\0b", 3), false},
+                    // Reserved device names, tested on the stem before the first dot.
+                    NameCase{"nul", false}, NameCase{"Con.txt", false}, NameCase{"aux.tar.gz", false},
+                    NameCase{"PRN", false}, NameCase{"COM0.log", false}, NameCase{"com9", false},
+                    NameCase{"lpt9", false}, NameCase{"LPT1.txt", false}, NameCase{"nul.txt", false},
+                    NameCase{"COM1", false}, NameCase{"lpt", true}, NameCase{"com10.txt", true},
+                    NameCase{"nul_", true}, NameCase{"CONSOLE", true}, NameCase{"NULL", true},
+                    NameCase{"COM", true}, NameCase{"comx", true}, NameCase{"txt.nul", true}));
+
+class ShortcutNameTest : public testing::TestWithParam<NameCase> {};
+
+TEST_P(ShortcutNameTest, AcceptsOnlyShortcutNames) {
+  EXPECT_EQ(is_shortcut_name(GetParam().name), GetParam().accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ShortcutNameTest,
+    testing::Values(NameCase{"a.lnk", true}, NameCase{".lnk", false}, NameCase{"Tessaro.lnk", true},
+                    NameCase{"Tessaro.LNK", false}, NameCase{"Tessaro", false}, NameCase{" Tessaro.lnk", false},
+                    NameCase{".Tessaro.lnk", false}, NameCase{"Tessaro Desktop.lnk", true},
+                    NameCase{"a|b.lnk", false}, NameCase{"a:b.lnk", false}, NameCase{"a\"b.lnk", false},
+                    NameCase{"a*b.lnk", false}, NameCase{"a/b.lnk", false}, NameCase{"a<b.lnk", false},
+                    NameCase{"a>b.lnk", false}, NameCase{"a?b.lnk", false}, NameCase{"a\\b.lnk", false},
+                    NameCase{"a\tb.lnk", false}, NameCase{"a\x7F" "b.lnk", false},
+                    NameCase{"a\xC2\x80" "b.lnk", false}, NameCase{"a\xC2\x9F" "b.lnk", false},
+                    NameCase{"a\xC2\xA0" "b.lnk", true}, NameCase{"Gr\xC3\xBC\xC3\x9F" "e.lnk", true},
+                    NameCase{"nul.lnk", true}, NameCase{std::string(116, 'x') + ".lnk", true},
+                    NameCase{std::string(117, 'x') + ".lnk", false}));
+
+struct PairCase {
+  std::string a;
+  std::string b;
+  bool equal;
+};
+
+void PrintTo(const PairCase& c, std::ostream* out) { *out << '"' << c.a << "\" vs \"" << c.b << '"'; }
+
+class NamesEqualTest : public testing::TestWithParam<PairCase> {};
+
+TEST_P(NamesEqualTest, IgnoresOnlyAsciiCase) {
+  EXPECT_EQ(names_equal(GetParam().a, GetParam().b), GetParam().equal);
+  EXPECT_EQ(names_equal(GetParam().b, GetParam().a), GetParam().equal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, NamesEqualTest,
+                         testing::Values(PairCase{"Setup.EXE", "setup.exe", true}, PairCase{"Notes.txt", "NOTES.TXT", true},
+                                         PairCase{"a", "a", true}, PairCase{"", "", true},
+                                         PairCase{"setup.exe", "setup.exe.", false}, PairCase{"ab", "a", false},
+                                         PairCase{"a-b", "a_b", false}, PairCase{"@", "`", false},
+                                         PairCase{"[", "{", false},
+                                         PairCase{"\xC3\x84", "\xC3\xA4", false}));
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,134 @@
+#include "payload/inflate_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "payload_builder.h"
+
+namespace tessaro {
+namespace {
+
+using test::Bytes;
+
+// Text that compresses, but not to nothing: words picked by a fixed pseudo-random sequence.
+std::string sample_content(std::size_t length) {
+  static constexpr std::string_view words[] = {"alpha ", "beta ", "gamma\n", "delta ", "0123456789 ", "x"};
+  std::string out;
+  std::uint32_t state = 12345;
+  while (out.size() < length) {
+    state = state * 1103515245u + 12345u;
+    out += words[(state >> 16) % 6];
+  }
+  out.resize(length);
+  return out;
+}
+
+struct Inflated {
+  std::expected<void, BadPayload> result;
+  std::string content;
+  std::size_t pieces = 0;
+};
+
+Inflated inflate(const Bytes& stored, std::uint64_t size) {
+  Inflated out;
+  const PayloadEntry entry{"f.bin", stored, stored.size(), size, EntryRole::File};
+  out.result = inflate_entry(entry, [&](std::span<const std::byte> piece) {
+    out.content += test::text_of(piece);
+    ++out.pieces;
+  });
+  return out;
+}
+
+Bytes altered(Bytes bytes, std::size_t index_from_end) {
+  bytes[bytes.size() - 1 - index_from_end] ^= std::byte{0x01};
+  return bytes;
+}
+
+Bytes cut(Bytes bytes, std::size_t drop) {
+  bytes.resize(bytes.size() - drop);
+  return bytes;
+}
+
+Bytes plus_garbage(Bytes bytes) {
+  for (char c : std::string_view("garbage after the end")) bytes.push_back(static_cast<std::byte>(c));
+  return bytes;
+}
+
+TEST(InflateEntry, DeliversTheWholeContent) {
+  const std::string content = sample_content(5000);
+  const Inflated out = inflate(test::zlib_stream(content), content.size());
+  ASSERT_TRUE(out.result.has_value());
+  EXPECT_EQ(out.content, content);
+}
+
+TEST(InflateEntry, DeliversALargeEntryPieceByPiece) {
+  const std::string content = sample_content(3 * 1024 * 1024 + 7);
+  const Inflated out = inflate(test::zlib_stream(content), content.size());
+  ASSERT_TRUE(out.result.has_value());
+  EXPECT_EQ(out.content, content);
+  EXPECT_GT(out.pieces, 1u);
+}
+
+TEST(InflateEntry, AnEmptyStreamOfSizeZeroDeliversNothing) {
+  const Inflated out = inflate(test::zlib_stream(""), 0);
+  ASSERT_TRUE(out.result.has_value());
+  EXPECT_EQ(out.content, "");
+}
+
+TEST(InflateEntry, IgnoresBytesAfterTheEndOfTheStream) {
+  const Inflated out = inflate(plus_garbage(test::zlib_stream("hello")), 5);
+  ASSERT_TRUE(out.result.has_value());
+  EXPECT_EQ(out.content, "hello");
+}
+
+struct OutcomeCase {
+  std::string what;
+  Bytes stored;
+  std::uint64_t size;
+  BadPayload expected;
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* out) { *out << c.what; }
+
+std::vector<OutcomeCase> outcome_cases() {
+  const std::string content = sample_content(70000);
+  const Bytes stream = test::zlib_stream(content);
+  const std::uint64_t n = content.size();
+  return {
+      {"one byte more than declared", stream, n - 1, BadPayload::wrong_size()},
+      {"one byte less than declared", stream, n + 1, BadPayload::wrong_size()},
+      {"two bytes more than declared", stream, n - 2, BadPayload::wrong_size()},
+      {"far more than declared", test::zlib_stream(std::string(20'000'000, 'z')), 10, BadPayload::wrong_size()},
+      {"anything for size 0", test::zlib_stream("a"), 0, BadPayload::wrong_size()},
+      {"nothing for size 1", test::zlib_stream(""), 1, BadPayload::wrong_size()},
+      {"declared the largest size", stream, std::numeric_limits<std::uint64_t>::max(), BadPayload::wrong_size()},
+      {"altered Adler-32", altered(stream, 0), n, BadPayload::damaged()},
+      {"altered first byte of Adler-32", altered(stream, 3), n, BadPayload::damaged()},
+      {"cut by one byte", cut(stream, 1), n, BadPayload::damaged()},
+      {"cut in the middle", cut(stream, stream.size() / 2), n, BadPayload::damaged()},
+      {"no stored bytes", {}, 0, BadPayload::damaged()},
+      {"raw DEFLATE without zlib header", Bytes(stream.begin() + 2, stream.end()), n, BadPayload::damaged()},
+      {"header check bits wrong", altered(stream, stream.size() - 2), n, BadPayload::damaged()},
+      {"gzip instead of zlib", test::bytes_of("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03"), 0, BadPayload::damaged()},
+      {"damaged and one byte too long", altered(stream, 0), n - 1, BadPayload::damaged()},
+      // More than the limit is found before the damaged checksum at the end.
+      {"damaged and far too long", altered(test::zlib_stream(std::string(1'000'000, 'z')), 0), 1000,
+       BadPayload::wrong_size()},
+  };
+}
+
+class InflateEntryOutcome : public testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(InflateEntryOutcome, MapsTheStreamToItsReason) {
+  const Inflated out = inflate(GetParam().stored, GetParam().size);
+  ASSERT_FALSE(out.result.has_value());
+  EXPECT_EQ(out.result.error(), GetParam().expected);
+  // The sink never sees more than the declared size.
+  EXPECT_LE(out.content.size(), GetParam().size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, InflateEntryOutcome, testing::ValuesIn(outcome_cases()));
+
+}  // namespace
+}  // namespace tessaro

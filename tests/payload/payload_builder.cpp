@@ -1,0 +1,53 @@
+#include "payload_builder.h"
+
+#include <zlib.h>
+
+namespace tessaro::test {
+namespace {
+
+void append_uint(Bytes& out, std::uint64_t value, int width) {
+  for (int i = 0; i < width; ++i) out.push_back(static_cast<std::byte>((value >> (8 * i)) & 0xFF));
+}
+
+void append(Bytes& out, std::span<const std::byte> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+
+}  // namespace
+
+Bytes bytes_of(std::string_view text) {
+  Bytes out;
+  for (char c : text) out.push_back(static_cast<std::byte>(c));
+  return out;
+}
+
+std::string text_of(std::span<const std::byte> bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+Bytes zlib_stream(std::string_view content) {
+  uLongf length = compressBound(static_cast<uLong>(content.size()));
+  Bytes out(length);
+  compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(content.data()),
+            static_cast<uLong>(content.size()), Z_BEST_COMPRESSION);
+  out.resize(length);
+  return out;
+}
+
+EntryBytes entry(std::uint8_t role, std::string name, std::string_view content) {
+  return EntryBytes{role, std::move(name), content.size(), zlib_stream(content), std::nullopt};
+}
+
+Bytes container(const std::vector<EntryBytes>& entries, std::optional<std::uint32_t> count) {
+  Bytes out = bytes_of("TSSAROP1");
+  append_uint(out, count.value_or(static_cast<std::uint32_t>(entries.size())), 4);
+  for (const EntryBytes& e : entries) {
+    out.push_back(static_cast<std::byte>(e.role));
+    append_uint(out, e.name.size(), 2);
+    append(out, bytes_of(e.name));
+    append_uint(out, e.size, 8);
+    append_uint(out, e.stored_size.value_or(e.stored.size()), 8);
+    append(out, e.stored);
+  }
+  return out;
+}
+
+}  // namespace tessaro::test

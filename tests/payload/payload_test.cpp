@@ -1,0 +1,168 @@
+#include "payload/payload.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "payload_builder.h"
+
+namespace tessaro {
+namespace {
+
+using test::Bytes;
+using test::container;
+using test::entry;
+
+constexpr std::uint8_t program = 1, file = 2, uninstaller = 3;
+
+std::vector<test::EntryBytes> good_entries() {
+  return {entry(program, "tessaro-desktop.exe", "program bytes"), entry(file, "THIRD-PARTY-NOTICES.txt", "notices"),
+          entry(uninstaller, "uninstall.exe", "uninstaller bytes")};
+}
+
+Bytes with(std::function<void(std::vector<test::EntryBytes>&)> change) {
+  auto entries = good_entries();
+  change(entries);
+  return container(entries);
+}
+
+TEST(ParsePayload, ReadsEveryEntryInPlace) {
+  const Bytes range = container(good_entries());
+  const auto payload = parse_payload(range);
+  ASSERT_TRUE(payload.has_value()) << payload.error().detail;
+  ASSERT_EQ(payload->entries.size(), 3u);
+
+  const std::vector<std::pair<std::string, EntryRole>> expected{{"tessaro-desktop.exe", EntryRole::Program},
+                                                                {"THIRD-PARTY-NOTICES.txt", EntryRole::File},
+                                                                {"uninstall.exe", EntryRole::Uninstaller}};
+  const auto sources = good_entries();
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const PayloadEntry& e = payload->entries[i];
+    EXPECT_EQ(e.name, expected[i].first);
+    EXPECT_EQ(e.role, expected[i].second);
+    EXPECT_EQ(e.size, sources[i].size);
+    EXPECT_EQ(e.stored_size, sources[i].stored.size());
+    EXPECT_EQ(Bytes(e.stored.begin(), e.stored.end()), sources[i].stored);
+    // Views into the range, not copies.
+    EXPECT_GE(reinterpret_cast<const std::byte*>(e.name.data()), range.data());
+    EXPECT_GE(e.stored.data(), range.data());
+    EXPECT_LE(e.stored.data() + e.stored.size(), range.data() + range.size());
+  }
+  // The first entry starts right after the header: role, name length, name, two sizes.
+  EXPECT_EQ(reinterpret_cast<const std::byte*>(payload->entries[0].name.data()), range.data() + 15);
+  EXPECT_EQ(payload->entries[0].stored.data(), range.data() + 15 + 19 + 16);
+}
+
+TEST(ParsePayload, EmptyRangeIsAnEmptyPayload) {
+  const auto payload = parse_payload({});
+  ASSERT_TRUE(payload.has_value());
+  EXPECT_TRUE(payload->empty());
+}
+
+TEST(ParsePayload, AcceptsAPayloadWithoutFilesAndSizesThatDisagreeWithTheirStreams) {
+  const Bytes range = container({entry(uninstaller, "u.exe", "u"), {program, "p.exe", 999, test::zlib_stream("p"), {}}});
+  const auto payload = parse_payload(range);
+  ASSERT_TRUE(payload.has_value()) << payload.error().detail;
+  EXPECT_EQ(payload->entries.size(), 2u);
+  EXPECT_EQ(payload->entries[1].size, 999u);
+}
+
+struct FailureCase {
+  std::string what;
+  Bytes range;
+  std::string detail;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.what; }
+
+Bytes header_only(std::uint32_t count) { return container({}, count); }
+
+Bytes cut(Bytes bytes, std::size_t length) {
+  bytes.resize(length);
+  return bytes;
+}
+
+Bytes plus(Bytes bytes, std::string_view extra) {
+  for (char c : extra) bytes.push_back(static_cast<std::byte>(c));
+  return bytes;
+}
+
+Bytes with_name(std::string name) {
+  return with([&](auto& entries) { entries[1].name = name; });
+}
+
+std::vector<FailureCase> failure_cases() {
+  const Bytes good = container(good_entries());
+  const std::size_t first_entry_end = 12 + 3 + 19 + 16 + good_entries()[0].stored.size();
+  return {
+      {"shorter than the magic", test::bytes_of("TSSA"), "missing header"},
+      {"magic without count", test::bytes_of("TSSAROP1\x01"), "missing header"},
+      {"other magic", plus(test::bytes_of("TSSAROP2"), std::string(4, '\0')), "missing header"},
+      {"lower-case magic", plus(test::bytes_of("tssarop1"), std::string(4, '\0')), "missing header"},
+      {"count 0", header_only(0), "needs one program and one uninstaller"},
+      {"count 1, no entry", header_only(1), "truncated"},
+      {"count larger than the entries", container(good_entries(), 0xFFFFFFFFu), "truncated"},
+      {"count smaller than the entries", container(good_entries(), 2), "trailing bytes"},
+      {"role 0", with([](auto& e) { e[1].role = 0; }), "role"},
+      {"role 4", with([](auto& e) { e[1].role = 4; }), "role"},
+      {"role 0 before a cut entry", cut(with([](auto& e) { e[0].role = 0; }), 13), "role"},
+      {"only the role byte", cut(good, 13), "truncated"},
+      {"half the name length", cut(good, 14), "truncated"},
+      {"name cut", cut(good, 12 + 3 + 18), "truncated"},
+      {"sizes cut", cut(good, 12 + 3 + 19 + 15), "truncated"},
+      {"stored bytes cut", cut(good, first_entry_end - 1), "truncated"},
+      {"stored size one past the end", with([](auto& e) { e[2].stored_size = e[2].stored.size() + 1; }), "truncated"},
+      {"one trailing byte", plus(good, std::string_view("\0", 1)), "trailing bytes"},
+      {"bad name before cut sizes", cut(with([](auto& e) { e[0].name = "nul.txt"; }), 12 + 3 + 7), "name"},
+      {"nul.txt", with_name("nul.txt"), "name"},
+      {"COM1", with_name("COM1"), "name"},
+      {".hidden", with_name(".hidden"), "name"},
+      {"dir/file", with_name("dir/file"), "name"},
+      {"name with a space", with_name("my notes.txt"), "name"},
+      {"101 bytes", with_name(std::string(101, 'n')), "name"},
+      {"empty name", with_name(""), "name"},
+      {"not UTF-8", with_name("a\xFF.txt"), "name"},
+      {"names differing in case",
+       container({entry(program, "p.exe", "p"), entry(file, "Notes.txt", "a"), entry(file, "NOTES.TXT", "b"),
+                  entry(uninstaller, "u.exe", "u")}),
+       "name"},
+      {"program and uninstaller with one name",
+       container({entry(program, "Setup.EXE", "p"), entry(uninstaller, "setup.exe", "u")}), "name"},
+      {"two programs", with([](auto& e) { e[1].role = program; }), "needs one program and one uninstaller"},
+      {"no uninstaller", with([](auto& e) { e[2].role = file; }), "needs one program and one uninstaller"},
+      {"no program", with([](auto& e) { e.erase(e.begin()); }), "needs one program and one uninstaller"},
+      {"two uninstallers", with([](auto& e) { e[1].role = uninstaller; }), "needs one program and one uninstaller"},
+  };
+}
+
+class ParsePayloadFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(ParsePayloadFailure, ReportsTheDetail) {
+  const auto payload = parse_payload(GetParam().range);
+  ASSERT_FALSE(payload.has_value());
+  EXPECT_EQ(payload.error().detail, GetParam().detail);
+  EXPECT_EQ(to_bad_payload(payload.error()), BadPayload::format(GetParam().detail));
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, ParsePayloadFailure, testing::ValuesIn(failure_cases()));
+
+TEST(FindEntry, FindsTheProgramAndTheUninstaller) {
+  const Bytes range = container(good_entries());
+  const auto payload = parse_payload(range);
+  ASSERT_TRUE(payload.has_value());
+  const auto found_program = find_program(*payload);
+  const auto found_uninstaller = find_uninstaller(*payload);
+  ASSERT_TRUE(found_program.has_value());
+  ASSERT_TRUE(found_uninstaller.has_value());
+  EXPECT_EQ(found_program->name, "tessaro-desktop.exe");
+  EXPECT_EQ(found_uninstaller->name, "uninstall.exe");
+}
+
+TEST(FindEntry, FailsOnAPayloadWithoutTheRole) {
+  const Payload empty;
+  EXPECT_EQ(find_program(empty), std::unexpected(BadPayload::format("no program")));
+  EXPECT_EQ(find_uninstaller(empty), std::unexpected(BadPayload::format("no uninstaller")));
+}
+
+}  // namespace
+}  // namespace tessaro
