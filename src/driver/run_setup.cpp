@@ -1,8 +1,102 @@
 #include "driver/run_setup.h"
 
-namespace tessaro {
+#include <memory>
+#include <string>
 
-// Until the driver is built, every request ends as a failure without output.
-int run_setup(WindowsApi&, const Request&, std::span<const std::byte>) { return 1; }
+#include "driver/choose_language.h"
+#include "driver/launch_program.h"
+#include "driver/run_uninstall.h"
+#include "install/install.h"
+#include "messages/catalogue.h"
+#include "messages/dialog_ui.h"
+#include "messages/quiet_ui.h"
+#include "messages/ui.h"
+#include "payload/payload.h"
+#include "product.h"
+#include "windows/known_folders.h"
+#include "windows/native_path.h"
+#include "windows/wide_text.h"
+
+namespace tessaro {
+namespace {
+
+AppInfo app_info() { return AppInfo{APP_ID, PRODUCT_NAME, SETUP_VERSION, PUBLISHER}; }
+
+// Shared by the installer and the uninstaller it installs, so that neither runs beside the other.
+std::string setup_lock_name() { return "Local\\" + (std::string(APP_ID) + ".setup"); }
+
+std::unique_ptr<Ui> make_ui(WindowsApi& system, bool quiet, Lang lang) {
+  if (quiet) return std::make_unique<QuietUi>(system.process);
+  return std::make_unique<DialogUi>(system.dialogs, message(lang, "installer.title"));
+}
+
+bool is_quiet(const Request& request) {
+  return std::visit([](const auto& r) { return r.quiet; }, request);
+}
+
+int install_failed(ProcessApi& process, Ui& ui, Lang lang, const InstallError& error) {
+  ui.error(message(lang, "installer.failed", {{"reason", reason_text(process, error)}}));
+  return 1;
+}
+
+// Starts the installed program; every failure on the way is dropped, the install has succeeded.
+void start_installed_program(WindowsApi& system, const Payload& payload) {
+  const auto folder = install_folder(system.shell);
+  if (!folder) return;
+  const auto program = find_program(payload);
+  if (!program) return;
+  (void)launch_program(system.process, join_path(*folder, program->name));
+}
+
+int run_install(WindowsApi& system, Ui& ui, Lang lang, const Install& request, std::span<const std::byte> range) {
+  const auto payload = parse_payload(range);
+  if (!payload) return install_failed(system.process, ui, lang, to_bad_payload(payload.error()));
+  const auto installed = install(system, ui, lang, app_info(), *payload);
+  if (installed) {
+    if (request.launch) start_installed_program(system, *payload);
+    return 0;
+  }
+  const InstallError& error = installed.error();
+  if (const auto* newer = std::get_if<NewerInstalled>(&error)) {
+    ui.info(newer_installed_message(lang, newer->installed));
+    return 4;
+  }
+  if (std::holds_alternative<Cancelled>(error)) return 3;
+  if (std::holds_alternative<StillRunning>(error)) {
+    ui.error(message(lang, "installer.still_running"));
+    return 6;
+  }
+  return install_failed(system.process, ui, lang, error);
+}
+
+}  // namespace
+
+int run_setup(WindowsApi& system, const Request& request, std::span<const std::byte> payload) {
+  const Lang lang = choose_language(system.process);
+  const std::unique_ptr<Ui> ui = make_ui(system, is_quiet(request), lang);
+
+  const MutexResult lock = system.process.create_mutex(to_wide(setup_lock_name()));
+  if (!lock.handle) {
+    ui->error(message(lang, "installer.failed", {{"reason", os_error_text(system.process, lock.last_error)}}));
+    return 1;
+  }
+  if (lock.last_error == win32_error::already_exists) {
+    system.process.close_handle(*lock.handle);
+    ui->error(message(lang, "installer.busy"));
+    return 5;
+  }
+  // Only the mutex's existence is the lock: it is never waited on or owned.
+  const int code = std::visit(
+      [&](const auto& r) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(r)>, Uninstall>) {
+          return run_uninstall(system, *ui, lang);
+        } else {
+          return run_install(system, *ui, lang, r, payload);
+        }
+      },
+      request);
+  system.process.close_handle(*lock.handle);
+  return code;
+}
 
 }  // namespace tessaro

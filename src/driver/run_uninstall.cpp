@@ -1,0 +1,179 @@
+#include "driver/run_uninstall.h"
+
+#include <algorithm>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/same_path.h"
+#include "install/install_names.h"
+#include "manifest/manifest.h"
+#include "messages/catalogue.h"
+#include "running/close_running_program.h"
+#include "windows/known_folders.h"
+#include "windows/native_path.h"
+#include "windows/registry.h"
+#include "windows/uninstall_entry.h"
+#include "windows/url_protocol.h"
+#include "windows/wide_text.h"
+#include "product.h"
+
+namespace tessaro {
+namespace {
+
+using Step = std::expected<void, UninstallError>;
+
+std::unexpected<UninstallError> io_failure(IoError error) { return std::unexpected(UninstallError{std::move(error)}); }
+
+// Where the client keeps the user's hosts, keys and settings, as the messages show it.
+std::string user_data_text(ProcessApi& process) {
+  const auto local_app_data = process.environment_variable(WideString(u"LOCALAPPDATA"));
+  if (!local_app_data) return {};
+  return from_wide_lossy(join_path(*local_app_data, "tessaro"));
+}
+
+// GetTempPath2W where the system has it, else GetTempPathW; none when neither gives a folder.
+std::optional<NativePath> temp_folder(ProcessApi& process) {
+  auto folder = process.temp_path2();
+  if (!folder && folder.error() == win32_error::proc_not_found) folder = process.temp_path();
+  if (!folder) return std::nullopt;
+  return *folder;
+}
+
+std::expected<void, IoError> remove_file_if_present(FileSystemApi& files, const NativePath& path) {
+  auto deleted = files.delete_file(to_wide(path));
+  if (deleted || is_not_found(deleted.error())) return {};
+  return std::unexpected(IoError::os(deleted.error()));
+}
+
+bool is_existing_file(FileSystemApi& files, const NativePath& path) {
+  const auto metadata = files.query_metadata(to_wide(path));
+  return metadata && !metadata->is_directory;
+}
+
+Step close_program(WindowsApi& system, Ui& ui, Lang lang, const NativePath& folder, const Manifest& manifest) {
+  std::vector<NativePath> in_use;
+  for (const ManifestEntry& entry : manifest.entries) {
+    if (entry.role == EntryRole::Uninstaller) continue;
+    NativePath path = join_path(folder, entry.name);
+    if (is_existing_file(system.files, path)) in_use.push_back(std::move(path));
+  }
+  if (auto closed = close_running_program(system, ui, lang, in_use); !closed) {
+    return std::unexpected(to_uninstall_error(closed.error()));
+  }
+  return {};
+}
+
+// Each entry's file with the staging and backup names that an interrupted install may have
+// left; the running uninstaller itself stays until it moves away.
+Step remove_files(FileSystemApi& files, const NativePath& folder, const NativePath& self_path,
+                  const Manifest& manifest) {
+  for (const ManifestEntry& entry : manifest.entries) {
+    for (const std::string& leftover : {staging_name(entry.name), backup_name(entry.name)}) {
+      if (auto removed = remove_file_if_present(files, join_path(folder, leftover)); !removed) {
+        return io_failure(removed.error());
+      }
+    }
+    const NativePath path = join_path(folder, entry.name);
+    if (entry.role == EntryRole::Uninstaller && same_path(files, path, self_path)) continue;
+    if (auto removed = remove_file_if_present(files, path); !removed) return io_failure(removed.error());
+  }
+  return {};
+}
+
+Step remove_shortcut(WindowsApi& system, const Manifest& manifest) {
+  if (!manifest.shortcut) return {};
+  auto programs = known_folder_path(system.shell, known_folder::programs, 0);
+  if (!programs) return io_failure(programs.error());
+  if (auto removed = remove_file_if_present(system.files, join_path(*programs, *manifest.shortcut)); !removed) {
+    return io_failure(removed.error());
+  }
+  return {};
+}
+
+// The URL protocol goes only when its command starts this installation's program.
+Step remove_url_protocol(RegistryApi& registry, const NativePath& folder, const Manifest& manifest) {
+  const auto program = std::ranges::find(manifest.entries, EntryRole::Program, &ManifestEntry::role);
+  if (program == manifest.entries.end()) return {};
+  const auto program_text = usable_path_text(join_path(folder, program->name));
+  if (!program_text) return {};
+  auto command = read_registry_string(registry, url_command_key, "");
+  if (!command) return io_failure(command.error());
+  if (!*command || !url_command_names_program(**command, *program_text)) return {};
+  if (auto deleted = delete_registry_tree(registry, url_scheme_key); !deleted) return io_failure(deleted.error());
+  return {};
+}
+
+// The uninstall entry goes only when it names this folder.
+Step remove_uninstall_entry(RegistryApi& registry, const NativePath& folder) {
+  const auto folder_text = usable_path_text(folder);
+  if (!folder_text) return {};
+  const std::string key = uninstall_entry_key_path(APP_ID);
+  auto location = read_registry_string(registry, key, "InstallLocation");
+  if (!location) return io_failure(location.error());
+  if (!*location || !install_location_matches(**location, *folder_text)) return {};
+  if (auto deleted = delete_registry_tree(registry, key); !deleted) return io_failure(deleted.error());
+  return {};
+}
+
+Step remove_installation(WindowsApi& system, const NativePath& folder, const NativePath& self_path,
+                         const Manifest& manifest) {
+  if (auto removed = remove_files(system.files, folder, self_path, manifest); !removed) return removed;
+  if (auto removed = remove_shortcut(system, manifest); !removed) return removed;
+  if (auto removed = remove_url_protocol(system.registry, folder, manifest); !removed) return removed;
+  if (auto removed = remove_uninstall_entry(system.registry, folder); !removed) return removed;
+  system.shell.sh_change_notify(shcne_assocchanged, shcnf_idlist);
+  // The manifest goes last, so that a run that stopped early can be started again.
+  if (auto removed = remove_file_if_present(system.files, join_path(folder, manifest_file_name)); !removed) {
+    return io_failure(removed.error());
+  }
+  return {};
+}
+
+// A running executable cannot be deleted, but it can be renamed out of the folder; without a
+// temporary folder it stays, and so does the folder.
+void move_self_away_and_remove_folder(WindowsApi& system, const NativePath& folder, const NativePath& self_path,
+                                      const std::optional<NativePath>& temp) {
+  if (!temp) return;
+  const NativePath target =
+      join_path(*temp, "tessaro-uninstall-" + std::to_string(system.process.current_process_id()) + ".exe");
+  (void)system.files.move_file_replace(to_wide(self_path), to_wide(target));
+  (void)system.files.remove_directory(to_wide(folder));
+}
+
+int failure_ending(ProcessApi& process, Ui& ui, Lang lang, const UninstallError& error) {
+  if (std::holds_alternative<Cancelled>(error)) return 3;
+  if (std::holds_alternative<StillRunning>(error)) {
+    ui.error(message(lang, "installer.still_running"));
+    return 6;
+  }
+  ui.error(message(lang, "installer.uninstall_failed", {{"reason", reason_text(process, error)}}));
+  return 1;
+}
+
+}  // namespace
+
+int run_uninstall(WindowsApi& system, Ui& ui, Lang lang) {
+  const auto self_path = system.process.module_file_name();
+  if (!self_path) return 1;
+  const auto folder = parent_folder(*self_path);
+  if (!folder) return 1;
+  const std::string path_text = user_data_text(system.process);
+  const std::optional<NativePath> temp = temp_folder(system.process);
+
+  const auto manifest = read_manifest(system.files, *folder);
+  if (!manifest) return failure_ending(system.process, ui, lang, NoInstallation{});
+  if (!ui.confirm(message(lang, "installer.uninstall_confirm", {{"path", path_text}}))) return 3;
+  if (auto closed = close_program(system, ui, lang, *folder, *manifest); !closed) {
+    return failure_ending(system.process, ui, lang, closed.error());
+  }
+  if (auto removed = remove_installation(system, *folder, *self_path, *manifest); !removed) {
+    return failure_ending(system.process, ui, lang, removed.error());
+  }
+  move_self_away_and_remove_folder(system, *folder, *self_path, temp);
+  ui.info(message(lang, "installer.uninstalled", {{"path", path_text}}));
+  return 0;
+}
+
+}  // namespace tessaro

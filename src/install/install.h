@@ -1,0 +1,30 @@
+#pragma once
+// One whole installation for the current user: first install, update or reinstall.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+
+#include "messages/errors.h"
+#include "messages/catalogue.h"
+#include "messages/ui.h"
+#include "payload/payload.h"
+#include "system/windows_api.h"
+
+namespace tessaro {
+
+// The product facts fixed at build time that the driver hands to the install.
+struct AppInfo {
+  std::string id;            // names the uninstall entry; the shortcut's application user model id
+  std::string display_name;  // the shortcut's name, the URL protocol's description
+  std::string version;       // the setup's own version
+  std::string publisher;
+};
+
+// Stages the entries, swaps them into the install folder as one transaction, records them in
+// the manifest and registers the installation. Shows nothing itself: only closing the running
+// program may ask the user through `ui`.
+std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang, const AppInfo& app,
+                                          const Payload& payload);
+
+}  // namespace tessaro

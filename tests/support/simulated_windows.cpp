@@ -1,0 +1,140 @@
+#include "simulated_windows.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "windows/native_path.h"
+#include "windows/wide_text.h"
+
+namespace tessaro::sim {
+namespace {
+
+void collect(const SimulatedFileSystem& files, const NativePath& folder, WorldState& state) {
+  for (const NativePath& name : files.list(folder)) {
+    const NativePath path = join_path(folder, name);
+    if (files.is_directory(path)) {
+      state.folders.push_back(from_wide_lossy(path));
+      collect(files, path, state);
+    } else {
+      state.files[from_wide_lossy(path)] = files.content(path).value_or("");
+    }
+  }
+}
+
+std::string data_text(const RegistryData& data) {
+  std::string bytes;
+  for (std::byte b : data.bytes) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>(b));
+    bytes += hex;
+  }
+  return "type " + std::to_string(data.type) + " bytes " + bytes;
+}
+
+std::vector<std::string> lines(const WorldState& state) {
+  std::vector<std::string> out;
+  for (const auto& folder : state.folders) out.push_back("folder " + folder);
+  for (const auto& [path, content] : state.files) out.push_back("file " + path + " = [" + content + "]");
+  for (const auto& [key, values] : state.registry) {
+    out.push_back("key " + key);
+    for (const auto& [name, data] : values) out.push_back("value " + key + "\\" + name + " = " + data_text(data));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string describe(const WorldState& state) {
+  std::string text;
+  for (const auto& line : lines(state)) text += line + "\n";
+  return text;
+}
+
+std::string difference(const WorldState& a, const WorldState& b) {
+  const auto in_a = lines(a);
+  const auto in_b = lines(b);
+  const std::set<std::string> set_a(in_a.begin(), in_a.end());
+  const std::set<std::string> set_b(in_b.begin(), in_b.end());
+  std::string text;
+  for (const auto& line : in_a) {
+    if (!set_b.contains(line)) text += "- " + line + "\n";
+  }
+  for (const auto& line : in_b) {
+    if (!set_a.contains(line)) text += "+ " + line + "\n";
+  }
+  return text;
+}
+
+std::vector<std::string> setup_registry_keys() {
+  return {
+      "Software\\Classes\\tessaro",
+      "Software\\Classes\\tessaro\\DefaultIcon",
+      "Software\\Classes\\tessaro\\shell",
+      "Software\\Classes\\tessaro\\shell\\open",
+      "Software\\Classes\\tessaro\\shell\\open\\command",
+      "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\app.tessaro.desktop",
+  };
+}
+
+SimulatedWindows::SimulatedWindows() {
+  files.add_directory(u"C:\\Users\\Ann\\Downloads");
+  files.add_file(u"C:\\Users\\Ann\\Downloads\\tessaro-setup.exe", "the setup");
+  files.add_directory(SimulatedShell::default_programs);
+  files.add_directory(u"C:\\Users\\Ann\\AppData\\Local\\Temp");
+}
+
+WorldState SimulatedWindows::state() const {
+  WorldState state;
+  collect(files, u"C:\\", state);
+  std::ranges::sort(state.folders);
+  for (const std::string& key : setup_registry_keys()) {
+    if (!registry.key_exists(key)) continue;
+    auto& values = state.registry[key];
+    for (const std::string& name : registry.value_names(key)) values.emplace_back(name, *registry.value(key, name));
+  }
+  return state;
+}
+
+SweepReport sweep_single_faults(FaultKind kind, std::uint32_t code,
+                                const std::function<void(SimulatedWindows&)>& prepare,
+                                const std::function<int(SimulatedWindows&)>& run,
+                                const std::function<std::vector<std::string>(SimulatedWindows&, const FaultedRun&)>&
+                                    inspect) {
+  SweepReport report;
+  std::vector<CallRecord> reference_calls;
+  {
+    auto world = std::make_unique<SimulatedWindows>();
+    prepare(*world);
+    const std::size_t before = world->core.fallible_calls();
+    run(*world);
+    report.fault_points = world->core.fallible_calls() - before;
+    for (const CallRecord& call : world->core.calls()) {
+      if (call.fallible) reference_calls.push_back(call);
+    }
+    reference_calls.erase(reference_calls.begin(), reference_calls.begin() + static_cast<std::ptrdiff_t>(before));
+  }
+  for (std::size_t k = 1; k <= report.fault_points; ++k) {
+    auto world = std::make_unique<SimulatedWindows>();
+    prepare(*world);
+    const std::size_t call = world->core.fallible_calls() + k;
+    if (kind == FaultKind::Crash) {
+      world->core.crash_at(call);
+    } else {
+      world->core.fail_call(call, code);
+    }
+    const int exit_code = run(*world);
+    if (kind == FaultKind::Crash) world->files.lose_unflushed();
+    world->core.clear_faults();
+    const CallRecord& planted = reference_calls[k - 1];
+    const FaultedRun faulted{kind, k, planted.operation, planted.subject, exit_code};
+    for (const std::string& finding : inspect(*world, faulted)) {
+      report.violations.push_back(std::string(kind == FaultKind::Crash ? "crash" : "fault") + " at call " +
+                                  std::to_string(k) + " (" + planted.operation + " " +
+                                  from_wide_lossy(planted.subject) + "): " + finding);
+    }
+  }
+  return report;
+}
+
+}  // namespace tessaro::sim
