@@ -1,0 +1,211 @@
+#include "manifest/manifest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "manifest/name_rules.h"
+
+namespace tessaro {
+namespace {
+
+const std::string comment = "# Written by the tessaro setup (plan 5.19). Update and uninstall remove only the files named here.\n";
+
+Manifest this_builds_manifest() {
+  return Manifest{"1.0.0-beta.1",
+                  {{"tessaro-desktop.exe", EntryRole::Program},
+                   {"THIRD-PARTY-NOTICES.txt", EntryRole::File},
+                   {"tessaro-resources.pak", EntryRole::File},
+                   {"default-settings.json", EntryRole::File},
+                   {"uninstall.exe", EntryRole::Uninstaller}},
+                  "Tessaro.lnk"};
+}
+
+TEST(RenderManifest, WritesThisBuildsManifestByteForByte) {
+  EXPECT_EQ(render_manifest(this_builds_manifest()),
+            "# Written by the tessaro setup (plan 5.19). Update and uninstall remove only the files named here.\n"
+            "version 1.0.0-beta.1\n"
+            "program tessaro-desktop.exe\n"
+            "file THIRD-PARTY-NOTICES.txt\n"
+            "file tessaro-resources.pak\n"
+            "file default-settings.json\n"
+            "uninstaller uninstall.exe\n"
+            "shortcut Tessaro.lnk\n");
+}
+
+TEST(RenderManifest, LeavesOutAnAbsentShortcutAndKeepsEntryOrder) {
+  const Manifest manifest{"2", {{"u.exe", EntryRole::Uninstaller}, {"a.dll", EntryRole::File}}, std::nullopt};
+  EXPECT_EQ(render_manifest(manifest), comment + "version 2\nuninstaller u.exe\nfile a.dll\n");
+}
+
+struct ParseFailure {
+  std::string label;
+  std::string text;
+  std::string error;
+};
+
+void PrintTo(const ParseFailure& c, std::ostream* out) { *out << c.label; }
+
+class ParseManifestFailure : public testing::TestWithParam<ParseFailure> {};
+
+TEST_P(ParseManifestFailure, ReportsTheFirstFaultWithItsLine) {
+  const auto parsed = parse_manifest(GetParam().text);
+  ASSERT_FALSE(parsed.has_value());
+  EXPECT_EQ(parsed.error().text, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseManifestFailure,
+    testing::Values(
+        ParseFailure{"empty", "", "manifest without version"},
+        ParseFailure{"only comments and blanks", comment + "\n   \n# more\n", "manifest without version"},
+        ParseFailure{"comment line counted", comment + "version 1\nfile a b\n", "manifest line 3: invalid file a b"},
+        ParseFailure{"lone CR at the end stays in the value", comment + "version 1\r\nshortcut Tessaro.lnk\r",
+                     "manifest line 3: unknown shortcut"},
+        ParseFailure{"two spaces before a hash is no comment", "version 1\n  # word\n", "manifest line 2: unknown "},
+        ParseFailure{"a tab does not separate", "version 1\nfile\ta.dll\n", "manifest line 2: no value"},
+        ParseFailure{"two spaces keep the second in the value", "version 1\nfile  a.dll\n",
+                     "manifest line 2: invalid file  a.dll"},
+        ParseFailure{"names differing in case across roles", "version 1\nfile A.dll\nprogram a.DLL\n",
+                     "manifest line 3: invalid file a.DLL"},
+        ParseFailure{"the manifest's own name", "version 1\nfile TESSARO-INSTALL.TXT\n",
+                     "manifest line 2: invalid file TESSARO-INSTALL.TXT"},
+        ParseFailure{"a path instead of a name", "version 1\nuninstaller ..\\u.exe\n",
+                     "manifest line 2: invalid file ..\\u.exe"},
+        ParseFailure{"byte-order mark", "\xEF\xBB\xBF" + comment + "version 1\n",
+                     "manifest line 1: unknown \xEF\xBB\xBF#"},
+        ParseFailure{"second version", "version 1\nversion 2\n", "manifest line 2: unknown version"},
+        ParseFailure{"second shortcut", "version 1\nshortcut a.lnk\nshortcut b.lnk\n",
+                     "manifest line 3: unknown shortcut"},
+        ParseFailure{"no shortcut name", "version 1\nshortcut Tessaro.LNK\n", "manifest line 2: unknown shortcut"},
+        ParseFailure{"keys are case-sensitive", "Version 1\n", "manifest line 1: unknown Version"},
+        ParseFailure{"a line of one word", "version 1\nfile\n", "manifest line 2: no value"},
+        ParseFailure{"white-space lines skipped and counted",
+                     // space and tab; no-break space; ideographic space; line separator; then a word
+                     "version 1\n \t \n\xC2\xA0\xC2\xA0\n\xE3\x80\x80\n\xE2\x80\xA8\x0B\x0C\nword\n",
+                     "manifest line 6: no value"},
+        ParseFailure{"zero-width space is no white space", "version 1\n\xE2\x80\x8B\n", "manifest line 2: no value"},
+        ParseFailure{"the first fault ends the parse", "bogus x\nfile\n", "manifest line 1: unknown bogus"}));
+
+struct ParseSuccess {
+  std::string label;
+  std::string text;
+  Manifest manifest;
+};
+
+void PrintTo(const ParseSuccess& c, std::ostream* out) { *out << c.label; }
+
+class ParseManifestSuccess : public testing::TestWithParam<ParseSuccess> {};
+
+TEST_P(ParseManifestSuccess, GivesTheRecordedManifest) {
+  const auto parsed = parse_manifest(GetParam().text);
+  ASSERT_TRUE(parsed.has_value()) << parsed.error().text;
+  EXPECT_EQ(*parsed, GetParam().manifest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseManifestSuccess,
+    testing::Values(
+        ParseSuccess{"CR LF endings", comment + "version 1.0\r\nfile a.dll\r\nshortcut Tessaro.lnk\r\n",
+                     Manifest{"1.0", {{"a.dll", EntryRole::File}}, "Tessaro.lnk"}},
+        ParseSuccess{"empty version", "version \n", Manifest{"", {}, std::nullopt}},
+        ParseSuccess{"version verbatim with spaces", "version  1.0 beta \n", Manifest{" 1.0 beta ", {}, std::nullopt}},
+        ParseSuccess{"no shortcut line", "version 1\nprogram p.exe\n",
+                     Manifest{"1", {{"p.exe", EntryRole::Program}}, std::nullopt}},
+        ParseSuccess{"records in any order, last line without LF",
+                     "shortcut My App.lnk\nfile b.dat\n# note\n\nversion 3\nprogram p.exe\nprogram q.exe",
+                     Manifest{"3",
+                              {{"b.dat", EntryRole::File}, {"p.exe", EntryRole::Program}, {"q.exe", EntryRole::Program}},
+                              "My App.lnk"}},
+        ParseSuccess{"no program and no uninstaller", "version 1\nfile a\n",
+                     Manifest{"1", {{"a", EntryRole::File}}, std::nullopt}}));
+
+// Manifests that satisfy what render_manifest promises to keep: a version without line
+// breaks, plain and pairwise different entry names other than the manifest's own, a
+// shortcut name or none.
+class ManifestGenerator {
+ public:
+  explicit ManifestGenerator(std::uint32_t seed) : random_(seed) {}
+
+  Manifest next() {
+    Manifest manifest;
+    manifest.version = version();
+    const std::size_t count = pick(0, 8);
+    while (manifest.entries.size() < count) {
+      std::string candidate = name();
+      const bool fits = is_file_name(candidate) && !names_equal(candidate, "tessaro-install.txt") &&
+                        std::ranges::none_of(manifest.entries, [&](const ManifestEntry& e) {
+                          return names_equal(e.name, candidate);
+                        });
+      if (fits) manifest.entries.push_back({std::move(candidate), role()});
+    }
+    if (pick(0, 3) != 0) manifest.shortcut = shortcut();
+    return manifest;
+  }
+
+ private:
+  std::size_t pick(std::size_t low, std::size_t high) {
+    return std::uniform_int_distribution<std::size_t>(low, high)(random_);
+  }
+  template <class T>
+  const T& any_of(const std::vector<T>& choices) {
+    return choices[pick(0, choices.size() - 1)];
+  }
+
+  // Pieces of text, multi-byte ones and white space among them; never CR or LF.
+  std::string version() {
+    static const std::vector<std::string> pieces{"1", ".", "0", "-", "beta", "+", " ", "\t", "#", "\xC2\xA0",
+                                                 "\xC3\xA4", "\xE2\x82\xAC", "version", "x"};
+    std::string text;
+    for (std::size_t i = pick(0, 6); i > 0; --i) text += any_of(pieces);
+    return text;
+  }
+
+  std::string name() {
+    static const std::string alphabet = "abcXYZ019.-_";
+    std::string text;
+    // Short names meet each other (and the device names) often; long ones reach the limit.
+    const std::size_t length = pick(0, 4) == 0 ? pick(90, 101) : pick(1, 6);
+    for (std::size_t i = 0; i < length; ++i) text += alphabet[pick(0, alphabet.size() - 1)];
+    if (pick(0, 20) == 0) text = any_of<std::string>({"con.txt", "Nul", "TESSARO-install.TXT", "lpt1"});
+    return text;
+  }
+
+  EntryRole role() { return any_of<EntryRole>({EntryRole::Program, EntryRole::File, EntryRole::Uninstaller}); }
+
+  std::string shortcut() {
+    static const std::vector<std::string> pieces{"Tessaro", " ", "\xC3\xA9", "-", "(2)", ".", "#", "App"};
+    std::string text;
+    do {
+      text.clear();
+      for (std::size_t i = pick(1, 5); i > 0; --i) text += any_of(pieces);
+      text += ".lnk";
+    } while (!is_shortcut_name(text));
+    return text;
+  }
+
+  std::mt19937 random_;
+};
+
+TEST(ManifestRoundTrip, ParsingTheRenderGivesTheSameManifest) {
+  ManifestGenerator generator(20261230);
+  for (int i = 0; i < 3000; ++i) {
+    const Manifest manifest = generator.next();
+    const std::string text = render_manifest(manifest);
+    const auto parsed = parse_manifest(text);
+    ASSERT_TRUE(parsed.has_value()) << text << parsed.error().text;
+    ASSERT_EQ(*parsed, manifest) << text;
+
+    std::string crlf;
+    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const auto parsed_crlf = parse_manifest(crlf);
+    ASSERT_TRUE(parsed_crlf.has_value()) << crlf;
+    ASSERT_EQ(*parsed_crlf, manifest) << crlf;
+  }
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "manifest/manifest.h"
+#include "simulated_file_system.h"
+#include "simulation_core.h"
+#include "windows/wide_text.h"
+
+namespace tessaro {
+namespace {
+
+const NativePath folder = u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro";
+const NativePath manifest_path = folder + u"\\tessaro-install.txt";
+const std::string good_text = "# Written by the tessaro setup.\nversion 0.9.0\nprogram tessaro-desktop.exe\n";
+const Manifest good_manifest{"0.9.0", {{"tessaro-desktop.exe", EntryRole::Program}}, std::nullopt};
+
+struct World {
+  sim::SimulationCore core;
+  sim::SimulatedFileSystem files{core};
+};
+
+struct ReadCase {
+  std::string label;
+  std::function<void(World&)> arrange;
+  std::optional<Manifest> expected;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.label; }
+
+class ReadManifest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadManifest, GivesTheManifestOrNothingAndClosesWhatItOpened) {
+  World world;
+  world.files.add_directory(folder);
+  GetParam().arrange(world);
+  const std::size_t open_before = world.files.open_handles();
+  EXPECT_EQ(read_manifest(world.files, folder), GetParam().expected);
+  EXPECT_EQ(world.files.open_handles(), open_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadManifest,
+    testing::Values(
+        ReadCase{"a good manifest", [](World& w) { w.files.add_file(manifest_path, good_text); }, good_manifest},
+        ReadCase{"found whatever the letter case of its name",
+                 [](World& w) { w.files.add_file(folder + u"\\TESSARO-Install.TXT", good_text); }, good_manifest},
+        ReadCase{"read in many pieces",
+                 [](World& w) { w.files.add_file(manifest_path, "version " + std::string(300'000, '7') + "\n"); },
+                 Manifest{std::string(300'000, '7'), {}, std::nullopt}},
+        ReadCase{"while another handle of ours writes it",
+                 [](World& w) {
+                   w.files.add_file(manifest_path, good_text);
+                   ASSERT_TRUE(w.files.create_file(to_wide(manifest_path), file_access::generic_write, file_share::all,
+                                                   file_disposition::open_existing));
+                 },
+                 good_manifest},
+        ReadCase{"no manifest", [](World&) {}, std::nullopt},
+        ReadCase{"no folder", [](World& w) { ASSERT_TRUE(w.files.remove_directory(to_wide(folder))); }, std::nullopt},
+        ReadCase{"a folder at its name", [](World& w) { w.files.add_directory(manifest_path); }, std::nullopt},
+        ReadCase{"held by another process",
+                 [](World& w) {
+                   w.files.add_file(manifest_path, good_text);
+                   w.files.hold_open(manifest_path);
+                 },
+                 std::nullopt},
+        ReadCase{"the read fails",
+                 [](World& w) {
+                   w.files.add_file(manifest_path, good_text);
+                   w.core.fail_operation("read_file", u"tessaro-install.txt", win32_error::io_device);
+                 },
+                 std::nullopt},
+        ReadCase{"a later read fails",
+                 [](World& w) {
+                   w.files.add_file(manifest_path, good_text);
+                   w.core.fail_call(3, win32_error::io_device);  // open, first read, then the end-of-file read
+                 },
+                 std::nullopt},
+        ReadCase{"not UTF-8", [](World& w) { w.files.add_file(manifest_path, "version 1\xFF\n"); }, std::nullopt},
+        ReadCase{"an encoded surrogate is not UTF-8",
+                 [](World& w) { w.files.add_file(manifest_path, "version 1\xED\xA0\x80\n"); }, std::nullopt},
+        ReadCase{"byte-order mark", [](World& w) { w.files.add_file(manifest_path, "\xEF\xBB\xBF" + good_text); },
+                 std::nullopt},
+        ReadCase{"does not parse", [](World& w) { w.files.add_file(manifest_path, "program p.exe\n"); }, std::nullopt},
+        ReadCase{"larger than any manifest",
+                 [](World& w) { w.files.add_file(manifest_path, "version 1\n" + std::string(17 << 20, '\n')); },
+                 std::nullopt}));
+
+TEST(ReadManifestCalls, OpensExistingForReadingAndClosesOnce) {
+  World world;
+  world.files.add_file(manifest_path, good_text);
+  ASSERT_TRUE(read_manifest(world.files, folder).has_value());
+  const std::vector<std::string> expected{"create_file", "read_file", "read_file", "close_file"};
+  EXPECT_EQ(world.core.operations(), expected);
+  EXPECT_EQ(world.core.calls().front().subject, manifest_path);
+}
+
+}  // namespace
+}  // namespace tessaro
