@@ -22,7 +22,8 @@ struct EncodedValue {
 EncodedValue encode(const std::string& text) {
   EncodedValue value{registry_type::sz, {}};
   // The terminator is part of the data: the empty text is 2 bytes.
-  for (const char16_t unit : to_wide(text).with_terminator()) append_unit(value.bytes, unit);
+  const WideString wide = to_wide(text);
+  for (const char16_t unit : wide.with_terminator()) append_unit(value.bytes, unit);
   return value;
 }
 
