@@ -51,8 +51,9 @@ Win32Result<std::size_t> Win32Process::write_standard(StdHandle handle, std::spa
 bool Win32Process::get_user_preferred_ui_languages(std::uint32_t flags, std::uint32_t& count,
                                                    std::optional<std::span<char16_t>> buffer, std::uint32_t& size) {
   ULONG languages = 0;
-  ULONG units = size;
   std::vector<wchar_t> wide(buffer ? buffer->size() : 0);
+  // The call may fill as many units as it is told; never more than the buffer holds.
+  ULONG units = buffer ? static_cast<ULONG>(std::min<std::size_t>(size, wide.size())) : size;
   const BOOL ok = GetUserPreferredUILanguages(flags, &languages, buffer ? wide.data() : nullptr, &units);
   count = languages;
   size = units;
