@@ -16,7 +16,7 @@ namespace {
 std::unexpected<IoError> os_failure(Win32Code code) { return std::unexpected(IoError::os(code)); }
 
 // A file or a folder, through a query that follows links. A query that fails for any reason
-// counts as absence: the worst outcome is a rename that then fails and rolls back.
+// counts as absence; the staged rename then replaces what stands there without a backup.
 bool exists(FileSystemApi& files, const NativePath& path) { return files.query_metadata(to_wide(path)).has_value(); }
 
 void delete_ignoring_errors(FileSystemApi& files, const NativePath& path) { (void)files.delete_file(to_wide(path)); }

@@ -1,0 +1,397 @@
+#include "install/file_swap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "simulated_file_system.h"
+#include "simulation_core.h"
+#include "windows/native_path.h"
+#include "windows/wide_text.h"
+
+namespace tessaro {
+namespace {
+
+const NativePath folder = u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro";
+
+NativePath in_folder(std::string_view name) { return join_path(folder, name); }
+
+struct World {
+  World() { files.add_directory(folder); }
+
+  void install(std::string_view name, std::string_view content) { files.add_file(in_folder(name), content); }
+  void stage(std::string_view name, std::string_view content) {
+    files.add_file(in_folder(std::string(name) + ".tessaro-new"), content);
+  }
+  std::optional<std::string> content(std::string_view name) const { return files.content(in_folder(name)); }
+  // The names in the install folder, as UTF-8.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const NativePath& name : files.list(folder)) out.push_back(from_wide_lossy(name));
+    return out;
+  }
+  // The calls made so far, each as "operation name" with the last component of its subject.
+  std::vector<std::string> calls() const {
+    std::vector<std::string> out;
+    for (const sim::CallRecord& call : core.calls()) {
+      const std::size_t separator = call.subject.rfind(u'\\');
+      out.push_back(call.operation + " " + from_wide_lossy(call.subject.substr(separator + 1)));
+    }
+    return out;
+  }
+
+  sim::SimulationCore core;
+  sim::SimulatedFileSystem files{core};
+};
+
+using Names = std::vector<std::string>;
+
+TEST(SwapIn, PlacesStagedFilesAndKeepsTheReplacedOnesAsBackups) {
+  World world;
+  world.install("one.dll", "old one");
+  world.install("Two.dll", "old two");
+  world.stage("one.dll", "new one");
+  world.stage("two.dll", "new two");
+  world.stage("three.dll", "new three");
+  const Names names{"one.dll", "two.dll", "three.dll"};
+
+  ASSERT_EQ(swap_in(world.files, folder, names), (std::expected<void, IoError>{}));
+
+  EXPECT_EQ(world.content("one.dll"), "new one");
+  EXPECT_EQ(world.content("two.dll"), "new two");
+  EXPECT_EQ(world.content("three.dll"), "new three");
+  EXPECT_EQ(world.content("one.dll.tessaro-old"), "old one");
+  EXPECT_EQ(world.content("two.dll.tessaro-old"), "old two");
+  // A rename takes the letter case of the name it is given.
+  EXPECT_EQ(world.names(), (Names{"one.dll", "one.dll.tessaro-old", "three.dll", "two.dll", "two.dll.tessaro-old"}));
+
+  remove_backups(world.files, folder, names);
+  EXPECT_EQ(world.names(), (Names{"one.dll", "three.dll", "two.dll"}));
+}
+
+TEST(SwapIn, FailingSecondOfThreeRestoresTheFirstAndNeverTouchesTheThird) {
+  World world;
+  for (const char* name : {"one.dll", "two.dll", "three.dll"}) {
+    world.install(name, std::string("old ") + name);
+    world.stage(name, std::string("new ") + name);
+  }
+  world.core.fail_operation("move_file_replace", u"two.dll.tessaro-new", win32_error::access_denied);
+  const Names names{"one.dll", "two.dll", "three.dll"};
+
+  EXPECT_EQ(swap_in(world.files, folder, names), std::unexpected(IoError::os(win32_error::access_denied)));
+
+  EXPECT_EQ(world.calls(), (Names{
+                               "query_metadata one.dll",
+                               "delete_file one.dll.tessaro-old",
+                               "move_file_replace one.dll",
+                               "move_file_replace one.dll.tessaro-new",
+                               "query_metadata two.dll",
+                               "delete_file two.dll.tessaro-old",
+                               "move_file_replace two.dll",
+                               "move_file_replace two.dll.tessaro-new",
+                               // the rollback, last record first
+                               "delete_file two.dll",
+                               "move_file_replace two.dll.tessaro-old",
+                               "delete_file one.dll",
+                               "move_file_replace one.dll.tessaro-old",
+                           }));
+  for (const char* name : {"one.dll", "two.dll", "three.dll"}) {
+    EXPECT_EQ(world.content(name), std::string("old ") + name);
+  }
+  EXPECT_EQ(world.names(), (Names{"one.dll", "three.dll", "three.dll.tessaro-new", "two.dll", "two.dll.tessaro-new"}));
+
+  discard_staged(world.files, folder, names);
+  EXPECT_EQ(world.names(), (Names{"one.dll", "three.dll", "two.dll"}));
+}
+
+TEST(SwapIn, FailingMoveAsideLeavesNoRecordForThatName) {
+  World world;
+  world.stage("one.dll", "new one");
+  world.install("two.dll", "old two");
+  world.stage("two.dll", "new two");
+  world.core.fail_operation("move_file_replace", u"two.dll", win32_error::sharing_violation);
+
+  EXPECT_EQ(swap_in(world.files, folder, Names{"one.dll", "two.dll"}),
+            std::unexpected(IoError::os(win32_error::sharing_violation)));
+
+  EXPECT_EQ(world.calls(), (Names{
+                               "query_metadata one.dll",
+                               "move_file_replace one.dll.tessaro-new",
+                               "query_metadata two.dll",
+                               "delete_file two.dll.tessaro-old",
+                               "move_file_replace two.dll",
+                               "delete_file one.dll",  // the whole rollback
+                           }));
+  EXPECT_EQ(world.content("two.dll"), "old two");
+  EXPECT_EQ(world.names(), (Names{"two.dll", "two.dll.tessaro-new"}));
+}
+
+struct LeftoverCase {
+  std::string label;
+  std::optional<std::string> leftover;
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* out) { *out << c.label; }
+
+class SwapInLeftoverBackup : public testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(SwapInLeftoverBackup, IsClearedBeforeTheInstalledFileIsMovedAside) {
+  World world;
+  world.install("one.dll", "old one");
+  world.stage("one.dll", "new one");
+  if (GetParam().leftover) world.install("one.dll.tessaro-old", *GetParam().leftover);
+
+  ASSERT_EQ(swap_in(world.files, folder, Names{"one.dll"}), (std::expected<void, IoError>{}));
+
+  EXPECT_EQ(world.content("one.dll"), "new one");
+  EXPECT_EQ(world.content("one.dll.tessaro-old"), "old one");
+  EXPECT_EQ(world.calls()[1], "delete_file one.dll.tessaro-old");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SwapInLeftoverBackup,
+                         testing::Values(LeftoverCase{"from an earlier run", "ancient one"},
+                                         LeftoverCase{"absent, not found is fine", std::nullopt}));
+
+struct StuckBackupCase {
+  std::string label;
+  void (*arrange)(World&);
+  Win32Code error;
+};
+
+void PrintTo(const StuckBackupCase& c, std::ostream* out) { *out << c.label; }
+
+class SwapInStuckBackup : public testing::TestWithParam<StuckBackupCase> {};
+
+TEST_P(SwapInStuckBackup, FailsAtThatNameBeforeTouchingTheInstalledFile) {
+  World world;
+  world.install("a.dll", "old a");
+  world.stage("a.dll", "new a");
+  world.install("one.dll", "old one");
+  world.stage("one.dll", "new one");
+  GetParam().arrange(world);
+
+  EXPECT_EQ(swap_in(world.files, folder, Names{"a.dll", "one.dll"}), std::unexpected(IoError::os(GetParam().error)));
+
+  EXPECT_EQ(world.content("a.dll"), "old a");
+  EXPECT_EQ(world.content("one.dll"), "old one");
+  EXPECT_EQ(world.content("one.dll.tessaro-new"), "new one");
+  EXPECT_TRUE(world.files.exists(in_folder("one.dll.tessaro-old")));
+  EXPECT_EQ(world.core.count("move_file_replace"), 3u);  // a.dll aside, a.dll placed, a.dll back
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SwapInStuckBackup,
+    testing::Values(StuckBackupCase{"held by another process",
+                                    [](World& w) {
+                                      w.install("one.dll.tessaro-old", "ancient");
+                                      w.files.hold_open(in_folder("one.dll.tessaro-old"));
+                                    },
+                                    win32_error::sharing_violation},
+                    StuckBackupCase{"a folder", [](World& w) { w.files.add_directory(in_folder("one.dll.tessaro-old")); },
+                                    win32_error::access_denied},
+                    StuckBackupCase{"the deletion fails",
+                                    [](World& w) {
+                                      w.install("one.dll.tessaro-old", "ancient");
+                                      w.core.fail_operation("delete_file", u"one.dll.tessaro-old", win32_error::io_device);
+                                    },
+                                    win32_error::io_device}));
+
+TEST(SwapIn, MovesAFolderAtAnEntrysNameAsideWhereRemoveBackupsLeavesIt) {
+  World world;
+  world.files.add_file(in_folder("one.dll") + u"\\inside.txt", "kept");
+  world.stage("one.dll", "new one");
+
+  ASSERT_EQ(swap_in(world.files, folder, Names{"one.dll"}), (std::expected<void, IoError>{}));
+  EXPECT_EQ(world.content("one.dll"), "new one");
+  EXPECT_EQ(world.files.content(in_folder("one.dll.tessaro-old") + u"\\inside.txt"), "kept");
+
+  remove_backups(world.files, folder, Names{"one.dll"});
+  EXPECT_TRUE(world.files.is_directory(in_folder("one.dll.tessaro-old")));
+}
+
+TEST(DiscardStaged, DeletesEveryStagingFileItCan) {
+  World world;
+  world.stage("a.dll", "a");
+  world.stage("b.dll", "b");
+  world.stage("c.dll", "c");
+  world.install("keep.dll", "installed");
+  world.files.hold_open(in_folder("b.dll.tessaro-new"));
+
+  discard_staged(world.files, folder, Names{"a.dll", "missing.dll", "b.dll", "c.dll"});
+
+  EXPECT_EQ(world.names(), (Names{"b.dll.tessaro-new", "keep.dll"}));
+}
+
+TEST(RemoveBackups, DeletesEveryBackupItCan) {
+  World world;
+  world.install("a.dll.tessaro-old", "a");
+  world.install("b.dll.tessaro-old", "b");
+  world.install("b.dll", "installed");
+  world.files.hold_open(in_folder("a.dll.tessaro-old"));
+
+  remove_backups(world.files, folder, Names{"a.dll", "none.dll", "b.dll"});
+
+  EXPECT_EQ(world.names(), (Names{"a.dll.tessaro-old", "b.dll"}));
+}
+
+TEST(RemoveStaleFiles, DeletesOnlyOldNamesTheNewVersionDoesNotCarryIgnoringCase) {
+  World world;
+  world.install("Old.DLL", "installed");
+  world.install("gone.dll", "stale");
+  world.install("held.dll", "stale but held");
+  world.install("user.txt", "not ours");
+  world.files.hold_open(in_folder("held.dll"));
+  const std::vector<ManifestEntry> old_entries{{"Old.DLL", EntryRole::File},
+                                               {"held.dll", EntryRole::File},
+                                               {"never-there.exe", EntryRole::Program},
+                                               {"gone.dll", EntryRole::Uninstaller}};
+
+  remove_stale_files(world.files, folder, old_entries, Names{"old.dll"});
+
+  EXPECT_EQ(world.names(), (Names{"Old.DLL", "held.dll", "user.txt"}));
+}
+
+const std::string manifest_name = "tessaro-install.txt";
+const std::string manifest_staging = "tessaro-install.txt.tessaro-new";
+
+struct CommitCase {
+  std::string label;
+  void (*arrange)(World&);
+};
+
+void PrintTo(const CommitCase& c, std::ostream* out) { *out << c.label; }
+
+class CommitManifest : public testing::TestWithParam<CommitCase> {};
+
+TEST_P(CommitManifest, LeavesExactlyTheNewTextUnderTheManifestName) {
+  World world;
+  GetParam().arrange(world);
+
+  ASSERT_EQ(commit_manifest(world.files, folder, "version 2\n"), (std::expected<void, IoError>{}));
+
+  EXPECT_EQ(world.content(manifest_name), "version 2\n");
+  EXPECT_EQ(world.names(), (Names{manifest_name}));
+  // What reached the disk survives a crash.
+  world.files.lose_unflushed();
+  EXPECT_EQ(world.content(manifest_name), "version 2\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommitManifest,
+    testing::Values(CommitCase{"first install", [](World&) {}},
+                    CommitCase{"over an existing manifest", [](World& w) { w.install(manifest_name, "version 1\n"); }},
+                    CommitCase{"over a staging file left by a failed run",
+                               [](World& w) {
+                                 w.install(manifest_name, "version 1\n");
+                                 w.install(manifest_staging, "version 1.5 and much longer than the new text\n");
+                               }}));
+
+struct CommitFailureCase {
+  std::string label;
+  std::string operation;
+  std::string subject;
+  std::optional<std::string> staging_left;
+};
+
+void PrintTo(const CommitFailureCase& c, std::ostream* out) { *out << c.label; }
+
+class CommitManifestFailure : public testing::TestWithParam<CommitFailureCase> {};
+
+TEST_P(CommitManifestFailure, KeepsTheOldManifestWhole) {
+  World world;
+  world.install(manifest_name, "version 1\n");
+  world.core.fail_operation(GetParam().operation, native_path(GetParam().subject), win32_error::disk_full);
+
+  EXPECT_EQ(commit_manifest(world.files, folder, "version 2\n"), std::unexpected(IoError::os(win32_error::disk_full)));
+
+  EXPECT_EQ(world.content(manifest_name), "version 1\n");
+  EXPECT_EQ(world.content(manifest_staging), GetParam().staging_left);
+  EXPECT_EQ(world.files.open_handles(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommitManifestFailure,
+    testing::Values(CommitFailureCase{"the staging file cannot be created", "create_file", manifest_staging, std::nullopt},
+                    CommitFailureCase{"the write fails", "write_file", manifest_staging, ""},
+                    CommitFailureCase{"the flush fails", "flush_file_buffers", manifest_staging, "version 2\n"},
+                    CommitFailureCase{"the final rename fails", "move_file_replace", manifest_staging, "version 2\n"}));
+
+// --- the swap under every single fault ---
+
+const Names sweep_names{"one.dll", "two.dll", "three.dll", "new.dll"};
+const Names sweep_installed{"one.dll", "two.dll", "three.dll"};
+
+void arrange_sweep(World& world) {
+  for (const std::string& name : sweep_installed) world.install(name, "old " + name + std::string(100, 'o'));
+  for (const std::string& name : sweep_names) world.stage(name, "new " + name + std::string(200, 'n'));
+}
+
+std::string old_content(const std::string& name) { return "old " + name + std::string(100, 'o'); }
+std::string new_content(const std::string& name) { return "new " + name + std::string(200, 'n'); }
+
+std::size_t fault_free_calls() {
+  World world;
+  arrange_sweep(world);
+  EXPECT_EQ(swap_in(world.files, folder, sweep_names), (std::expected<void, IoError>{}));
+  return world.core.fallible_calls();
+}
+
+TEST(SwapInFaultSweep, EveryFailedCallLeavesTheOldInstallationWhole) {
+  const std::size_t calls = fault_free_calls();
+  ASSERT_GT(calls, 0u);
+  std::size_t failures = 0;
+  for (const Win32Code code : {win32_error::access_denied, win32_error::file_not_found}) {
+    for (std::size_t k = 1; k <= calls; ++k) {
+      SCOPED_TRACE("call " + std::to_string(k) + " fails with " + std::to_string(code));
+      World world;
+      arrange_sweep(world);
+      world.core.fail_call(k, code);
+      const auto swapped = swap_in(world.files, folder, sweep_names);
+      discard_staged(world.files, folder, sweep_names);
+      if (swapped) {
+        // A fault the swap may pass over: a failed existence query or a backup deletion
+        // reporting not found. The new installation is then complete.
+        for (const std::string& name : sweep_names) EXPECT_EQ(world.content(name), new_content(name));
+        continue;
+      }
+      ++failures;
+      EXPECT_EQ(swapped.error(), IoError::os(code));
+      for (const std::string& name : sweep_installed) EXPECT_EQ(world.content(name), old_content(name));
+      EXPECT_FALSE(world.files.exists(in_folder("new.dll")));
+      EXPECT_EQ(world.names(), (Names{"one.dll", "three.dll", "two.dll"}));
+    }
+  }
+  std::printf("swap_in fault sweep: %zu calls in the fault-free run, %zu fault points, %zu of them failed the swap\n",
+              calls, 2 * calls, failures);
+  EXPECT_GT(failures, 0u);
+}
+
+TEST(SwapInCrashSweep, EveryInstalledNameHoldsOldContentNewContentOrNothing) {
+  const std::size_t calls = fault_free_calls();
+  for (std::size_t k = 1; k <= calls + 1; ++k) {
+    SCOPED_TRACE("crash before call " + std::to_string(k));
+    World world;
+    arrange_sweep(world);
+    world.core.crash_at(k);
+    (void)swap_in(world.files, folder, sweep_names);
+    world.files.lose_unflushed();
+    for (const std::string& name : sweep_names) {
+      const auto installed = world.content(name);
+      if (!installed) continue;
+      EXPECT_TRUE(*installed == new_content(name) || *installed == old_content(name)) << name;
+    }
+    // The old content is never lost: it is under its name or its backup name.
+    for (const std::string& name : sweep_installed) {
+      const bool kept = world.content(name) == old_content(name) || world.content(name + ".tessaro-old") == old_content(name);
+      EXPECT_TRUE(kept) << name;
+    }
+  }
+  std::printf("swap_in crash sweep: %zu crash points\n", calls + 1);
+}
+
+}  // namespace
+}  // namespace tessaro
