@@ -1,0 +1,292 @@
+#include "payload/stage_payload.h"
+
+#include <gtest/gtest.h>
+
+#include "payload/write_new_file.h"
+#include "payload_builder.h"
+#include "simulated_file_system.h"
+#include "simulation_core.h"
+
+namespace tessaro {
+namespace {
+
+using test::Bytes;
+
+const NativePath folder = u"C:\\Users\\ada\\AppData\\Local\\Programs\\tessaro";
+
+// Text large enough to need several pieces and several writes.
+std::string large_content() {
+  std::string out;
+  for (int i = 0; out.size() < 700'000; ++i) out += "line " + std::to_string(i * 7919 % 100'003) + "\n";
+  return out;
+}
+
+struct StoredEntry {
+  std::string name;
+  EntryRole role;
+  std::string content;
+  std::uint64_t size;
+  Bytes stored;
+};
+
+StoredEntry good(std::string name, EntryRole role, std::string content) {
+  const std::uint64_t size = content.size();
+  Bytes stored = test::zlib_stream(content);
+  return {std::move(name), role, std::move(content), size, std::move(stored)};
+}
+
+StoredEntry damaged(std::string name, EntryRole role, std::string content) {
+  StoredEntry e = good(std::move(name), role, std::move(content));
+  e.stored.back() ^= std::byte{0x01};  // the last byte of the Adler-32 trailer
+  return e;
+}
+
+// The entries own their bytes; the payload views them.
+class Staging : public testing::Test {
+ protected:
+  sim::SimulationCore core;
+  sim::SimulatedFileSystem files{core};
+
+  void SetUp() override { files.add_directory(folder); }
+
+  Payload payload_of(const std::vector<StoredEntry>& entries) {
+    Payload payload;
+    for (const StoredEntry& e : entries) {
+      payload.entries.push_back(PayloadEntry{e.name, e.stored, e.stored.size(), e.size, e.role});
+    }
+    return payload;
+  }
+
+  static NativePath in_folder(std::u16string_view name) { return folder + u"\\" + NativePath(name); }
+};
+
+std::vector<StoredEntry> three_entries() {
+  return {good("tessaro-desktop.exe", EntryRole::Program, large_content()),
+          good("THIRD-PARTY-NOTICES.txt", EntryRole::File, "notices\n"),
+          good("uninstall.exe", EntryRole::Uninstaller, "MZ uninstaller")};
+}
+
+TEST_F(Staging, WritesEveryEntryUnderItsStagingNameFlushed) {
+  const auto entries = three_entries();
+  const auto total = stage_payload(files, folder, payload_of(entries));
+  ASSERT_TRUE(total.has_value());
+  EXPECT_EQ(*total, entries[0].size + entries[1].size + entries[2].size);
+  EXPECT_EQ(files.list(folder), (std::vector<NativePath>{u"THIRD-PARTY-NOTICES.txt.tessaro-new",
+                                                          u"tessaro-desktop.exe.tessaro-new",
+                                                          u"uninstall.exe.tessaro-new"}));
+  files.lose_unflushed();  // what a crash right now would leave
+  EXPECT_EQ(files.content(in_folder(u"tessaro-desktop.exe.tessaro-new")), entries[0].content);
+  EXPECT_EQ(files.content(in_folder(u"THIRD-PARTY-NOTICES.txt.tessaro-new")), "notices\n");
+  EXPECT_EQ(files.content(in_folder(u"uninstall.exe.tessaro-new")), "MZ uninstaller");
+  EXPECT_EQ(files.open_handles(), 0u);
+}
+
+TEST_F(Staging, AnEntryOfSizeZeroIsAnEmptyFile) {
+  const std::vector<StoredEntry> entries{good("p.exe", EntryRole::Program, ""), good("u.exe", EntryRole::Uninstaller, "u")};
+  const auto total = stage_payload(files, folder, payload_of(entries));
+  ASSERT_TRUE(total.has_value());
+  EXPECT_EQ(*total, 1u);
+  files.lose_unflushed();
+  EXPECT_EQ(files.content(in_folder(u"p.exe.tessaro-new")), "");
+}
+
+TEST_F(Staging, ReplacesAStagingFileLeftByAnEarlierRun) {
+  files.add_file(in_folder(u"uninstall.exe.tessaro-new"), "a much longer leftover from the run before");
+  ASSERT_TRUE(stage_payload(files, folder, payload_of(three_entries())).has_value());
+  EXPECT_EQ(files.content(in_folder(u"uninstall.exe.tessaro-new")), "MZ uninstaller");
+}
+
+TEST_F(Staging, WritesAllAfterPartialWrites) {
+  files.max_write_chunk = 1000;
+  const auto entries = three_entries();
+  ASSERT_TRUE(stage_payload(files, folder, payload_of(entries)).has_value());
+  EXPECT_EQ(files.content(in_folder(u"tessaro-desktop.exe.tessaro-new")), entries[0].content);
+}
+
+TEST_F(Staging, AFailingThirdOfFiveRemovesTheStagingFilesOfTheFirstTwo) {
+  files.add_file(in_folder(u"tessaro-desktop.exe"), "installed program");
+  const std::vector<StoredEntry> entries{
+      good("tessaro-desktop.exe", EntryRole::Program, "new program"), good("a.txt", EntryRole::File, "a"),
+      damaged("b.txt", EntryRole::File, "b content"), good("c.txt", EntryRole::File, "c"),
+      good("uninstall.exe", EntryRole::Uninstaller, "u")};
+  const auto total = stage_payload(files, folder, payload_of(entries));
+  ASSERT_FALSE(total.has_value());
+  EXPECT_EQ(total.error(), InstallError(BadPayload::damaged()));
+  // Only the installed file is left; the staging names of all five were deleted.
+  EXPECT_EQ(files.list(folder), std::vector<NativePath>{u"tessaro-desktop.exe"});
+  EXPECT_EQ(files.content(in_folder(u"tessaro-desktop.exe")), "installed program");
+  std::vector<std::u16string> deleted;
+  bool cleaning = false;
+  for (const auto& call : core.calls()) {
+    if (call.operation == "create_file" && call.subject == in_folder(u"b.txt.tessaro-new")) cleaning = true;
+    if (cleaning && call.operation == "delete_file") deleted.push_back(call.subject);
+  }
+  EXPECT_EQ(deleted, (std::vector<std::u16string>{
+                         in_folder(u"tessaro-desktop.exe.tessaro-new"), in_folder(u"a.txt.tessaro-new"),
+                         in_folder(u"b.txt.tessaro-new"), in_folder(u"c.txt.tessaro-new"),
+                         in_folder(u"uninstall.exe.tessaro-new")}));
+  EXPECT_EQ(files.open_handles(), 0u);
+}
+
+TEST_F(Staging, AStreamFoundDamagedAfterSomeWritesLeavesNoFile) {
+  const std::vector<StoredEntry> entries{damaged("tessaro-desktop.exe", EntryRole::Program, large_content()),
+                                         good("uninstall.exe", EntryRole::Uninstaller, "u")};
+  const auto total = stage_payload(files, folder, payload_of(entries));
+  ASSERT_FALSE(total.has_value());
+  EXPECT_EQ(total.error(), InstallError(BadPayload::damaged()));
+  EXPECT_GT(core.count("write_file"), 0u);
+  EXPECT_TRUE(files.list(folder).empty());
+  EXPECT_EQ(files.open_handles(), 0u);
+}
+
+TEST_F(Staging, AWrongSizeRemovesEveryStagingFile) {
+  auto entries = three_entries();
+  entries[2].size += 1;
+  const auto total = stage_payload(files, folder, payload_of(entries));
+  ASSERT_FALSE(total.has_value());
+  EXPECT_EQ(total.error(), InstallError(BadPayload::wrong_size()));
+  EXPECT_TRUE(files.list(folder).empty());
+}
+
+struct IoFailureCase {
+  std::string what;
+  std::function<void(sim::SimulationCore&, sim::SimulatedFileSystem&)> plant;
+  IoError expected;
+};
+
+void PrintTo(const IoFailureCase& c, std::ostream* out) { *out << c.what; }
+
+const std::u16string second_staging = u"THIRD-PARTY-NOTICES.txt.tessaro-new";
+
+std::vector<IoFailureCase> io_failure_cases() {
+  return {
+      {"the delete of a leftover is refused",
+       [](auto& core, auto&) { core.fail_operation("delete_file", second_staging, 5, 1); }, IoError::os(5)},
+      {"the create fails", [](auto& core, auto&) { core.fail_operation("create_file", second_staging, 32); },
+       IoError::os(32)},
+      {"a write fails", [](auto& core, auto&) { core.fail_operation("write_file", second_staging, 112); },
+       IoError::os(112)},
+      {"a write takes no byte", [](auto&, auto& files) { files.zero_write_after_bytes = 100'000; },
+       IoError::with_message("failed to write whole buffer")},
+      {"the flush fails", [](auto& core, auto&) { core.fail_operation("flush_file_buffers", second_staging, 29); },
+       IoError::os(29)},
+  };
+}
+
+class StagingIoFailure : public Staging, public testing::WithParamInterface<IoFailureCase> {};
+
+TEST_P(StagingIoFailure, ReportsTheErrorClosesTheFileAndRemovesTheStagingFiles) {
+  GetParam().plant(core, files);
+  const auto total = stage_payload(files, folder, payload_of(three_entries()));
+  ASSERT_FALSE(total.has_value());
+  EXPECT_EQ(total.error(), InstallError(GetParam().expected));
+  EXPECT_EQ(files.open_handles(), 0u);
+  EXPECT_TRUE(files.list(folder).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, StagingIoFailure, testing::ValuesIn(io_failure_cases()));
+
+TEST_F(Staging, ADeleteThatFindsNothingIsNoError) {
+  core.fail_operation("delete_file", second_staging, 3, 1);  // ERROR_PATH_NOT_FOUND
+  EXPECT_TRUE(stage_payload(files, folder, payload_of(three_entries())).has_value());
+}
+
+TEST_F(Staging, AFailingCleanupDeleteIsDropped) {
+  core.fail_operation("create_file", second_staging, 5);
+  // The delete before the create finds nothing, as it would; the cleanup's delete is refused.
+  core.fail_operation("delete_file", u"tessaro-desktop.exe.tessaro-new", 2, 1);
+  core.fail_operation("delete_file", u"tessaro-desktop.exe.tessaro-new", 32);
+  const auto total = stage_payload(files, folder, payload_of(three_entries()));
+  ASSERT_FALSE(total.has_value());
+  EXPECT_EQ(total.error(), InstallError(IoError::os(5)));
+  // The first staging file could not be deleted and stays; the cleanup still went on.
+  EXPECT_EQ(files.list(folder), std::vector<NativePath>{u"tessaro-desktop.exe.tessaro-new"});
+  EXPECT_EQ(core.count("delete_file"), 2u + 3u);
+}
+
+// A stream's fault wins over a file-system failure of the same entry, as if the entry had
+// been inflated in full before its file was touched.
+TEST_F(Staging, TheStreamOutcomeWinsOverAFileSystemFailure) {
+  core.fail_operation("create_file", u"tessaro-desktop.exe.tessaro-new", 5);
+  const std::vector<StoredEntry> entries{damaged("tessaro-desktop.exe", EntryRole::Program, large_content()),
+                                         good("uninstall.exe", EntryRole::Uninstaller, "u")};
+  const auto total = stage_payload(files, folder, payload_of(entries));
+  ASSERT_FALSE(total.has_value());
+  EXPECT_EQ(total.error(), InstallError(BadPayload::damaged()));
+}
+
+TEST_F(Staging, AWriteFailureBeforeAWrongSizeIsReportedAsTheWrongSize) {
+  core.fail_operation("write_file", u"tessaro-desktop.exe.tessaro-new", 112);
+  auto entries = three_entries();
+  entries[0].size -= 1;
+  const auto total = stage_payload(files, folder, payload_of(entries));
+  ASSERT_FALSE(total.has_value());
+  EXPECT_EQ(total.error(), InstallError(BadPayload::wrong_size()));
+  EXPECT_TRUE(files.list(folder).empty());
+}
+
+class WriteNewFile : public Staging {};
+
+TEST_F(WriteNewFile, DeletesCreatesWritesFlushesAndCloses) {
+  files.add_file(in_folder(u"tessaro-install.txt.tessaro-new"), "stale and longer than the new content");
+  const auto written = write_new_file(files, in_folder(u"tessaro-install.txt.tessaro-new"), test::bytes_of("new"));
+  ASSERT_TRUE(written.has_value());
+  files.lose_unflushed();
+  EXPECT_EQ(files.content(in_folder(u"tessaro-install.txt.tessaro-new")), "new");
+  EXPECT_EQ(core.operations(), (std::vector<std::string>{"delete_file", "create_file", "write_file",
+                                                         "flush_file_buffers", "close_file"}));
+}
+
+TEST_F(WriteNewFile, EmptyBytesMakeAnEmptyFlushedFile) {
+  ASSERT_TRUE(write_new_file(files, in_folder(u"empty"), {}).has_value());
+  EXPECT_EQ(files.content(in_folder(u"empty")), "");
+  EXPECT_EQ(core.count("flush_file_buffers"), 1u);
+  EXPECT_EQ(core.count("write_file"), 0u);
+}
+
+TEST_F(WriteNewFile, CreatesExclusively) {
+  // The delete claims there was nothing, yet a file is there: the create must not open it.
+  files.add_file(in_folder(u"f"), "someone else's");
+  core.fail_operation("delete_file", u"f", 2);
+  const auto written = write_new_file(files, in_folder(u"f"), test::bytes_of("x"));
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error(), IoError::os(80));  // ERROR_FILE_EXISTS
+  EXPECT_EQ(files.content(in_folder(u"f")), "someone else's");
+}
+
+struct WriteFailureCase {
+  std::string what;
+  std::string operation;
+  std::uint32_t code;
+  std::size_t closes;
+};
+
+void PrintTo(const WriteFailureCase& c, std::ostream* out) { *out << c.what; }
+
+class WriteNewFileFailure : public Staging, public testing::WithParamInterface<WriteFailureCase> {};
+
+TEST_P(WriteNewFileFailure, ReturnsTheSystemCodeAndClosesTheHandle) {
+  core.fail_operation(GetParam().operation, u"f", GetParam().code);
+  const auto written = write_new_file(files, in_folder(u"f"), test::bytes_of("content"));
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error(), IoError::os(GetParam().code));
+  EXPECT_EQ(core.count("close_file"), GetParam().closes);
+  EXPECT_EQ(files.open_handles(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, WriteNewFileFailure,
+                         testing::Values(WriteFailureCase{"delete refused", "delete_file", 5, 0},
+                                         WriteFailureCase{"create fails", "create_file", 80, 0},
+                                         WriteFailureCase{"write fails", "write_file", 112, 1},
+                                         WriteFailureCase{"flush fails", "flush_file_buffers", 29, 1}));
+
+TEST_F(WriteNewFile, AWriteOfNoBytesIsTheWriteZeroError) {
+  files.zero_write_after_bytes = 3;
+  const auto written = write_new_file(files, in_folder(u"f"), test::bytes_of("content"));
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error(), IoError::with_message("failed to write whole buffer"));
+  EXPECT_EQ(files.open_handles(), 0u);
+}
+
+}  // namespace
+}  // namespace tessaro

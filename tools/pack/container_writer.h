@@ -1,0 +1,15 @@
+#pragma once
+// Writes the payload container: each file compressed as one zlib stream at the best level.
+
+#include <cstddef>
+#include <expected>
+#include <vector>
+
+#include "pack_list.h"
+
+namespace tessaro::pack {
+
+// The container bytes for the items, in their order. Same files in, same bytes out.
+std::expected<std::vector<std::byte>, PackError> build_container(const std::vector<PackItem>& items);
+
+}  // namespace tessaro::pack

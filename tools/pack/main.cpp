@@ -1,0 +1,129 @@
+// tessaro-pack: writes, lists and checks the payload container that the setup carries.
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "container_writer.h"
+#include "messages/errors.h"
+#include "no_system.h"
+#include "pack_list.h"
+#include "payload/inflate_entry.h"
+#include "payload/payload.h"
+
+namespace tessaro::pack {
+namespace {
+
+constexpr std::string_view usage = R"(usage:
+  tessaro-pack create OUT LIST [ROLE PATH]...
+      Writes the payload container OUT with the files named in LIST, then those of the
+      ROLE PATH pairs that follow it, in that order. LIST has one entry a line, "ROLE PATH",
+      with ROLE program, file or uninstaller and PATH relative to LIST's folder; blank
+      lines and lines starting with # are skipped. A PATH after LIST is taken as given.
+      The entry's name is the last component of PATH. Refuses what the setup would refuse.
+  tessaro-pack list PAYLOAD
+      Prints one line per entry: role, name, size, stored size.
+  tessaro-pack verify PAYLOAD
+      Reads PAYLOAD as the setup does and inflates every entry; prints nothing when it is
+      sound, else the setup's reason on standard error (exit code 1).
+)";
+
+constexpr int exit_failure = 1;
+constexpr int exit_usage = 2;
+
+const char* role_word(EntryRole role) {
+  switch (role) {
+    case EntryRole::Program: return "program";
+    case EntryRole::File: return "file";
+    case EntryRole::Uninstaller: return "uninstaller";
+  }
+  return "";
+}
+
+int fail(const std::string& message) {
+  std::cerr << "tessaro-pack: " << message << '\n';
+  return exit_failure;
+}
+
+// The reason as the setup's failure message shows it.
+int fail_with_reason(const InstallError& reason) {
+  NoSystem no_system;
+  std::cerr << reason_text(no_system, reason) << '\n';
+  return exit_failure;
+}
+
+std::optional<std::vector<std::byte>> read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  std::vector<std::byte> bytes(chars.size());
+  std::ranges::transform(chars, bytes.begin(), [](char c) { return static_cast<std::byte>(c); });
+  return bytes;
+}
+
+int create(const std::string& out_path, const std::string& list_path, std::span<const std::string_view> pairs) {
+  auto items = read_pack_list(list_path);
+  if (!items) return fail(items.error().message);
+  if (pairs.size() % 2 != 0) return fail("argument " + std::to_string(3 + pairs.size()) + ": expected ROLE PATH");
+  auto extra = items_from_arguments(pairs, 4);
+  if (!extra) return fail(extra.error().message);
+  items->insert(items->end(), extra->begin(), extra->end());
+  if (auto checked = check_items(*items, list_path); !checked) return fail(checked.error().message);
+  const auto container = build_container(*items);
+  if (!container) return fail(container.error().message);
+
+  std::ofstream out(out_path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(container->data()), static_cast<std::streamsize>(container->size()));
+  out.close();
+  if (!out) {
+    std::remove(out_path.c_str());
+    return fail("cannot write " + out_path);
+  }
+  return 0;
+}
+
+int list(const std::string& payload_path) {
+  const auto bytes = read_bytes(payload_path);
+  if (!bytes) return fail("cannot read " + payload_path);
+  const auto payload = parse_payload(*bytes);
+  if (!payload) return fail_with_reason(to_bad_payload(payload.error()));
+  for (const PayloadEntry& e : payload->entries) {
+    std::cout << role_word(e.role) << ' ' << e.name << ' ' << e.size << ' ' << e.stored_size << '\n';
+  }
+  return 0;
+}
+
+int verify(const std::string& payload_path) {
+  const auto bytes = read_bytes(payload_path);
+  if (!bytes) return fail("cannot read " + payload_path);
+  const auto payload = parse_payload(*bytes);
+  if (!payload) return fail_with_reason(to_bad_payload(payload.error()));
+  for (const PayloadEntry& e : payload->entries) {
+    if (auto inflated = inflate_entry(e, [](std::span<const std::byte>) {}); !inflated) {
+      return fail_with_reason(inflated.error());
+    }
+  }
+  return 0;
+}
+
+int run(std::span<const std::string_view> args) {
+  if (args.size() >= 3 && args[0] == "create") return create(std::string(args[1]), std::string(args[2]), args.subspan(3));
+  if (args.size() == 2 && args[0] == "list") return list(std::string(args[1]));
+  if (args.size() == 2 && args[0] == "verify") return verify(std::string(args[1]));
+  std::cerr << usage;
+  return exit_usage;
+}
+
+}  // namespace
+}  // namespace tessaro::pack
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  return tessaro::pack::run(args);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The process calls of a host tool: there is no Windows here, so every call fails with
+// ERROR_CALL_NOT_IMPLEMENTED or finds nothing. The tool needs it only to ask for reason texts
+// that do not consult the system (the payload's).
+
+#include "system/process_api.h"
+
+namespace tessaro::pack {
+
+class NoSystem final : public ProcessApi {
+ public:
+  Win32Result<std::vector<std::u16string>> command_line_arguments() override;
+  std::optional<StdHandle> standard_handle(StandardStream stream) override;
+  Win32Result<std::size_t> write_standard(StdHandle handle, std::span<const std::byte> bytes) override;
+  bool get_user_preferred_ui_languages(std::uint32_t flags, std::uint32_t& count,
+                                       std::optional<std::span<char16_t>> buffer, std::uint32_t& size) override;
+  MutexResult create_mutex(const WideString& name) override;
+  void close_handle(KernelHandle handle) override;
+  Win32Result<ProcessHandles> create_process(const WideString& application, const WideString& command_line,
+                                             const WideString& working_directory) override;
+  Win32Result<NativePath> module_file_name() override;
+  std::optional<std::u16string> environment_variable(const WideString& name) override;
+  Win32Result<NativePath> temp_path2() override;
+  Win32Result<NativePath> temp_path() override;
+  std::uint32_t current_process_id() override;
+  void sleep(std::uint32_t milliseconds) override;
+  std::optional<ModuleHandle> module_handle(const WideString& name) override;
+  Win32Result<std::u16string> format_message(std::uint32_t flags, std::optional<ModuleHandle> module,
+                                             std::uint32_t code, std::size_t buffer_units) override;
+};
+
+}  // namespace tessaro::pack

@@ -1,0 +1,111 @@
+#include "pack_list.h"
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+
+#include "manifest/name_rules.h"
+
+namespace tessaro::pack {
+namespace {
+
+std::optional<EntryRole> role_named(std::string_view word) {
+  if (word == "program") return EntryRole::Program;
+  if (word == "file") return EntryRole::File;
+  if (word == "uninstaller") return EntryRole::Uninstaller;
+  return std::nullopt;
+}
+
+std::string_view trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+std::unexpected<PackError> fail(const std::string& origin, const std::string& what) {
+  return std::unexpected(PackError{origin + ": " + what});
+}
+
+std::expected<PackItem, PackError> make_item(std::string_view role_word, std::string_view path_text,
+                                             const std::filesystem::path& base, std::string origin) {
+  const auto role = role_named(role_word);
+  if (!role) {
+    return fail(origin, "unknown role \"" + std::string(role_word) + "\" (program, file or uninstaller)");
+  }
+  if (path_text.empty()) return fail(origin, "expected ROLE PATH");
+  const std::filesystem::path path(path_text);
+  return PackItem{*role, base / path, path.filename().string(), std::move(origin)};
+}
+
+const char* role_word(EntryRole role) {
+  switch (role) {
+    case EntryRole::Program: return "program";
+    case EntryRole::File: return "file";
+    case EntryRole::Uninstaller: return "uninstaller";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::expected<std::vector<PackItem>, PackError> read_pack_list(const std::filesystem::path& list_file) {
+  std::ifstream in(list_file);
+  if (!in) return std::unexpected(PackError{"cannot read " + list_file.string()});
+  const std::filesystem::path base = list_file.parent_path();
+  std::vector<PackItem> items;
+  std::string line;
+  for (std::size_t number = 1; std::getline(in, line); ++number) {
+    const std::string_view text = trimmed(line);
+    if (text.empty() || text.starts_with('#')) continue;
+    const auto blank = text.find_first_of(" \t");
+    const std::string_view role = text.substr(0, blank);
+    const std::string_view path = blank == std::string_view::npos ? std::string_view{} : trimmed(text.substr(blank));
+    auto item = make_item(role, path, base, list_file.string() + ":" + std::to_string(number));
+    if (!item) return std::unexpected(std::move(item.error()));
+    items.push_back(std::move(*item));
+  }
+  return items;
+}
+
+std::expected<std::vector<PackItem>, PackError> items_from_arguments(std::span<const std::string_view> arguments,
+                                                                     std::size_t first_argument) {
+  std::vector<PackItem> items;
+  for (std::size_t i = 0; i < arguments.size(); i += 2) {
+    const std::string origin = "argument " + std::to_string(first_argument + i);
+    const std::string_view path = i + 1 < arguments.size() ? arguments[i + 1] : std::string_view{};
+    auto item = make_item(arguments[i], path, {}, origin);
+    if (!item) return std::unexpected(std::move(item.error()));
+    items.push_back(std::move(*item));
+  }
+  return items;
+}
+
+std::expected<void, PackError> check_items(const std::vector<PackItem>& items, std::string_view list_name) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const PackItem& item = items[i];
+    if (!is_file_name(item.name)) {
+      return fail(item.origin, "\"" + item.name + "\" is not a plain file name (1 to 100 of A-Z a-z 0-9 . - _, "
+                               "no dot first or last, no device name)");
+    }
+    const auto earlier = std::find_if(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(i),
+                                      [&](const PackItem& e) { return names_equal(e.name, item.name); });
+    if (earlier != items.begin() + static_cast<std::ptrdiff_t>(i)) {
+      return fail(item.origin, "\"" + item.name + "\" repeats the name \"" + earlier->name + "\" of " + earlier->origin);
+    }
+    if (item.role != EntryRole::File) {
+      const auto first = std::ranges::find(items, item.role, &PackItem::role);
+      if (&*first != &item) {
+        return fail(item.origin, std::string("a second ") + role_word(item.role) + " (the first is " + first->origin + ")");
+      }
+    }
+  }
+  for (const EntryRole role : {EntryRole::Program, EntryRole::Uninstaller}) {
+    if (std::ranges::find(items, role, &PackItem::role) == items.end()) {
+      return fail(std::string(list_name), std::string("no ") + role_word(role) + " entry");
+    }
+  }
+  return {};
+}
+
+}  // namespace tessaro::pack

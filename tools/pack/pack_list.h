@@ -1,0 +1,41 @@
+#pragma once
+// The packer's input: which files go into a payload, in which role and order.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "payload/entry_role.h"
+
+namespace tessaro::pack {
+
+struct PackItem {
+  EntryRole role;
+  std::filesystem::path path;
+  std::string name;    // the last component of path: the entry's name
+  std::string origin;  // where the item was given, e.g. "files.list:3" or "argument 4"
+};
+
+// A text for the user, naming the line or argument at fault.
+struct PackError {
+  std::string message;
+};
+
+// Reads the lines of a list: "ROLE PATH" with PATH relative to the list's folder; blank lines
+// and lines starting with "#" are skipped.
+std::expected<std::vector<PackItem>, PackError> read_pack_list(const std::filesystem::path& list_file);
+
+// ROLE PATH pairs from the command line, PATH as given. The first pair is argument number
+// first_argument.
+std::expected<std::vector<PackItem>, PackError> items_from_arguments(std::span<const std::string_view> arguments,
+                                                                     std::size_t first_argument);
+
+// Refuses what the setup's reader would refuse: a name that is not a plain file name, a name
+// repeated ignoring ASCII case, not exactly one program and one uninstaller.
+std::expected<void, PackError> check_items(const std::vector<PackItem>& items, std::string_view list_name);
+
+}  // namespace tessaro::pack
