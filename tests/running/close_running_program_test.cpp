@@ -1,0 +1,287 @@
+#include "running/close_running_program.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scripted_ui.h"
+#include "simulated_file_system.h"
+#include "simulated_process.h"
+#include "simulated_restart_manager.h"
+#include "simulation_core.h"
+
+namespace tessaro {
+namespace {
+
+const NativePath folder = u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro";
+const NativePath program = folder + u"\\tessaro.exe";
+const NativePath library = folder + u"\\lib\\crypto.dll";
+const std::string english_question =
+    "Tessaro is running and has to close first. Open connections will end. Close Tessaro now?";
+
+using Result = std::expected<void, InstallError>;
+
+class ClosingTest : public testing::Test {
+ protected:
+  ClosingTest() {
+    files.add_file(program, "MZ");
+    files.add_file(library, "dll");
+  }
+
+  void TearDown() override {
+    EXPECT_EQ(restart_manager.open_sessions(), 0u) << "a session was left open";
+    EXPECT_LE(restart_manager.most_open_sessions(), 1u) << "two sessions were open at once";
+    EXPECT_EQ(restart_manager.misuses(), 0u);
+    EXPECT_EQ(files.open_handles(), 0u);
+    EXPECT_EQ(process.slept_milliseconds(), 200 * process.sleeps());
+    EXPECT_TRUE(ui.messages.empty()) << "closing shows no message of its own";
+  }
+
+  CloseOutcome run(Lang lang = Lang::English) {
+    return run_closing_procedure({restart_manager, files, process}, ui, lang, paths);
+  }
+  Result close(Lang lang = Lang::English) {
+    return close_running_program({restart_manager, files, process}, ui, lang, paths);
+  }
+
+  sim::SimulationCore core;
+  sim::SimulatedFileSystem files{core};
+  sim::SimulatedRestartManager restart_manager{core};
+  sim::SimulatedProcess process{core};
+  ScriptedUi ui;
+  std::vector<NativePath> paths{program, library};
+};
+
+TEST_F(ClosingTest, NoFilesMeansNoCallAndNoQuestion) {
+  paths.clear();
+  restart_manager.applications = {{u"Tessaro", {program}}};
+
+  EXPECT_TRUE(close());
+  EXPECT_TRUE(core.calls().empty());
+  EXPECT_TRUE(ui.questions.empty());
+}
+
+TEST_F(ClosingTest, NothingRunningAsksNothing) {
+  restart_manager.applications = {{u"Notepad", {u"C:\\Users\\Ann\\notes.txt"}}};
+
+  EXPECT_EQ(run(), CloseOutcome{close_outcome::NothingRunning{}});
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_EQ(core.operations(),
+            (std::vector<std::string>{"rm_start_session", "rm_register_resources", "rm_get_list", "rm_end_session"}));
+  EXPECT_EQ(restart_manager.registrations(), std::vector<std::vector<NativePath>>{paths});
+}
+
+TEST_F(ClosingTest, DeclinedIsCancelledAndNothingIsShutDown) {
+  restart_manager.applications = {{u"Tessaro", {program}}};
+  ui.answer = false;
+
+  const Result result = close();
+
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), InstallError{Cancelled{}});
+  EXPECT_EQ(ui.questions, std::vector<std::string>{english_question});
+  EXPECT_TRUE(restart_manager.shut_down_sessions().empty());
+  EXPECT_EQ(restart_manager.sessions_started(), 1u);
+  EXPECT_EQ(process.sleeps(), 0u);
+}
+
+TEST_F(ClosingTest, AsksInTheUsersLanguageWithoutNamingTheApplications) {
+  restart_manager.applications = {{u"Tessaro", {program}}, {u"Tessaro Helper", {library}}};
+  ui.answer = false;
+
+  EXPECT_EQ(run(Lang::German), CloseOutcome{close_outcome::Declined{}});
+  EXPECT_EQ(ui.questions, std::vector<std::string>{"Tessaro läuft und muss zuerst beendet werden. Offene Verbindungen "
+                                                   "werden getrennt. Tessaro jetzt beenden?"});
+}
+
+TEST_F(ClosingTest, ShutsDownTheSessionTheUserAgreedToAndChecksInNewOnes) {
+  restart_manager.applications = {{u"Tessaro", {program}, 1}};
+
+  EXPECT_EQ(run(), CloseOutcome{close_outcome::Closed{}});
+  EXPECT_EQ(ui.questions, std::vector<std::string>{english_question});
+  EXPECT_EQ(restart_manager.shut_down_sessions(), std::vector<std::uint32_t>{1});
+  const std::vector<std::string> query{"rm_start_session", "rm_register_resources", "rm_get_list", "rm_get_list",
+                                       "rm_end_session"};
+  std::vector<std::string> expected{"rm_start_session", "rm_register_resources", "rm_get_list", "rm_get_list",
+                                    "rm_shutdown", "rm_end_session"};
+  expected.insert(expected.end(), query.begin(), query.end());  // the check: still there
+  expected.push_back("sleep");
+  expected.insert(expected.end(), {"rm_start_session", "rm_register_resources", "rm_get_list", "rm_end_session"});
+  EXPECT_EQ(core.operations(), expected);
+  EXPECT_EQ(restart_manager.registrations(), std::vector<std::vector<NativePath>>(3, paths));
+}
+
+struct Waiting {
+  const char* name;
+  std::vector<sim::ScriptedApplication> applications;
+  CloseOutcome outcome;
+  std::size_t pauses;
+};
+
+void PrintTo(const Waiting& c, std::ostream* out) { *out << c.name; }
+
+class WaitingForTheApplications : public ClosingTest, public testing::WithParamInterface<Waiting> {};
+
+TEST_P(WaitingForTheApplications, EndsAtTheFirstEmptyListOrAfterSeventyFivePauses) {
+  restart_manager.applications = GetParam().applications;
+
+  EXPECT_EQ(run(), GetParam().outcome);
+  EXPECT_EQ(process.sleeps(), GetParam().pauses);
+  // The first query, the check right after the shutdown, and one query after each pause.
+  EXPECT_EQ(restart_manager.sessions_started(), 2 + GetParam().pauses);
+  EXPECT_EQ(ui.questions.size(), 1u);
+}
+
+const std::optional<std::size_t> never = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Applications, WaitingForTheApplications,
+    testing::Values(
+        Waiting{"GoneAtOnce", {{u"Tessaro", {u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe"}, 0}},
+                close_outcome::Closed{}, 0},
+        Waiting{"GoneAfterThreePolls",
+                {{u"Tessaro", {u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe"}, 3}},
+                close_outcome::Closed{}, 3},
+        Waiting{"GoneAtTheLastPoll",
+                {{u"Tessaro", {u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe"}, 75}},
+                close_outcome::Closed{}, 75},
+        Waiting{"NeverGone",
+                {{u"Tessaro", {u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe"}, never}},
+                close_outcome::StillRunning{{"Tessaro"}}, 75},
+        Waiting{"Refusing",
+                {{u"Tessaro", {u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe"}, 0, true}},
+                close_outcome::StillRunning{{"Tessaro"}}, 75},
+        // The names are those of the 75th query: the helper that left at that poll is not among them.
+        Waiting{"NamesOfTheLastQuery",
+                {{u"Tessaro", {u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe"}, never},
+                 {u"Tessaro Helper", {u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\lib\\crypto.dll"}, 75},
+                 {u"Tessaro Agent", {u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\lib\\crypto.dll"}, 76}},
+                close_outcome::StillRunning{{"Tessaro", "Tessaro Agent"}}, 75}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(ClosingTest, StillRunningCarriesTheNamesToTheCaller) {
+  restart_manager.applications = {{u"Tessaro", {program}, never}};
+
+  const Result result = close();
+
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), InstallError{StillRunning{{"Tessaro"}}});
+}
+
+// Failures before the question: the Restart Manager's answer is dropped and the files are
+// probed instead, without a question and without closing anything.
+struct EarlyFailure {
+  const char* name;
+  const char* operation;  // failing in the first session; none: RmGetList never settles
+  std::uint32_t code;
+};
+
+void PrintTo(const EarlyFailure& c, std::ostream* out) { *out << c.name; }
+
+class FirstQueryFailing : public ClosingTest, public testing::WithParamInterface<EarlyFailure> {
+ protected:
+  void plant() {
+    if (GetParam().operation) {
+      core.fail_operation(GetParam().operation, u"1", GetParam().code);
+    } else {
+      restart_manager.answer_more_data(5);
+    }
+  }
+};
+
+TEST_P(FirstQueryFailing, ProbesTheFilesAndNamesThoseInUse) {
+  const NativePath missing = folder + u"\\gone.dll";
+  paths = {program, missing, library};
+  restart_manager.applications = {{u"Tessaro", {program}}};
+  files.hold_open(library);
+  plant();
+
+  EXPECT_EQ(run(), CloseOutcome{close_outcome::StillRunning{{"crypto.dll"}}});
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_TRUE(restart_manager.shut_down_sessions().empty());
+  const bool start_failed = GetParam().operation && std::string_view(GetParam().operation) == "rm_start_session";
+  EXPECT_EQ(restart_manager.sessions_started(), start_failed ? 0u : 1u);
+  EXPECT_EQ(core.count("create_file"), 3u);
+  EXPECT_EQ(process.sleeps(), 0u);
+}
+
+TEST_P(FirstQueryFailing, NothingInUseIsSuccess) {
+  restart_manager.applications = {{u"Tessaro", {program}}};
+  plant();
+
+  EXPECT_EQ(run(), CloseOutcome{close_outcome::NothingRunning{}});
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_EQ(files.content(program), "MZ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, FirstQueryFailing,
+                         testing::Values(EarlyFailure{"StartSession", "rm_start_session", 5},
+                                         EarlyFailure{"RegisterResources", "rm_register_resources", 87},
+                                         EarlyFailure{"GetList", "rm_get_list", 1460},
+                                         EarlyFailure{"ListKeepsChanging", nullptr, 0}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(ClosingTest, AFailedProbeIsNeverBlamedOnTheRestartManager) {
+  // With the Restart Manager missing, a locked file is named by its file name only.
+  core.fail_operation("rm_start_session", u"", 126);  // ERROR_MOD_NOT_FOUND
+  core.fail_operation("create_file", program, 33);
+
+  const Result result = close();
+
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), InstallError{StillRunning{{"tessaro.exe"}}});
+}
+
+// Failures after the user agreed: reported with their code, and no probe.
+struct LateFailure {
+  const char* name;
+  const char* operation;
+  const char16_t* session;  // the session whose call fails: 2 is the check, 3 the first poll
+  std::uint32_t code;
+  std::size_t pauses;
+};
+
+void PrintTo(const LateFailure& c, std::ostream* out) { *out << c.name; }
+
+class QueryFailingAfterTheShutdown : public ClosingTest, public testing::WithParamInterface<LateFailure> {};
+
+TEST_P(QueryFailingAfterTheShutdown, IsAnIoErrorWithTheCode) {
+  const LateFailure& c = GetParam();
+  restart_manager.applications = {{u"Tessaro", {program}, never}};
+  core.fail_operation(c.operation, c.session, c.code);
+
+  const Result result = close();
+
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), InstallError{IoError::os(c.code)});
+  EXPECT_EQ(process.sleeps(), c.pauses);
+  EXPECT_EQ(core.count("create_file"), 0u);
+  EXPECT_EQ(restart_manager.shut_down_sessions(), std::vector<std::uint32_t>{1});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, QueryFailingAfterTheShutdown,
+    testing::Values(LateFailure{"StartAtTheCheck", "rm_start_session", u"2", 5, 0},
+                    LateFailure{"RegisterAtTheFirstPoll", "rm_register_resources", u"3", 87, 1},
+                    LateFailure{"GetListAtTheTenthPoll", "rm_get_list", u"12", 1460, 10},
+                    LateFailure{"StartAtTheLastPoll", "rm_start_session", u"77", 1816, 75}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(ClosingTest, AListThatKeepsChangingAfterTheShutdownIsAnIoErrorWithItsText) {
+  restart_manager.applications = {{u"Tessaro", {program}, never}};
+  restart_manager.answer_more_data(5, 2);
+
+  const Result result = close();
+
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), InstallError{IoError::with_message("the list of running programs kept changing")});
+  EXPECT_EQ(core.count("create_file"), 0u);
+  EXPECT_EQ(process.sleeps(), 0u);
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,98 @@
+#include "running/files_in_use.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "simulated_file_system.h"
+#include "simulation_core.h"
+
+namespace tessaro {
+namespace {
+
+const NativePath folder = u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro";
+
+enum class FileState { Free, HeldElsewhere, Missing };
+
+struct Probe {
+  const char* name;
+  FileState state;
+  std::optional<std::uint32_t> open_error;  // planted on the probe's open
+  bool in_use;
+};
+
+void PrintTo(const Probe& c, std::ostream* out) { *out << c.name; }
+
+class ProbingOneFile : public testing::TestWithParam<Probe> {
+ protected:
+  sim::SimulationCore core;
+  sim::SimulatedFileSystem files{core};
+};
+
+TEST_P(ProbingOneFile, ListsItOnlyForASharingOrLockViolation) {
+  const Probe& c = GetParam();
+  const NativePath path = folder + u"\\tessaro.exe";
+  if (c.state != FileState::Missing) files.add_file(path, "MZ");
+  if (c.state == FileState::HeldElsewhere) files.hold_open(path);
+  if (c.open_error) core.fail_operation("create_file", path, *c.open_error);
+
+  const std::vector<std::string> in_use = find_files_in_use(files, std::vector<NativePath>{path});
+
+  EXPECT_EQ(in_use, c.in_use ? std::vector<std::string>{"tessaro.exe"} : std::vector<std::string>{});
+  EXPECT_EQ(files.open_handles(), 0u);
+  EXPECT_EQ(files.content(path), c.state == FileState::Missing ? std::nullopt : std::optional<std::string>("MZ"));
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ProbingOneFile,
+                         testing::Values(Probe{"Free", FileState::Free, std::nullopt, false},
+                                         Probe{"HeldElsewhere", FileState::HeldElsewhere, std::nullopt, true},
+                                         Probe{"LockViolation", FileState::Free, 33, true},
+                                         Probe{"AccessDenied", FileState::Free, 5, false},
+                                         Probe{"Missing", FileState::Missing, std::nullopt, false}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(ProbingFiles, OpensEachForWritingWithFullSharingAndNamesThemInTheirOrder) {
+  sim::SimulationCore core;
+  sim::SimulatedFileSystem files{core};
+  const std::vector<NativePath> paths{folder + u"\\lib\\crypto.dll", folder + u"\\tessaro.exe",
+                                      folder + u"\\gone.dll", folder + u"\\lib\\crypto.dll"};
+  files.add_file(paths[0], "dll");
+  files.add_file(paths[1], "exe");
+  files.hold_open(paths[0]);
+  files.hold_open(paths[1]);
+
+  // Duplicates are probed and named again; only the file name is given, never its folder.
+  EXPECT_EQ(find_files_in_use(files, paths), (std::vector<std::string>{"crypto.dll", "tessaro.exe", "crypto.dll"}));
+  std::vector<std::u16string> probed;
+  for (const sim::CallRecord& call : core.calls()) {
+    if (call.operation == "create_file") probed.push_back(call.subject);
+  }
+  EXPECT_EQ(probed, paths);
+}
+
+TEST(ProbingFiles, OpensAFreeFileWithoutChangingItAndClosesItAtOnce) {
+  sim::SimulationCore core;
+  sim::SimulatedFileSystem files{core};
+  const NativePath path = folder + u"\\tessaro.exe";
+  files.add_file(path, "MZ");
+
+  EXPECT_TRUE(find_files_in_use(files, std::vector<NativePath>{path}).empty());
+  EXPECT_EQ(core.operations(), (std::vector<std::string>{"create_file", "close_file"}));
+  EXPECT_EQ(files.content(path), "MZ");
+  EXPECT_EQ(files.open_handles(), 0u);
+}
+
+TEST(ProbingFiles, NamesAFileWithAnUnpairedSurrogateWithTheReplacementCharacter) {
+  sim::SimulationCore core;
+  sim::SimulatedFileSystem files{core};
+  const NativePath path = folder + u"\\a\xD800" u"b.dll";
+  core.fail_operation("create_file", path, 32);
+
+  EXPECT_EQ(find_files_in_use(files, std::vector<NativePath>{path}), std::vector<std::string>{"a\xEF\xBF\xBD" "b.dll"});
+}
+
+}  // namespace
+}  // namespace tessaro
