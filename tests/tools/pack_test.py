@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""The packer end to end: what it writes, lists, verifies and refuses.
+
+Usage: pack_test.py PATH-TO-TESSARO-PACK
+The streams are checked with Python's own zlib, independently of the setup's inflater.
+"""
+import os
+import pathlib
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+
+PACK = None
+
+FILES = {
+    "bin/tessaro-desktop.exe": bytes(range(256)) * 300 + b"MZ" * 1000,
+    "docs/THIRD-PARTY-NOTICES.txt": "".join(f"notice line {i}\n" for i in range(2000)).encode(),
+    "empty.dat": b"",
+    "uninstall.exe": b"uninstaller \x00\x01\x02 bytes",
+}
+
+LIST = """# the client
+program bin/tessaro-desktop.exe
+
+file docs/THIRD-PARTY-NOTICES.txt
+   # an indented comment
+file empty.dat
+"""
+
+
+def run(*args):
+    return subprocess.run([PACK, *map(str, args)], capture_output=True, text=True)
+
+
+def read_container(data):
+    """The entries as (role, name, size, stored), read by the documented layout."""
+    assert data[:8] == b"TSSAROP1", data[:8]
+    (count,) = struct.unpack_from("<I", data, 8)
+    offset, entries = 12, []
+    for _ in range(count):
+        role, name_length = struct.unpack_from("<BH", data, offset)
+        offset += 3
+        name = data[offset:offset + name_length].decode()
+        offset += name_length
+        size, stored_size = struct.unpack_from("<QQ", data, offset)
+        offset += 16
+        entries.append((role, name, size, data[offset:offset + stored_size]))
+        offset += stored_size
+    assert offset == len(data), "bytes after the last entry"
+    return entries
+
+
+class PackTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = pathlib.Path(self.tmp.name)
+        for name, content in FILES.items():
+            path = self.dir / name
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_bytes(content)
+        (self.dir / "files.list").write_text(LIST)
+        # The uninstaller is given after the list, relative to the working folder.
+        self.out = self.dir / "payload.bin"
+        result = run("create", self.out, self.dir / "files.list", "uninstaller", self.dir / "uninstall.exe")
+        self.assertEqual((result.returncode, result.stderr, result.stdout), (0, "", ""))
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def test_streams_inflate_to_the_files_in_list_order(self):
+        entries = read_container(self.out.read_bytes())
+        expected = [
+            (1, "tessaro-desktop.exe", "bin/tessaro-desktop.exe"),
+            (2, "THIRD-PARTY-NOTICES.txt", "docs/THIRD-PARTY-NOTICES.txt"),
+            (2, "empty.dat", "empty.dat"),
+            (3, "uninstall.exe", "uninstall.exe"),
+        ]
+        self.assertEqual([(r, n) for r, n, _, _ in entries], [(r, n) for r, n, _ in expected])
+        for (role, name, size, stored), (_, _, source) in zip(entries, expected):
+            with self.subTest(name=name):
+                self.assertEqual(stored[:2], b"\x78\xda")
+                self.assertEqual(zlib.decompress(stored), FILES[source])
+                self.assertEqual(size, len(FILES[source]))
+
+    def test_output_is_deterministic(self):
+        again = self.dir / "again.bin"
+        result = run("create", again, self.dir / "files.list", "uninstaller", self.dir / "uninstall.exe")
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(again.read_bytes(), self.out.read_bytes())
+
+    def test_list_shows_roles_names_and_sizes(self):
+        entries = read_container(self.out.read_bytes())
+        stored = {name: len(s) for _, name, _, s in entries}
+        result = run("list", self.out)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(
+            result.stdout.splitlines(),
+            [
+                f"program tessaro-desktop.exe {len(FILES['bin/tessaro-desktop.exe'])} {stored['tessaro-desktop.exe']}",
+                f"file THIRD-PARTY-NOTICES.txt {len(FILES['docs/THIRD-PARTY-NOTICES.txt'])} "
+                f"{stored['THIRD-PARTY-NOTICES.txt']}",
+                f"file empty.dat 0 {stored['empty.dat']}",
+                f"uninstaller uninstall.exe {len(FILES['uninstall.exe'])} {stored['uninstall.exe']}",
+            ],
+        )
+
+    def test_verify_accepts_a_sound_payload_silently(self):
+        result = run("verify", self.out)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "", ""))
+
+    def test_verify_reports_the_setups_reason(self):
+        data = self.out.read_bytes()
+        first_stored = 12 + 3 + len("tessaro-desktop.exe") + 16
+        size_field = first_stored - 16
+
+        def altered(offset):
+            changed = bytearray(data)
+            changed[offset] ^= 0x01
+            return bytes(changed)
+
+        last_stored_end = len(data)
+        cases = [
+            ("one trailing byte", data + b"\x00", "payload format: trailing bytes"),
+            ("cut short", data[:-1], "payload format: truncated"),
+            ("no magic", b"TSSAROP2" + data[8:], "payload format: missing header"),
+            ("checksum altered", altered(last_stored_end - 1), "payload damaged"),
+            ("size one more", altered(size_field), "payload file has the wrong size"),
+        ]
+        for what, content, reason in cases:
+            with self.subTest(what):
+                bad = self.dir / "bad.bin"
+                bad.write_bytes(content)
+                result = run("verify", bad)
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (1, "", reason + "\n"))
+
+    def test_create_refuses_what_the_setup_would_refuse(self):
+        (self.dir / "Notes.txt").write_text("a")
+        (self.dir / "NOTES.TXT").write_text("b")
+        (self.dir / "nul.txt").write_text("c")
+        (self.dir / "my file.txt").write_text("d")
+        head = "program bin/tessaro-desktop.exe\nuninstaller uninstall.exe\n"
+        cases = [
+            ("bad role", head + "library empty.dat\n", "bad.list:3: unknown role \"library\""),
+            ("device name", head + "file nul.txt\n", "bad.list:3: \"nul.txt\" is not a plain file name"),
+            ("space in the name", head + "file my file.txt\n", "bad.list:3: \"my file.txt\" is not a plain file name"),
+            ("names differing in case", head + "file Notes.txt\n# x\nfile NOTES.TXT\n",
+             "bad.list:5: \"NOTES.TXT\" repeats the name \"Notes.txt\" of bad.list:3"),
+            ("two programs", head + "program empty.dat\n", "bad.list:3: a second program (the first is bad.list:1)"),
+            ("two uninstallers", head + "uninstaller empty.dat\n",
+             "bad.list:3: a second uninstaller (the first is bad.list:2)"),
+            ("no uninstaller", "program bin/tessaro-desktop.exe\n", "bad.list: no uninstaller entry"),
+            ("no program", "uninstaller uninstall.exe\n", "bad.list: no program entry"),
+            ("missing file", head + "file absent.txt\n", "bad.list:3: cannot read"),
+            ("role without path", head + "file\n", "bad.list:3: expected ROLE PATH"),
+        ]
+        for what, text, message in cases:
+            with self.subTest(what):
+                listing = self.dir / "bad.list"
+                listing.write_text(text)
+                out = self.dir / "refused.bin"
+                result = subprocess.run([PACK, "create", str(out), "bad.list"], capture_output=True, text=True,
+                                        cwd=self.dir)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(out.exists())
+
+    def test_an_odd_pair_after_the_list_is_refused(self):
+        result = run("create", self.dir / "x.bin", self.dir / "files.list", "uninstaller")
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("argument 4: expected ROLE PATH", result.stderr)
+
+    def test_usage_errors_exit_with_2(self):
+        for args in [(), ("list",), ("frobnicate", "x"), ("create", "out")]:
+            with self.subTest(args=args):
+                result = run(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("tessaro-pack create OUT LIST [ROLE PATH]...", result.stderr)
+
+
+if __name__ == "__main__":
+    PACK = sys.argv.pop(1)
+    unittest.main()
