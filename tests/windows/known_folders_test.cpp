@@ -1,0 +1,97 @@
+#include "windows/known_folders.h"
+
+#include <gtest/gtest.h>
+
+#include "simulated_file_system.h"
+#include "simulated_shell.h"
+#include "simulation_core.h"
+
+namespace tessaro {
+namespace {
+
+using Result = std::expected<NativePath, IoError>;
+
+class KnownFoldersTest : public ::testing::Test {
+ protected:
+  sim::SimulationCore core;
+  sim::SimulatedShell shell{core};
+};
+
+TEST_F(KnownFoldersTest, TakesTheShellsPathUnchangedAndFreesItOnce) {
+  const NativePath paths[] = {
+      u"C:\\Users\\Ann\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs",
+      u"C:\\Users\\\u00C4nn\\\xD83D\xDE00\\",
+      u"C:\\Users\\\xD800nn \"odd\"",
+  };
+  for (const NativePath& path : paths) {
+    SCOPED_TRACE(std::string(path.begin(), path.end()));
+    shell.set_folder(known_folder::programs, path);
+    const std::size_t frees_before = shell.frees();
+
+    EXPECT_EQ(known_folder_path(shell, known_folder::programs, 0), Result(path));
+    EXPECT_EQ(shell.frees(), frees_before + 1);
+    EXPECT_EQ(shell.outstanding_allocations(), 0u);
+  }
+  EXPECT_EQ(shell.null_frees(), 0u);
+  EXPECT_EQ(shell.foreign_frees(), 0u);
+  EXPECT_EQ(shell.requests().back().flags, 0u);
+}
+
+TEST_F(KnownFoldersTest, FailuresAreIoErrorsAndTheNullStringIsFreedToo) {
+  struct Case {
+    sim::KnownFolderAnswer answer;
+    IoError error;
+  };
+  const Case cases[] = {
+      {hresult::e_invalidarg, IoError::os(0x80070057u)},
+      {hresult::file_not_found, IoError::os(0x80070002u)},
+      {sim::NullFolderPath{}, IoError::with_message("no known folder")},
+  };
+  for (const Case& c : cases) {
+    shell.set_folder(known_folder::user_program_files, c.answer);
+    const std::size_t null_frees_before = shell.null_frees();
+
+    EXPECT_EQ(known_folder_path(shell, known_folder::user_program_files, kf_flag_create),
+              Result(std::unexpect, c.error));
+    EXPECT_EQ(shell.null_frees(), null_frees_before + 1);
+  }
+  EXPECT_EQ(shell.frees(), std::size(cases));
+}
+
+TEST_F(KnownFoldersTest, TheInstallFolderIsTessaroInTheUsersProgramFiles) {
+  struct Case {
+    NativePath program_files;
+    NativePath install_folder;
+  };
+  const Case cases[] = {
+      {u"C:\\Users\\Ann\\AppData\\Local\\Programs", u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro"},
+      {u"C:\\Users\\Ann\\AppData\\Local\\Programs\\", u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro"},
+      {u"D:\\", u"D:\\tessaro"},
+  };
+  for (const Case& c : cases) {
+    shell.set_folder(known_folder::user_program_files, c.program_files);
+    EXPECT_EQ(install_folder(shell), Result(c.install_folder));
+    EXPECT_EQ(shell.requests().back().id, known_folder::user_program_files);
+    EXPECT_EQ(shell.requests().back().flags, kf_flag_create);
+  }
+  EXPECT_EQ(shell.outstanding_allocations(), 0u);
+}
+
+TEST_F(KnownFoldersTest, TheInstallFolderPassesAFailureOnUnchanged) {
+  shell.set_folder(known_folder::user_program_files, hresult::e_invalidarg);
+  EXPECT_EQ(install_folder(shell), Result(std::unexpect, IoError::os(0x80070057u)));
+}
+
+TEST(InstallFolder, TheShellCreatesTheProgramFilesFolderButNotTessaro) {
+  sim::SimulationCore core;
+  sim::SimulatedFileSystem files{core};
+  sim::SimulatedShell shell{core, &files};
+
+  ASSERT_TRUE(install_folder(shell).has_value());
+
+  EXPECT_TRUE(files.is_directory(u"C:\\Users\\Ann\\AppData\\Local\\Programs"));
+  EXPECT_FALSE(files.exists(u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro"));
+}
+
+}  // namespace
+}  // namespace tessaro
