@@ -1,0 +1,248 @@
+// The setup driver on the simulated Windows: outcomes, messages, the lock and the start of
+// the installed program.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "product.h"
+#include "setup_world.h"
+#include "system/dialog_api.h"
+
+namespace tessaro::test {
+namespace {
+
+const std::u16string lock_name = u"Local\\app.tessaro.desktop.setup";
+constexpr std::uint32_t error_box = 0x00010010;
+constexpr std::uint32_t info_box = 0x00010040;
+constexpr std::uint32_t question_box = 0x00010021;
+
+std::string failed(std::string_view reason) { return "Tessaro could not be installed: " + std::string(reason); }
+
+std::string newer_than_this(std::string_view installed) {
+  return "Tessaro " + std::string(installed) + " is installed, which is newer than " + SETUP_VERSION +
+         ". Nothing was changed. To go back to an older version, remove Tessaro first.";
+}
+
+// An application that holds the installed program and never closes.
+void program_held_for_good(sim::SimulatedWindows& world) {
+  world.restart_manager.applications.push_back(
+      {u"Tessaro", {installed("tessaro-desktop.exe")}, std::nullopt, false});
+}
+
+struct OutcomeCase {
+  std::string name;
+  std::function<void(sim::SimulatedWindows&)> prepare;
+  Bytes payload;
+  int exit_code;
+  std::string text;    // the one message; empty for none
+  std::uint32_t style;  // of that message's box
+};
+
+std::vector<OutcomeCase> outcome_cases() {
+  const auto old_files = release_files("old");
+  const auto nothing = [](sim::SimulatedWindows&) {};
+  const auto installed_old = [old_files](sim::SimulatedWindows& world) {
+    plant_installation(world, manifest_for("1.0.0-alpha", old_files), old_files);
+  };
+  Bytes trailing = payload_of(release_files("new"));
+  trailing.push_back(std::byte{0});
+  return {
+      {"Success", nothing, payload_of(release_files("new")), 0, "", 0},
+      {"NewerInstalled",
+       [old_files](sim::SimulatedWindows& world) {
+         plant_installation(world, manifest_for("2.0.0", old_files), old_files);
+       },
+       payload_of(release_files("new")), 4, newer_than_this("2.0.0"), info_box},
+      {"NoPayload", nothing, Bytes{}, 1, failed("this build carries no payload"), error_box},
+      {"PayloadFormat", nothing, trailing, 1, failed("payload format: trailing bytes"), error_box},
+      {"StillRunning",
+       [=](sim::SimulatedWindows& world) {
+         installed_old(world);
+         program_held_for_good(world);
+       },
+       payload_of(release_files("new")), 6, "Tessaro did not close. Close it yourself, then start this again.",
+       error_box},
+      {"LockHeld", [](sim::SimulatedWindows& world) { world.process.hold_mutex_elsewhere(lock_name); },
+       payload_of(release_files("new")), 5, "Another setup of Tessaro is running. Wait until it has finished.",
+       error_box},
+      {"LockNotCreatable",
+       [](sim::SimulatedWindows& world) {
+         world.core.fail_operation("create_mutex", u"", win32_error::access_denied);
+       },
+       payload_of(release_files("new")), 1, failed("Access is denied. (os error 5)"), error_box},
+      {"FolderLocked",
+       [=](sim::SimulatedWindows& world) {
+         installed_old(world);
+         world.files.hold_open(installed("lib.dll"));
+       },
+       payload_of(release_files("new")), 1,
+       failed("The process cannot access the file because it is being used by another process. (os error 32)"),
+       error_box},
+  };
+}
+
+class Outcome : public testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(Outcome, InteractiveRunShowsOneBoxCaptionedWithTheTitle) {
+  const OutcomeCase& c = GetParam();
+  sim::SimulatedWindows world;
+  c.prepare(world);
+  // The still-running case answers the closing question with OK; nothing else asks.
+  EXPECT_EQ(run(world, Install{.quiet = false, .launch = false}, c.payload), c.exit_code);
+
+  std::vector<sim::ShownBox> boxes = world.dialogs.shown();
+  std::erase_if(boxes, [](const sim::ShownBox& box) { return box.style == question_box; });
+  if (c.text.empty()) {
+    EXPECT_TRUE(boxes.empty());
+  } else {
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.text);
+    EXPECT_EQ(boxes[0].caption, "Tessaro Setup");
+    EXPECT_EQ(boxes[0].style, c.style);
+  }
+  EXPECT_EQ(world.process.standard_error(), "");
+  EXPECT_EQ(world.process.open_handles(), 0u);
+  if (c.exit_code != 5) {
+    EXPECT_FALSE(world.process.mutex_exists(lock_name));
+  }
+}
+
+TEST_P(Outcome, QuietRunWritesTheSameTextToStandardError) {
+  const OutcomeCase& c = GetParam();
+  sim::SimulatedWindows world;
+  c.prepare(world);
+  EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, c.payload), c.exit_code);
+  EXPECT_TRUE(world.dialogs.shown().empty());
+  EXPECT_EQ(world.process.standard_error(), c.text.empty() ? "" : c.text + "\n");
+  EXPECT_EQ(world.process.open_handles(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, Outcome, testing::ValuesIn(outcome_cases()),
+                         [](const auto& test) { return test.param.name; });
+
+TEST(Driver, BusyLockIsClosedBeforeTheMessageAndNothingChanges) {
+  sim::SimulatedWindows world;
+  world.process.hold_mutex_elsewhere(lock_name);
+  const sim::WorldState before = world.state();
+  EXPECT_EQ(run(world, Install{.quiet = false, .launch = true}, payload_of(release_files("new"))), 5);
+
+  const auto operations = world.core.operations();
+  const auto closed = std::ranges::find(operations, "close_handle");
+  const auto shown = std::ranges::find(operations, "message_box");
+  ASSERT_NE(closed, operations.end());
+  ASSERT_NE(shown, operations.end());
+  EXPECT_LT(closed, shown);
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+  EXPECT_TRUE(world.process.started().empty());
+}
+
+TEST(Driver, PayloadFormatErrorTouchesNothing) {
+  sim::SimulatedWindows world;
+  Bytes damaged = payload_of(release_files("new"));
+  damaged.resize(damaged.size() - 1);
+  const sim::WorldState before = world.state();
+  EXPECT_EQ(run(world, Install{.quiet = true, .launch = true}, damaged), 1);
+  EXPECT_EQ(world.process.standard_error(), failed("payload format: truncated") + "\n");
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+  EXPECT_EQ(world.core.count("sh_get_known_folder_path"), 0u);
+}
+
+TEST(Driver, CancelAtTheClosingQuestionIsSilentAndKeepsTheOldFiles) {
+  sim::SimulatedWindows world;
+  const auto old_files = release_files("old");
+  plant_installation(world, manifest_for("1.0.0-alpha", old_files), old_files);
+  world.restart_manager.applications.push_back({u"Tessaro", {installed("tessaro-desktop.exe")}, 0, false});
+  world.dialogs.answers = {idcancel};
+  const sim::WorldState before = world.state();
+
+  EXPECT_EQ(run(world, Install{.quiet = false, .launch = true}, payload_of(release_files("new"))), 3);
+  ASSERT_EQ(world.dialogs.shown().size(), 1u);
+  EXPECT_EQ(world.dialogs.shown()[0].text,
+            "Tessaro is running and has to close first. Open connections will end. Close Tessaro now?");
+  EXPECT_EQ(world.dialogs.shown()[0].style, question_box);
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+  EXPECT_TRUE(world.process.started().empty());
+}
+
+struct LaunchCase {
+  std::string name;
+  Install request;
+  bool starts;
+};
+
+class Launch : public testing::TestWithParam<LaunchCase> {};
+
+TEST_P(Launch, OnlyAnInteractiveInstallWithLaunchStartsTheProgram) {
+  sim::SimulatedWindows world;
+  EXPECT_EQ(run(world, GetParam().request, payload_of(release_files("new"))), 0);
+  EXPECT_TRUE(world.dialogs.shown().empty());
+  if (!GetParam().starts) {
+    EXPECT_TRUE(world.process.started().empty());
+    return;
+  }
+  ASSERT_EQ(world.process.started().size(), 1u);
+  const sim::StartedProcess& started = world.process.started()[0];
+  EXPECT_EQ(started.application, installed("tessaro-desktop.exe"));
+  EXPECT_EQ(started.command_line, u"\"" + installed("tessaro-desktop.exe") + u"\"");
+  EXPECT_EQ(started.working_directory, install_dir);
+  EXPECT_EQ(world.process.open_handles(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, Launch,
+                         testing::Values(LaunchCase{"Interactive", {.quiet = false, .launch = true}, true},
+                                         LaunchCase{"NoLaunch", {.quiet = false, .launch = false}, false},
+                                         // "--quiet" alone: the command line never asks a quiet install to start the program.
+                                         LaunchCase{"Quiet", {.quiet = true, .launch = false}, false}),
+                         [](const auto& test) { return test.param.name; });
+
+TEST(Driver, ProgramThatCannotBeStartedStillSucceedsSilently) {
+  sim::SimulatedWindows world;
+  world.core.fail_operation("create_process", u"", win32_error::file_not_found);
+  EXPECT_EQ(run(world, Install{.quiet = false, .launch = true}, payload_of(release_files("new"))), 0);
+  EXPECT_TRUE(world.dialogs.shown().empty());
+  EXPECT_TRUE(world.process.started().empty());
+  EXPECT_EQ(world.core.count("create_process"), 1u);
+  EXPECT_EQ(world.process.open_handles(), 0u);
+}
+
+TEST(Driver, GermanUserGetsGermanTextsAndCaption) {
+  sim::SimulatedWindows world;
+  world.process.ui_languages = {u"de-DE", u"en-US"};
+  const auto old_files = release_files("old");
+  plant_installation(world, manifest_for("2.0.0", old_files), old_files);
+  EXPECT_EQ(run(world, Install{.quiet = false, .launch = true}, payload_of(release_files("new"))), 4);
+  ASSERT_EQ(world.dialogs.shown().size(), 1u);
+  EXPECT_EQ(world.dialogs.shown()[0].caption, "Tessaro einrichten");
+  EXPECT_EQ(world.dialogs.shown()[0].text, std::string("Installiert ist Tessaro 2.0.0, neuer als ") + SETUP_VERSION +
+                                               ". Es wurde nichts geändert. Für eine ältere Version entferne "
+                                               "Tessaro zuerst.");
+
+  sim::SimulatedWindows empty;
+  empty.process.ui_languages = {u"de"};
+  EXPECT_EQ(run(empty, Install{.quiet = true, .launch = false}, Bytes{}), 1);
+  EXPECT_EQ(empty.process.standard_error(),
+            "Tessaro konnte nicht installiert werden: this build carries no payload\n");
+}
+
+TEST(Driver, LockIsHeldDuringTheRunAndReleasedAfter) {
+  sim::SimulatedWindows world;
+  const auto old_files = release_files("old");
+  plant_installation(world, manifest_for("2.0.0", old_files), old_files);
+  EXPECT_EQ(run(world, Install{.quiet = false, .launch = true}, payload_of(release_files("new"))), 4);
+  const auto& calls = world.core.calls();
+  const auto mutex = std::ranges::find(calls, "create_mutex", &sim::CallRecord::operation);
+  const auto box = std::ranges::find(calls, "message_box", &sim::CallRecord::operation);
+  const auto release = std::ranges::find(calls, "close_handle", &sim::CallRecord::operation);
+  // The box of the outcome is on screen while the lock is still held.
+  ASSERT_NE(release, calls.end());
+  EXPECT_LT(mutex, box);
+  EXPECT_LT(box, release);
+  EXPECT_EQ(mutex->subject, lock_name);
+  EXPECT_FALSE(world.process.mutex_exists(lock_name));
+}
+
+}  // namespace
+}  // namespace tessaro::test

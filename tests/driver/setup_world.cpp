@@ -1,0 +1,69 @@
+#include "setup_world.h"
+
+#include "driver/run_setup.h"
+#include "windows/native_path.h"
+
+namespace tessaro::test {
+
+NativePath installed(std::string_view name) { return join_path(install_dir, name); }
+NativePath shortcut_path(std::string_view name) { return join_path(programs_dir, name); }
+
+std::vector<FileSpec> release_files(std::string_view tag) {
+  const auto spec = [&](std::uint8_t role, std::string name) {
+    return FileSpec{role, name, name + " " + std::string(tag)};
+  };
+  return {spec(program_role, "tessaro-desktop.exe"), spec(file_role, "lib.dll"),
+          spec(file_role, "THIRD-PARTY-NOTICES.txt"), spec(uninstaller_role, "uninstall.exe")};
+}
+
+Bytes payload_of(const std::vector<FileSpec>& files) {
+  std::vector<EntryBytes> entries;
+  for (const FileSpec& file : files) entries.push_back(entry(file.role, file.name, file.content));
+  return container(entries);
+}
+
+std::string manifest_for(std::string_view version, const std::vector<FileSpec>& files,
+                         std::optional<std::string> shortcut) {
+  std::string text =
+      "# Written by the tessaro setup (plan 5.19). Update and uninstall remove only the files named here.\n";
+  text += "version " + std::string(version) + "\n";
+  for (const FileSpec& file : files) {
+    const char* key = file.role == program_role ? "program" : file.role == file_role ? "file" : "uninstaller";
+    text += std::string(key) + " " + file.name + "\n";
+  }
+  if (shortcut) text += "shortcut " + *shortcut + "\n";
+  return text;
+}
+
+void plant_installation(sim::SimulatedWindows& world, std::string_view manifest_text,
+                        const std::vector<FileSpec>& files) {
+  for (const FileSpec& file : files) world.files.add_file(installed(file.name), file.content);
+  world.files.add_file(installed("tessaro-install.txt"), manifest_text);
+}
+
+int run(sim::SimulatedWindows& world, const Request& request, const Bytes& payload) {
+  return run_setup(world.api(), request, payload);
+}
+
+void install_then_start_uninstaller(sim::SimulatedWindows& world, const Bytes& payload) {
+  run(world, Install{.quiet = true, .launch = false}, payload);
+  world.process.module_path = installed("uninstall.exe");
+}
+
+std::vector<std::string> stderr_lines(const sim::SimulatedWindows& world) {
+  std::vector<std::string> lines;
+  const std::string& text = world.process.standard_error();
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start) + "<no line feed>");
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace tessaro::test

@@ -1,0 +1,57 @@
+#pragma once
+// What the driver tests share: the payloads of two releases, an installation planted as an
+// earlier setup left it, and runs of the setup on a simulated Windows.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/request.h"
+#include "payload_builder.h"
+#include "simulated_windows.h"
+#include "system/wide_string.h"
+
+namespace tessaro::test {
+
+inline const NativePath install_dir = u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro";
+inline const NativePath programs_dir = sim::SimulatedShell::default_programs;
+inline const NativePath setup_path = u"C:\\Users\\Ann\\Downloads\\tessaro-setup.exe";
+inline const NativePath temp_dir = u"C:\\Users\\Ann\\AppData\\Local\\Temp\\";
+inline constexpr std::uint8_t program_role = 1;
+inline constexpr std::uint8_t file_role = 2;
+inline constexpr std::uint8_t uninstaller_role = 3;
+
+NativePath installed(std::string_view name);
+NativePath shortcut_path(std::string_view name = "Tessaro.lnk");
+
+struct FileSpec {
+  std::uint8_t role;
+  std::string name;
+  std::string content;
+};
+
+// tessaro-desktop.exe, lib.dll, THIRD-PARTY-NOTICES.txt and uninstall.exe, each holding its
+// name and the tag.
+std::vector<FileSpec> release_files(std::string_view tag);
+Bytes payload_of(const std::vector<FileSpec>& files);
+
+// The manifest text that an install of these files at this version writes.
+std::string manifest_for(std::string_view version, const std::vector<FileSpec>& files,
+                         std::optional<std::string> shortcut = "Tessaro.lnk");
+
+// The files and the manifest of an earlier installation, without registry or shortcut.
+void plant_installation(sim::SimulatedWindows& world, std::string_view manifest_text,
+                        const std::vector<FileSpec>& files);
+
+// run_setup on the world.
+int run(sim::SimulatedWindows& world, const Request& request, const Bytes& payload);
+
+// A quiet install of the payload, then the running program made the installed uninstaller.
+void install_then_start_uninstaller(sim::SimulatedWindows& world, const Bytes& payload);
+
+// The lines that a quiet run wrote to standard error.
+std::vector<std::string> stderr_lines(const sim::SimulatedWindows& world);
+
+}  // namespace tessaro::test

@@ -1,0 +1,389 @@
+// The install transaction on the simulated Windows: what a first install, an update and a
+// reinstall leave on disk, in the registry and in the Start menu, and where each stops.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "install/install.h"
+#include "messages/quiet_ui.h"
+#include "simulated_windows.h"
+#include "windows/native_path.h"
+#include "windows/wide_text.h"
+
+namespace tessaro {
+namespace {
+
+const NativePath folder = u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro";
+const NativePath programs = sim::SimulatedShell::default_programs;
+const std::string folder_text = "C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro";
+const std::string program_text = folder_text + "\\tessaro-desktop.exe";
+const std::string uninstaller_text = folder_text + "\\uninstall.exe";
+const std::string url_key = "Software\\Classes\\tessaro";
+const std::string entry_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\app.tessaro.desktop";
+const AppInfo app{"app.tessaro.desktop", "Tessaro", "1.0.0-beta.1", "Quillmore"};
+const std::string comment =
+    "# Written by the tessaro setup (plan 5.19). Update and uninstall remove only the files named here.\n";
+
+NativePath at(std::string_view name) { return join_path(folder, name); }
+
+struct File {
+  EntryRole role;
+  std::string name;
+  std::string content;
+};
+
+std::vector<File> release(std::string_view tag) {
+  const auto file = [&](EntryRole role, std::string name) { return File{role, name, name + " " + std::string(tag)}; };
+  return {file(EntryRole::Program, "tessaro-desktop.exe"), file(EntryRole::File, "lib.dll"),
+          file(EntryRole::File, "THIRD-PARTY-NOTICES.txt"), file(EntryRole::Uninstaller, "uninstall.exe")};
+}
+
+// One zlib stream holding the content in stored DEFLATE blocks.
+std::vector<std::byte> zlib_stored(std::string_view content) {
+  std::vector<std::byte> out{std::byte{0x78}, std::byte{0x01}};
+  std::size_t offset = 0;
+  do {
+    const std::size_t length = std::min<std::size_t>(content.size() - offset, 65535);
+    const bool last = offset + length == content.size();
+    out.push_back(std::byte{static_cast<unsigned char>(last ? 1 : 0)});
+    for (unsigned value : {static_cast<unsigned>(length), static_cast<unsigned>(~length & 0xFFFF)}) {
+      out.push_back(std::byte{static_cast<unsigned char>(value & 0xFF)});
+      out.push_back(std::byte{static_cast<unsigned char>(value >> 8)});
+    }
+    for (char c : content.substr(offset, length)) out.push_back(static_cast<std::byte>(c));
+    offset += length;
+  } while (offset < content.size());
+  std::uint32_t a = 1, b = 0;
+  for (unsigned char c : content) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  const std::uint32_t adler = (b << 16) | a;
+  for (int shift : {24, 16, 8, 0}) out.push_back(std::byte{static_cast<unsigned char>((adler >> shift) & 0xFF)});
+  return out;
+}
+
+// A parsed payload and the stream bytes its entries point into.
+struct OwnedPayload {
+  std::vector<File> files;
+  std::vector<std::vector<std::byte>> streams;
+  Payload payload;
+};
+
+std::unique_ptr<OwnedPayload> payload_of(std::vector<File> files) {
+  auto owned = std::make_unique<OwnedPayload>();
+  owned->files = std::move(files);
+  for (const File& file : owned->files) owned->streams.push_back(zlib_stored(file.content));
+  for (std::size_t i = 0; i < owned->files.size(); ++i) {
+    const File& file = owned->files[i];
+    owned->payload.entries.push_back(PayloadEntry{file.name, owned->streams[i], owned->streams[i].size(),
+                                                  file.content.size(), file.role});
+  }
+  return owned;
+}
+
+std::string role_key(EntryRole role) {
+  return role == EntryRole::Program ? "program" : role == EntryRole::File ? "file" : "uninstaller";
+}
+
+std::string manifest_text(std::string_view version, const std::vector<File>& files,
+                          std::optional<std::string> shortcut = "Tessaro.lnk") {
+  std::string text = comment + "version " + std::string(version) + "\n";
+  for (const File& file : files) text += role_key(file.role) + " " + file.name + "\n";
+  if (shortcut) text += "shortcut " + *shortcut + "\n";
+  return text;
+}
+
+void plant(sim::SimulatedWindows& world, const std::string& manifest, const std::vector<File>& files) {
+  for (const File& file : files) world.files.add_file(at(file.name), file.content);
+  world.files.add_file(at("tessaro-install.txt"), manifest);
+}
+
+std::expected<void, InstallError> run_install(sim::SimulatedWindows& world, const OwnedPayload& payload,
+                                              Lang lang = Lang::English) {
+  QuietUi ui(world.process);
+  return install(world.api(), ui, lang, app, payload.payload);
+}
+
+// The names in the install folder, as stored.
+std::vector<std::string> folder_names(const sim::SimulatedWindows& world) {
+  std::vector<std::string> names;
+  for (const NativePath& name : world.files.list(folder)) names.push_back(from_wide_lossy(name));
+  return names;
+}
+
+// The names in the order the listing gives them: by their stored bytes.
+std::vector<std::string> sorted(std::vector<std::string> names) {
+  std::ranges::sort(names);
+  return names;
+}
+
+void expect_files(const sim::SimulatedWindows& world, const std::vector<File>& files) {
+  for (const File& file : files) EXPECT_EQ(world.files.content(at(file.name)), file.content) << file.name;
+}
+
+TEST(Install, FirstInstallPlacesFilesManifestRegistrationAndShortcut) {
+  sim::SimulatedWindows world;
+  const auto payload = payload_of(release("new"));
+  ASSERT_TRUE(run_install(world, *payload));
+
+  EXPECT_EQ(folder_names(world), sorted({"lib.dll", "tessaro-desktop.exe", "tessaro-install.txt",
+                                         "THIRD-PARTY-NOTICES.txt", "uninstall.exe"}));
+  expect_files(world, payload->files);
+  EXPECT_EQ(world.files.content(at("tessaro-install.txt")),
+            comment + "version 1.0.0-beta.1\nprogram tessaro-desktop.exe\nfile lib.dll\n"
+                      "file THIRD-PARTY-NOTICES.txt\nuninstaller uninstall.exe\nshortcut Tessaro.lnk\n");
+
+  EXPECT_EQ(world.registry.value_names(url_key), (std::vector<std::string>{"", "URL Protocol"}));
+  EXPECT_EQ(world.registry.string_value(url_key, ""), "URL:Tessaro");
+  EXPECT_EQ(world.registry.string_value(url_key, "URL Protocol"), "");
+  EXPECT_EQ(world.registry.string_value(url_key + "\\DefaultIcon", ""), program_text + ",0");
+  EXPECT_EQ(world.registry.string_value(url_key + "\\shell\\open\\command", ""),
+            "\"" + program_text + "\" -- \"%1\"");
+
+  EXPECT_EQ(world.registry.value_names(entry_key),
+            (std::vector<std::string>{"DisplayName", "DisplayVersion", "DisplayIcon", "InstallLocation",
+                                      "UninstallString", "QuietUninstallString", "NoModify", "NoRepair",
+                                      "EstimatedSize", "Publisher"}));
+  EXPECT_EQ(world.registry.string_value(entry_key, "DisplayName"), "Tessaro");
+  EXPECT_EQ(world.registry.string_value(entry_key, "DisplayVersion"), "1.0.0-beta.1");
+  EXPECT_EQ(world.registry.string_value(entry_key, "DisplayIcon"), program_text + ",0");
+  EXPECT_EQ(world.registry.string_value(entry_key, "InstallLocation"), folder_text);
+  EXPECT_EQ(world.registry.string_value(entry_key, "UninstallString"), "\"" + uninstaller_text + "\" --uninstall");
+  EXPECT_EQ(world.registry.string_value(entry_key, "QuietUninstallString"),
+            "\"" + uninstaller_text + "\" --uninstall --quiet");
+  const sim::RegistryData one{registry_type::dword, {std::byte{1}, std::byte{0}, std::byte{0}, std::byte{0}}};
+  EXPECT_EQ(world.registry.value(entry_key, "NoModify"), one);
+  EXPECT_EQ(world.registry.value(entry_key, "NoRepair"), one);
+  // Four small files: well below one KiB, rounded up to one.
+  EXPECT_EQ(world.registry.value(entry_key, "EstimatedSize"), one);
+  EXPECT_EQ(world.registry.string_value(entry_key, "Publisher"), "Quillmore");
+
+  const auto link = world.files.content(join_path(programs, "Tessaro.lnk"));
+  ASSERT_TRUE(link);
+  EXPECT_EQ(sim::parse_saved_shortcut(*link),
+            (sim::SavedShortcut{program_text, "Connect to servers over SSH and SFTP", "app.tessaro.desktop"}));
+  EXPECT_EQ(world.shell.notifications(),
+            (std::vector<sim::ChangeNotification>{{shcne_assocchanged, shcnf_idlist}}));
+  EXPECT_EQ(world.files.open_handles(), 0u);
+  EXPECT_EQ(world.registry.open_keys(), 0u);
+  EXPECT_EQ(world.restart_manager.sessions_started(), 0u);  // nothing was installed, nothing to close
+}
+
+TEST(Install, GermanUserGetsTheGermanShortcutDescription) {
+  sim::SimulatedWindows world;
+  ASSERT_TRUE(run_install(world, *payload_of(release("new")), Lang::German));
+  const auto link = sim::parse_saved_shortcut(*world.files.content(join_path(programs, "Tessaro.lnk")));
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->description, "Über SSH und SFTP mit Servern verbinden");
+}
+
+TEST(Install, UpdateDeletesWhatTheNewVersionDropsAndKeepsANameInOtherLetterCase) {
+  sim::SimulatedWindows world;
+  std::vector<File> old_files = release("old");
+  old_files[1].name = "LIB.DLL";
+  old_files.push_back(File{EntryRole::File, "old.dll", "old.dll old"});
+  plant(world, manifest_text("1.0.0-alpha", old_files), old_files);
+  world.files.add_file(join_path(programs, "Tessaro.lnk"), "the old link");
+
+  const auto payload = payload_of(release("new"));
+  ASSERT_TRUE(run_install(world, *payload));
+
+  expect_files(world, payload->files);
+  EXPECT_EQ(folder_names(world), sorted({"lib.dll", "tessaro-desktop.exe", "tessaro-install.txt",
+                                         "THIRD-PARTY-NOTICES.txt", "uninstall.exe"}));
+  EXPECT_EQ(world.files.content(at("tessaro-install.txt")), manifest_text("1.0.0-beta.1", payload->files));
+  EXPECT_NE(world.files.content(join_path(programs, "Tessaro.lnk")), "the old link");
+  // Both spellings of the library were handed to the closing, once each, after the payload's.
+  ASSERT_EQ(world.restart_manager.registrations().size(), 1u);
+  EXPECT_EQ(world.restart_manager.registrations()[0],
+            (std::vector<NativePath>{at("tessaro-desktop.exe"), at("lib.dll"), at("THIRD-PARTY-NOTICES.txt"),
+                                     at("uninstall.exe"), at("LIB.DLL"), at("old.dll")}));
+}
+
+TEST(Install, ReinstallOfTheSameVersionMovesEveryFileAsideAndDeletesTheBackups) {
+  sim::SimulatedWindows world;
+  const auto old_files = release("same");
+  plant(world, manifest_text("1.0.0-beta.1", old_files), old_files);
+  const auto payload = payload_of(release("again"));
+  ASSERT_TRUE(run_install(world, *payload));
+
+  std::vector<std::u16string> moved_aside;
+  for (const sim::CallRecord& call : world.core.calls()) {
+    if (call.operation == "move_file_replace" && call.subject.ends_with(u".tessaro-old")) continue;
+    if (call.operation == "move_file_replace") moved_aside.push_back(call.subject);
+  }
+  std::vector<std::u16string> backups_deleted;
+  for (const sim::CallRecord& call : world.core.calls()) {
+    if (call.operation == "delete_file" && call.subject.ends_with(u".tessaro-old")) backups_deleted.push_back(call.subject);
+  }
+  expect_files(world, payload->files);
+  EXPECT_EQ(folder_names(world), sorted({"lib.dll", "tessaro-desktop.exe", "tessaro-install.txt",
+                                         "THIRD-PARTY-NOTICES.txt", "uninstall.exe"}));
+  // Each installed file went aside once (its leftover backup deleted first) and its backup
+  // was deleted at the end.
+  for (const File& file : old_files) {
+    const NativePath backup = at(file.name + ".tessaro-old");
+    EXPECT_EQ(std::ranges::count(backups_deleted, backup), 2) << file.name;
+  }
+}
+
+struct GateCase {
+  std::string installed;
+  bool refused;
+};
+
+class VersionGate : public testing::TestWithParam<GateCase> {};
+
+TEST_P(VersionGate, NewerInstalledVersionIsRefusedBeforeAnythingIsClosedOrWritten) {
+  sim::SimulatedWindows world;
+  const auto old_files = release("old");
+  plant(world, manifest_text(GetParam().installed, old_files), old_files);
+  world.restart_manager.applications.push_back({u"Tessaro", {at("tessaro-desktop.exe")}, 0, false});
+  const sim::WorldState before = world.state();
+
+  const auto result = run_install(world, *payload_of(release("new")));
+  if (!GetParam().refused) {
+    EXPECT_TRUE(result);
+    EXPECT_EQ(world.files.content(at("lib.dll")), "lib.dll new");
+    return;
+  }
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), InstallError{NewerInstalled{GetParam().installed}});
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+  EXPECT_EQ(world.restart_manager.sessions_started(), 0u);
+  EXPECT_EQ(world.core.count("create_file"), 1u);  // the manifest, read
+}
+
+INSTANTIATE_TEST_SUITE_P(Install, VersionGate,
+                         testing::Values(GateCase{"2.0.0", true}, GateCase{"1.0.0", true},
+                                         GateCase{"1.0.0-beta.2", true}, GateCase{"1.0.0-beta.1", false},
+                                         GateCase{"1.0.0-alpha", false}, GateCase{"next", false},
+                                         GateCase{"", false}));
+
+struct BrokenManifestCase {
+  std::string name;
+  std::string text;
+};
+
+class BrokenManifest : public testing::TestWithParam<BrokenManifestCase> {};
+
+TEST_P(BrokenManifest, CountsAsNoInstallation) {
+  sim::SimulatedWindows world;
+  std::vector<File> old_files = release("old");
+  old_files.push_back(File{EntryRole::File, "old.dll", "old.dll old"});
+  plant(world, GetParam().text, old_files);
+  world.files.add_file(join_path(programs, "Classic.lnk"), "an old link");
+
+  const auto payload = payload_of(release("new"));
+  ASSERT_TRUE(run_install(world, *payload));
+  // No gate, no stale-file removal, no old-shortcut removal; the files it carries replaced.
+  expect_files(world, payload->files);
+  EXPECT_EQ(world.files.content(at("old.dll")), "old.dll old");
+  EXPECT_EQ(world.files.content(join_path(programs, "Classic.lnk")), "an old link");
+  EXPECT_EQ(world.files.content(at("tessaro-install.txt")), manifest_text("1.0.0-beta.1", payload->files));
+  EXPECT_FALSE(world.files.exists(at("lib.dll.tessaro-old")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Install, BrokenManifest,
+    testing::Values(BrokenManifestCase{"Unparsable", comment + "version 9.0.0\nfile old.dll\nshortcut Classic.lnk\nbogus line\n"},
+                    BrokenManifestCase{"NoVersion", comment + "file old.dll\nshortcut Classic.lnk\n"},
+                    BrokenManifestCase{"ByteOrderMark", "\xEF\xBB\xBF" + comment + "version 9.0.0\nfile old.dll\n"},
+                    BrokenManifestCase{"NotUtf8", comment + "version 9.0.0\xFF\nfile old.dll\n"}),
+    [](const auto& test) { return test.param.name; });
+
+TEST(Install, OldShortcutOfAnotherNameIsDeletedBeforeTheNewOneIsCreated) {
+  sim::SimulatedWindows world;
+  const auto old_files = release("old");
+  plant(world, manifest_text("1.0.0-alpha", old_files, "Tessaro Classic.lnk"), old_files);
+  world.files.add_file(join_path(programs, "Tessaro Classic.lnk"), "an old link");
+  ASSERT_TRUE(run_install(world, *payload_of(release("new"))));
+  EXPECT_FALSE(world.files.exists(join_path(programs, "Tessaro Classic.lnk")));
+  EXPECT_TRUE(world.files.exists(join_path(programs, "Tessaro.lnk")));
+}
+
+TEST(Install, StrayFileOfAnEntryNameIsReplacedAndItsBackupDeleted) {
+  sim::SimulatedWindows world;
+  world.files.add_file(at("lib.dll"), "a stray file");
+  const auto payload = payload_of(release("new"));
+  ASSERT_TRUE(run_install(world, *payload));
+  expect_files(world, payload->files);
+  EXPECT_FALSE(world.files.exists(at("lib.dll.tessaro-old")));
+  ASSERT_EQ(world.restart_manager.registrations().size(), 1u);
+  EXPECT_EQ(world.restart_manager.registrations()[0], std::vector<NativePath>{at("lib.dll")});
+}
+
+TEST(Install, UndeletableLeftoverBackupRollsTheSwapBack) {
+  sim::SimulatedWindows world;
+  const auto old_files = release("old");
+  plant(world, manifest_text("1.0.0-alpha", old_files), old_files);
+  world.files.add_file(at("THIRD-PARTY-NOTICES.txt.tessaro-old"), "left over");
+  world.files.hold_open(at("THIRD-PARTY-NOTICES.txt.tessaro-old"));
+
+  const auto result = run_install(world, *payload_of(release("new")));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), InstallError{IoError::os(win32_error::sharing_violation)});
+  expect_files(world, old_files);
+  EXPECT_EQ(folder_names(world), sorted({"lib.dll", "tessaro-desktop.exe", "tessaro-install.txt",
+                                         "THIRD-PARTY-NOTICES.txt", "THIRD-PARTY-NOTICES.txt.tessaro-old",
+                                         "uninstall.exe"}));
+  EXPECT_EQ(world.files.content(at("tessaro-install.txt")), manifest_text("1.0.0-alpha", old_files));
+  EXPECT_FALSE(world.registry.key_exists(entry_key));
+}
+
+TEST(Install, FolderPathWithADoubleQuoteStopsAfterTheFilesAndTheManifest) {
+  sim::SimulatedWindows world;
+  const NativePath quoted_parent = u"C:\\Users\\Ann \"Q\"\\Programs";
+  const NativePath quoted = join_path(quoted_parent, "tessaro");
+  world.files.add_directory(quoted_parent);
+  world.shell.set_folder(known_folder::user_program_files, quoted_parent);
+
+  const auto payload = payload_of(release("new"));
+  const auto result = run_install(world, *payload);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), InstallError{UnusablePath{quoted}});
+  for (const File& file : payload->files) EXPECT_EQ(world.files.content(join_path(quoted, file.name)), file.content);
+  EXPECT_EQ(world.files.content(join_path(quoted, "tessaro-install.txt")),
+            manifest_text("1.0.0-beta.1", payload->files));
+  for (const std::string& key : sim::setup_registry_keys()) EXPECT_FALSE(world.registry.key_exists(key)) << key;
+  EXPECT_TRUE(world.files.list(programs).empty());
+  EXPECT_EQ(world.shell.change_notifications(), 0u);
+}
+
+TEST(Install, EmptyPayloadFailsBeforeTheKnownFolderIsAskedFor) {
+  sim::SimulatedWindows world;
+  const auto result = run_install(world, *payload_of({}));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), InstallError{NoPayload{}});
+  EXPECT_TRUE(world.shell.requests().empty());
+  EXPECT_EQ(world.core.fallible_calls(), 0u);
+}
+
+TEST(Install, MissingParentFoldersAreCreated) {
+  sim::SimulatedWindows world;
+  const NativePath deep = u"C:\\Users\\Ann\\Elsewhere\\Deep\\Programs";
+  world.shell.set_folder(known_folder::user_program_files, deep);
+  const auto payload = payload_of(release("new"));
+  ASSERT_TRUE(run_install(world, *payload));
+  EXPECT_EQ(world.files.content(join_path(join_path(deep, "tessaro"), "lib.dll")), "lib.dll new");
+}
+
+TEST(Install, ReinstallLeavesOnlyTheRegisteredValues) {
+  sim::SimulatedWindows world;
+  world.registry.set_string(url_key + "\\shell\\edit\\command", "", "\"C:\\other.exe\" \"%1\"");
+  world.registry.set_string(url_key, "Extra", "x");
+  world.registry.set_string(entry_key, "Comments", "from before");
+  ASSERT_TRUE(run_install(world, *payload_of(release("new"))));
+  EXPECT_FALSE(world.registry.key_exists(url_key + "\\shell\\edit\\command"));
+  EXPECT_EQ(world.registry.value_names(url_key), (std::vector<std::string>{"", "URL Protocol"}));
+  EXPECT_FALSE(world.registry.value(entry_key, "Comments"));
+}
+
+}  // namespace
+}  // namespace tessaro
