@@ -1,0 +1,207 @@
+// The uninstall on the simulated Windows: what it removes, what it leaves, and where it stops.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "setup_world.h"
+#include "system/dialog_api.h"
+#include "windows/native_path.h"
+#include "windows/wide_text.h"
+
+namespace tessaro::test {
+namespace {
+
+const std::string url_key = "Software\\Classes\\tessaro";
+const std::string command_key = "Software\\Classes\\tessaro\\shell\\open\\command";
+const std::string entry_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\app.tessaro.desktop";
+const std::string user_data = "C:\\Users\\Ann\\AppData\\Local\\tessaro";
+const NativePath moved_uninstaller = join_path(temp_dir, "tessaro-uninstall-4242.exe");
+constexpr std::uint32_t error_box = 0x00010010;
+constexpr std::uint32_t info_box = 0x00010040;
+constexpr std::uint32_t question_box = 0x00010021;
+
+std::string removed_text(std::string_view path) {
+  return "Tessaro has been removed. Your hosts, keys and settings are still in " + std::string(path) +
+         ". Delete that folder if you no longer need them.";
+}
+std::string confirm_text(std::string_view path) {
+  return "Remove Tessaro from this computer? Your hosts, keys and settings stay in " + std::string(path) + ".";
+}
+std::string failed_text(std::string_view reason) {
+  return "Tessaro could not be removed completely: " + std::string(reason);
+}
+
+// The world as it was before the install, with the uninstaller moved into the temporary folder.
+sim::WorldState after_a_clean_uninstall() {
+  sim::SimulatedWindows pristine;
+  sim::WorldState state = pristine.state();
+  state.files[from_wide_lossy(moved_uninstaller)] = "uninstall.exe new";
+  state.folders.push_back("C:\\Users\\Ann\\AppData\\Local\\Programs");
+  std::ranges::sort(state.folders);
+  return state;
+}
+
+class Uninstall : public testing::Test {
+ protected:
+  void SetUp() override { install_then_start_uninstaller(world, payload); }
+
+  int uninstall(bool quiet) { return run(world, tessaro::Uninstall{.quiet = quiet}, Bytes{}); }
+
+  Bytes payload = payload_of(release_files("new"));
+  sim::SimulatedWindows world;
+};
+
+TEST_F(Uninstall, QuietRemovesEverythingAndMovesItselfToTheTemporaryFolder) {
+  EXPECT_EQ(uninstall(true), 0);
+  EXPECT_EQ(world.process.standard_error(), removed_text(user_data) + "\n");
+  EXPECT_TRUE(world.dialogs.shown().empty());
+  EXPECT_FALSE(world.files.exists(install_dir));
+  EXPECT_EQ(world.files.content(moved_uninstaller), "uninstall.exe new");
+  EXPECT_EQ(world.state(), after_a_clean_uninstall())
+      << sim::difference(after_a_clean_uninstall(), world.state());
+  EXPECT_EQ(world.shell.change_notifications(), 2u);  // the install's and the uninstall's
+  EXPECT_EQ(world.process.open_handles(), 0u);
+  EXPECT_EQ(world.files.open_handles(), 0u);
+}
+
+TEST_F(Uninstall, InteractiveAsksFirstThenReportsWhereTheUserDataStays) {
+  EXPECT_EQ(uninstall(false), 0);
+  ASSERT_EQ(world.dialogs.shown().size(), 2u);
+  EXPECT_EQ(world.dialogs.shown()[0].text, confirm_text(user_data));
+  EXPECT_EQ(world.dialogs.shown()[0].style, question_box);
+  EXPECT_EQ(world.dialogs.shown()[1].text, removed_text(user_data));
+  EXPECT_EQ(world.dialogs.shown()[1].style, info_box);
+  EXPECT_EQ(world.dialogs.shown()[1].caption, "Tessaro Setup");
+  EXPECT_FALSE(world.files.exists(install_dir));
+}
+
+TEST_F(Uninstall, DeclinedChangesNothing) {
+  world.dialogs.answers = {idcancel};
+  const sim::WorldState before = world.state();
+  EXPECT_EQ(uninstall(false), 3);
+  EXPECT_EQ(world.dialogs.shown().size(), 1u);
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+}
+
+TEST_F(Uninstall, WithoutManifestItFailsBeforeAnyQuestion) {
+  world.process.module_path = setup_path;
+  const sim::WorldState before = world.state();
+  EXPECT_EQ(uninstall(false), 1);
+  ASSERT_EQ(world.dialogs.shown().size(), 1u);
+  EXPECT_EQ(world.dialogs.shown()[0].text, failed_text("no installation in this folder"));
+  EXPECT_EQ(world.dialogs.shown()[0].style, error_box);
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+}
+
+TEST_F(Uninstall, WithoutItsOwnPathItEndsSilently) {
+  world.process.module_path.reset();
+  const sim::WorldState before = world.state();
+  EXPECT_EQ(uninstall(false), 1);
+  EXPECT_TRUE(world.dialogs.shown().empty());
+  EXPECT_EQ(world.state(), before);
+}
+
+TEST_F(Uninstall, ProgramThatDoesNotCloseStopsIt) {
+  world.restart_manager.applications.push_back({u"Tessaro", {installed("tessaro-desktop.exe")}, std::nullopt, false});
+  const sim::WorldState before = world.state();
+  EXPECT_EQ(uninstall(true), 6);
+  EXPECT_EQ(world.process.standard_error(), "Tessaro did not close. Close it yourself, then start this again.\n");
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+  // The uninstaller itself is not among the files that a running client may hold.
+  ASSERT_FALSE(world.restart_manager.registrations().empty());
+  EXPECT_EQ(world.restart_manager.registrations()[0],
+            (std::vector<NativePath>{installed("tessaro-desktop.exe"), installed("lib.dll"),
+                                     installed("THIRD-PARTY-NOTICES.txt")}));
+}
+
+TEST_F(Uninstall, UrlCommandInOtherLetterCaseIsRemoved) {
+  world.registry.set_string(command_key, "",
+                            "\"C:\\USERS\\ANN\\APPDATA\\LOCAL\\PROGRAMS\\TESSARO\\TESSARO-DESKTOP.EXE\" -- \"%1\"");
+  world.registry.set_string(entry_key, "InstallLocation", "c:\\users\\ann\\appdata\\local\\programs\\tessaro");
+  EXPECT_EQ(uninstall(true), 0);
+  EXPECT_FALSE(world.registry.key_exists(url_key));
+  EXPECT_FALSE(world.registry.key_exists(entry_key));
+}
+
+struct ElsewhereCase {
+  std::string name;
+  std::string command;   // the URL protocol's open command
+  std::string location;  // the uninstall entry's InstallLocation
+};
+
+class RegistrationElsewhere : public Uninstall, public testing::WithParamInterface<ElsewhereCase> {};
+
+TEST_P(RegistrationElsewhere, IsKept) {
+  world.registry.set_string(command_key, "", GetParam().command);
+  world.registry.set_string(entry_key, "InstallLocation", GetParam().location);
+  EXPECT_EQ(uninstall(true), 0);
+  EXPECT_EQ(world.registry.string_value(command_key, ""), GetParam().command);
+  EXPECT_EQ(world.registry.string_value(entry_key, "InstallLocation"), GetParam().location);
+  EXPECT_FALSE(world.files.exists(install_dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uninstall, RegistrationElsewhere,
+    testing::Values(
+        ElsewhereCase{"OtherFolder", "\"C:\\Other\\tessaro-desktop.exe\" -- \"%1\"", "C:\\Other"},
+        ElsewhereCase{"Unquoted",
+                      "C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro-desktop.exe -- \"%1\"",
+                      "C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\"},
+        ElsewhereCase{"NoClosingQuote", "\"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro-desktop.exe",
+                      "C:/Users/Ann/AppData/Local/Programs/tessaro"}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(Uninstall, MissingFilesAndShortcutAreSkippedAndLeftoversRemoved) {
+  ASSERT_TRUE(world.files.delete_file(WideString(installed("lib.dll"))));
+  ASSERT_TRUE(world.files.delete_file(WideString(shortcut_path())));
+  world.files.add_file(installed("THIRD-PARTY-NOTICES.txt.tessaro-new"), "staged");
+  world.files.add_file(installed("tessaro-desktop.exe.tessaro-old"), "backup");
+  EXPECT_EQ(uninstall(true), 0);
+  EXPECT_FALSE(world.files.exists(install_dir));
+  EXPECT_EQ(world.process.standard_error(), removed_text(user_data) + "\n");
+}
+
+TEST_F(Uninstall, LockedFileStopsItAndARerunFinishes) {
+  world.files.hold_open(installed("lib.dll"));
+  EXPECT_EQ(uninstall(true), 1);
+  EXPECT_EQ(world.process.standard_error(),
+            failed_text("The process cannot access the file because it is being used by another process. "
+                        "(os error 32)") + "\n");
+  EXPECT_TRUE(world.files.exists(installed("tessaro-install.txt")));
+  EXPECT_TRUE(world.files.exists(installed("uninstall.exe")));
+  EXPECT_TRUE(world.registry.key_exists(url_key));
+  EXPECT_TRUE(world.registry.key_exists(entry_key));
+
+  world.files.release(installed("lib.dll"));
+  EXPECT_EQ(uninstall(true), 0);
+  EXPECT_EQ(world.state(), after_a_clean_uninstall())
+      << sim::difference(after_a_clean_uninstall(), world.state());
+}
+
+TEST_F(Uninstall, WithoutLocalAppDataThePathTextIsEmpty) {
+  world.process.environment.clear();
+  EXPECT_EQ(uninstall(false), 0);
+  ASSERT_EQ(world.dialogs.shown().size(), 2u);
+  EXPECT_EQ(world.dialogs.shown()[0].text, confirm_text(""));
+  EXPECT_EQ(world.dialogs.shown()[1].text, removed_text(""));
+}
+
+TEST_F(Uninstall, WithoutTheNewerTemporaryPathCallTheOlderOneIsUsed) {
+  world.process.has_temp_path2 = false;
+  EXPECT_EQ(uninstall(true), 0);
+  EXPECT_EQ(world.files.content(moved_uninstaller), "uninstall.exe new");
+  EXPECT_FALSE(world.files.exists(install_dir));
+}
+
+TEST_F(Uninstall, WithoutATemporaryFolderTheUninstallerAndItsFolderStay) {
+  world.process.temp_folder.reset();
+  EXPECT_EQ(uninstall(true), 0);
+  EXPECT_EQ(world.process.standard_error(), removed_text(user_data) + "\n");
+  EXPECT_EQ(world.files.list(install_dir), std::vector<NativePath>{u"uninstall.exe"});
+  EXPECT_FALSE(world.registry.key_exists(entry_key));
+}
+
+}  // namespace
+}  // namespace tessaro::test
