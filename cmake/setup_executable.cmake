@@ -1,0 +1,55 @@
+# The setup executable: the Windows entry point, the logic, the adapter and the resources.
+
+include(${CMAKE_CURRENT_LIST_DIR}/payload.cmake OPTIONAL)
+
+if(CMAKE_CROSSCOMPILING)
+  set(TESSARO_HOST_BIN ${PROJECT_SOURCE_DIR}/build/host/bin CACHE PATH "Host tools built by the host preset")
+
+  # The icon file, drawn by the host tool at build time.
+  set(TESSARO_ICON_FILE ${PROJECT_BINARY_DIR}/resources/tessaro.ico)
+  add_custom_command(
+    OUTPUT ${TESSARO_ICON_FILE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/resources
+    COMMAND ${TESSARO_HOST_BIN}/tessaro-icon ${TESSARO_ICON_FILE}
+    DEPENDS ${TESSARO_HOST_BIN}/tessaro-icon
+    COMMENT "Drawing the setup's icon"
+    VERBATIM)
+
+  # The resource script with the build's version and copyright; a double quote inside an
+  # RC string is written twice.
+  set(TESSARO_RESOURCES_DIR ${PROJECT_SOURCE_DIR}/resources)
+  string(REPLACE "\"" "\"\"" TESSARO_RC_LEGAL_COPYRIGHT "${TESSARO_LEGAL_COPYRIGHT}")
+  string(REPLACE "\"" "\"\"" TESSARO_RC_SETUP_VERSION "${TESSARO_SETUP_VERSION}")
+  configure_file(${PROJECT_SOURCE_DIR}/resources/setup.rc.in ${PROJECT_BINARY_DIR}/resources/setup.rc @ONLY)
+  set_source_files_properties(${PROJECT_BINARY_DIR}/resources/setup.rc PROPERTIES
+    OBJECT_DEPENDS "${TESSARO_ICON_FILE};${PROJECT_SOURCE_DIR}/resources/setup.manifest")
+  add_library(tessaro_setup_resources OBJECT ${PROJECT_BINARY_DIR}/resources/setup.rc)
+  # windres takes none of the compiler warning options the project adds for C++.
+  set_property(TARGET tessaro_setup_resources PROPERTY COMPILE_OPTIONS "")
+endif()
+
+# tessaro_add_setup_executable(target OUTPUT_NAME name [PAYLOAD file] [ADAPTER library]
+#                              [DEFINITIONS ...])
+# A GUI program with the Unicode entry point. PAYLOAD embeds that payload container;
+# without it the program carries none (the uninstaller). ADAPTER is the adapter library to
+# link (default tessaro_win32). DEFINITIONS are compile definitions of the entry point.
+function(tessaro_add_setup_executable target)
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME;PAYLOAD;ADAPTER" "DEFINITIONS" ${ARGN})
+  if(NOT ARG_OUTPUT_NAME)
+    message(FATAL_ERROR "tessaro_add_setup_executable(${target}): OUTPUT_NAME is required")
+  endif()
+  if(NOT ARG_ADAPTER)
+    set(ARG_ADAPTER tessaro_win32)
+  endif()
+
+  add_executable(${target} WIN32 ${PROJECT_SOURCE_DIR}/src/entry/windows_main.cpp)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
+  target_compile_definitions(${target} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00
+                                               ${ARG_DEFINITIONS})
+  target_link_options(${target} PRIVATE -municode)
+  target_link_libraries(${target} PRIVATE tessaro_entry_run ${ARG_ADAPTER} tessaro_setup_resources)
+  if(ARG_PAYLOAD)
+    target_compile_definitions(${target} PRIVATE TESSARO_EMBEDDED_PAYLOAD)
+    tessaro_embed_payload(${target} ${ARG_PAYLOAD})
+  endif()
+endfunction()
