@@ -46,7 +46,7 @@ std::expected<std::uint64_t, InstallError> stage_payload(FileSystemApi& files, c
   for (const PayloadEntry& entry : payload.entries) {
     if (auto staged = stage_entry(files, folder, entry); !staged) {
       delete_staging_files(files, folder, payload);
-      return std::unexpected(std::move(staged.error()));
+      return std::expected<std::uint64_t, InstallError>(std::unexpect, std::move(staged.error()));
     }
     total += entry.size;
   }
