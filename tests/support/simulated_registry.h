@@ -2,6 +2,10 @@
 // The simulated registry: HKEY_CURRENT_USER only. Key and value names compare without
 // regard to letter case and keep the case they were created with. Values are typed raw
 // bytes, kept in the order they were first written.
+//
+// Subjects of the recorded calls, for planting faults: the key path as given; for
+// reg_set_value and reg_get_value the key path, "\" and the value name, so that a fault
+// on one value can name just the value.
 
 #include <cstddef>
 #include <cstdint>
