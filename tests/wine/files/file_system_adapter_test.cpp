@@ -1,0 +1,269 @@
+// The file-system adapter against the real calls: real files in a fresh folder under the
+// temporary folder, and a second process (hold-file.exe) that holds a file open without
+// sharing. Besides proving the forwarding, these pin down the error codes that the setup's
+// logic and the simulated volume rely on.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "system/win32/file_system.h"
+
+namespace tessaro {
+namespace {
+
+std::u16string to_u16(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
+std::wstring to_w(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+
+std::span<const std::byte> bytes_of(std::string_view text) { return std::as_bytes(std::span(text)); }
+
+// Wine shows the Unix file system as drive Z:.
+std::wstring hold_file_program() {
+  std::wstring path = L"Z:";
+  for (const char c : std::string_view(TESSARO_HOLD_FILE_UNIX_PATH)) path.push_back(c == '/' ? L'\\' : c);
+  return path;
+}
+
+// hold-file.exe holding one file; it lets go when its standard input is closed.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::wstring& path) {
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    HANDLE child_input = nullptr;
+    HANDLE child_output = nullptr;
+    if (!CreatePipe(&child_input, &input_, &inherit, 0) || !CreatePipe(&output_, &child_output, &inherit, 0)) return;
+    SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = child_input;
+    startup.hStdOutput = child_output;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    const std::wstring program = hold_file_program();
+    std::wstring command = L"\"" + program + L"\" \"" + path + L"\"";
+    const BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                        &startup, &process_);
+    CloseHandle(child_input);
+    CloseHandle(child_output);
+    if (!started) return;
+    std::string said;
+    char c = 0;
+    DWORD read = 0;
+    while (said.size() < 16 && ReadFile(output_, &c, 1, &read, nullptr) && read == 1 && c != '\n') said.push_back(c);
+    held_ = said == "held";
+  }
+  ~HeldFile() {
+    CloseHandle(input_);  // end of input: the helper closes the file and ends
+    if (process_.hProcess != nullptr) {
+      WaitForSingleObject(process_.hProcess, 10'000);
+      CloseHandle(process_.hProcess);
+      CloseHandle(process_.hThread);
+    }
+    CloseHandle(output_);
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+  bool held() const { return held_; }
+
+ private:
+  HANDLE input_ = nullptr;
+  HANDLE output_ = nullptr;
+  PROCESS_INFORMATION process_{};
+  bool held_ = false;
+};
+
+class FileSystemAdapter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::array<wchar_t, MAX_PATH + 1> temp{};
+    ASSERT_NE(GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()), 0u);
+    folder_ = std::wstring(temp.data()) + L"tessaro-files-" + std::to_wstring(GetCurrentProcessId());
+    remove_tree(folder_);
+    ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
+  }
+  void TearDown() override { remove_tree(folder_); }
+
+  std::wstring at(std::wstring_view name) const { return folder_ + L"\\" + std::wstring(name); }
+  WideString wide_at(std::wstring_view name) const { return WideString(to_u16(at(name))); }
+
+  // A file with content, made with the plain calls.
+  void make_file(std::wstring_view name, std::string_view content) {
+    HANDLE h = CreateFileW(at(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr));
+    CloseHandle(h);
+  }
+
+  // The content through the adapter: open, read to the end, close.
+  std::optional<std::string> content(std::wstring_view name) {
+    const auto file = files_.create_file(wide_at(name), file_access::generic_read, file_share::all,
+                                         file_disposition::open_existing);
+    if (!file) return std::nullopt;
+    std::string text;
+    std::array<std::byte, 3> buffer{};  // small, so that reading takes several calls
+    for (;;) {
+      const auto read = files_.read_file(*file, buffer);
+      if (!read || *read == 0) break;
+      text.append(reinterpret_cast<const char*>(buffer.data()), *read);
+    }
+    files_.close_file(*file);
+    return text;
+  }
+
+  static void remove_tree(const std::wstring& path) {
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring child = path + L"\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+          remove_tree(child);
+        } else {
+          DeleteFileW(child.c_str());
+        }
+      } while (FindNextFileW(search, &found));
+      FindClose(search);
+    }
+    RemoveDirectoryW(path.c_str());
+  }
+
+  win32::Win32FileSystem files_;
+  std::wstring folder_;
+};
+
+TEST_F(FileSystemAdapter, WritesFlushesAndReadsAFile) {
+  const auto file = files_.create_file(wide_at(L"new.bin"), file_access::generic_write, 0, file_disposition::create_new);
+  ASSERT_TRUE(file) << file.error();
+  EXPECT_EQ(files_.write_file(*file, bytes_of("hello ")), Win32Result<std::size_t>(6));
+  EXPECT_EQ(files_.write_file(*file, bytes_of("world")), Win32Result<std::size_t>(5));
+  EXPECT_TRUE(files_.flush_file_buffers(*file));
+  files_.close_file(*file);
+  EXPECT_EQ(content(L"new.bin"), "hello world");
+}
+
+TEST_F(FileSystemAdapter, ReadingAWriteOnlyHandleIsRefused) {
+  const auto file = files_.create_file(wide_at(L"w.bin"), file_access::generic_write, 0, file_disposition::create_new);
+  ASSERT_TRUE(file);
+  std::array<std::byte, 4> buffer{};
+  EXPECT_EQ(files_.read_file(*file, buffer), std::unexpected(Win32Code{ERROR_ACCESS_DENIED}));
+  files_.close_file(*file);
+}
+
+TEST_F(FileSystemAdapter, CreateGivesTheCodesTheLogicTests) {
+  make_file(L"there.txt", "x");
+  EXPECT_EQ(files_.create_file(wide_at(L"THERE.TXT"), file_access::generic_write, 0, file_disposition::create_new),
+            std::unexpected(Win32Code{ERROR_FILE_EXISTS}));
+  EXPECT_EQ(files_.create_file(wide_at(L"no-folder\\a.txt"), file_access::generic_write, 0,
+                               file_disposition::create_new),
+            std::unexpected(Win32Code{ERROR_PATH_NOT_FOUND}));
+  EXPECT_EQ(files_.create_file(wide_at(L"missing.txt"), file_access::generic_read, file_share::all,
+                               file_disposition::open_existing),
+            std::unexpected(Win32Code{ERROR_FILE_NOT_FOUND}));
+}
+
+TEST_F(FileSystemAdapter, DeletesFilesButNotFolders) {
+  make_file(L"a.txt", "a");
+  ASSERT_TRUE(CreateDirectoryW(at(L"d").c_str(), nullptr));
+  EXPECT_TRUE(files_.delete_file(wide_at(L"A.txt")));
+  EXPECT_EQ(GetFileAttributesW(at(L"a.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(files_.delete_file(wide_at(L"a.txt")), std::unexpected(Win32Code{ERROR_FILE_NOT_FOUND}));
+  EXPECT_EQ(files_.delete_file(wide_at(L"no-folder\\a.txt")), std::unexpected(Win32Code{ERROR_PATH_NOT_FOUND}));
+  EXPECT_EQ(files_.delete_file(wide_at(L"d")), std::unexpected(Win32Code{ERROR_ACCESS_DENIED}));
+}
+
+TEST_F(FileSystemAdapter, ReplacingMoveFollowsTheWindowsRules) {
+  make_file(L"a.txt", "A");
+  make_file(L"b.txt", "B");
+  ASSERT_TRUE(files_.move_file_replace(wide_at(L"a.txt"), wide_at(L"b.txt")));
+  EXPECT_EQ(content(L"b.txt"), "A");
+  EXPECT_EQ(content(L"a.txt"), std::nullopt);
+
+  ASSERT_TRUE(CreateDirectoryW(at(L"d").c_str(), nullptr));
+  EXPECT_EQ(files_.move_file_replace(wide_at(L"b.txt"), wide_at(L"d")), std::unexpected(Win32Code{ERROR_ACCESS_DENIED}));
+  EXPECT_EQ(files_.move_file_replace(wide_at(L"missing.txt"), wide_at(L"c.txt")),
+            std::unexpected(Win32Code{ERROR_FILE_NOT_FOUND}));
+
+  make_file(L"d\\inner.txt", "I");
+  ASSERT_TRUE(files_.move_file_replace(wide_at(L"d"), wide_at(L"e")));
+  EXPECT_EQ(content(L"e\\inner.txt"), "I");
+
+  ASSERT_TRUE(files_.move_file_replace(wide_at(L"b.txt"), wide_at(L"b.txt")));
+  EXPECT_EQ(content(L"b.txt"), "A");
+}
+
+TEST_F(FileSystemAdapter, MetadataTellsFilesFromFolders) {
+  make_file(L"a.txt", "a");
+  ASSERT_TRUE(CreateDirectoryW(at(L"d").c_str(), nullptr));
+  EXPECT_EQ(files_.query_metadata(wide_at(L"a.txt")), Win32Result<FileMetadata>(FileMetadata{false}));
+  EXPECT_EQ(files_.query_metadata(wide_at(L"D")), Win32Result<FileMetadata>(FileMetadata{true}));
+  EXPECT_EQ(files_.query_metadata(wide_at(L"missing")), std::unexpected(Win32Code{ERROR_FILE_NOT_FOUND}));
+}
+
+TEST_F(FileSystemAdapter, CreatesAndRemovesFolders) {
+  EXPECT_TRUE(files_.create_directory(wide_at(L"d")));
+  EXPECT_EQ(files_.create_directory(wide_at(L"d")), std::unexpected(Win32Code{ERROR_ALREADY_EXISTS}));
+  EXPECT_EQ(files_.create_directory(wide_at(L"x\\y")), std::unexpected(Win32Code{ERROR_PATH_NOT_FOUND}));
+  make_file(L"d\\f.txt", "f");
+  EXPECT_EQ(files_.remove_directory(wide_at(L"d")), std::unexpected(Win32Code{ERROR_DIR_NOT_EMPTY}));
+  EXPECT_EQ(files_.remove_directory(wide_at(L"d\\f.txt")), std::unexpected(Win32Code{ERROR_DIRECTORY}));
+  ASSERT_TRUE(DeleteFileW(at(L"d\\f.txt").c_str()));
+  EXPECT_TRUE(files_.remove_directory(wide_at(L"d")));
+  EXPECT_EQ(GetFileAttributesW(at(L"d").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(FileSystemAdapter, FinalPathNameGivesTheStoredCase) {
+  ASSERT_TRUE(CreateDirectoryW(at(L"Mixed").c_str(), nullptr));
+  make_file(L"Mixed\\Case.Txt", "");
+  const auto final_path = files_.final_path_name(wide_at(L"MIXED\\case.txt"));
+  ASSERT_TRUE(final_path) << final_path.error();
+  EXPECT_TRUE(final_path->starts_with(u"\\\\?\\")) << to_w(*final_path);
+  EXPECT_TRUE(final_path->ends_with(u"\\Mixed\\Case.Txt"));
+  EXPECT_EQ(files_.final_path_name(wide_at(L"missing")), std::unexpected(Win32Code{ERROR_FILE_NOT_FOUND}));
+}
+
+TEST_F(FileSystemAdapter, OwnHandlesKeepTheShareMode) {
+  make_file(L"a.txt", "a");
+  const auto reader = files_.create_file(wide_at(L"a.txt"), file_access::generic_read, file_share::read,
+                                         file_disposition::open_existing);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(files_.create_file(wide_at(L"a.txt"), file_access::generic_write, file_share::all,
+                               file_disposition::open_existing),
+            std::unexpected(Win32Code{ERROR_SHARING_VIOLATION}));
+  EXPECT_EQ(files_.delete_file(wide_at(L"a.txt")), std::unexpected(Win32Code{ERROR_SHARING_VIOLATION}));
+  files_.close_file(*reader);
+  EXPECT_TRUE(files_.delete_file(wide_at(L"a.txt")));
+}
+
+TEST_F(FileSystemAdapter, AFileAnotherProcessHoldsRefusesOpensRenamesAndDeletes) {
+  make_file(L"held.dll", "old");
+  make_file(L"other.dll", "new");
+  {
+    HeldFile holder(at(L"held.dll"));
+    ASSERT_TRUE(holder.held());
+    EXPECT_EQ(files_.create_file(wide_at(L"held.dll"), file_access::generic_read, file_share::all,
+                                 file_disposition::open_existing),
+              std::unexpected(Win32Code{ERROR_SHARING_VIOLATION}));
+    EXPECT_EQ(files_.move_file_replace(wide_at(L"held.dll"), wide_at(L"moved.dll")),
+              std::unexpected(Win32Code{ERROR_SHARING_VIOLATION}));
+    EXPECT_EQ(files_.delete_file(wide_at(L"held.dll")), std::unexpected(Win32Code{ERROR_SHARING_VIOLATION}));
+    EXPECT_EQ(files_.move_file_replace(wide_at(L"other.dll"), wide_at(L"held.dll")),
+              std::unexpected(Win32Code{ERROR_ACCESS_DENIED}));
+    // Asking for attributes is no open for data: the existence query still sees the file.
+    EXPECT_EQ(files_.query_metadata(wide_at(L"held.dll")), Win32Result<FileMetadata>(FileMetadata{false}));
+  }
+  EXPECT_EQ(content(L"held.dll"), "old");
+  EXPECT_TRUE(files_.move_file_replace(wide_at(L"other.dll"), wide_at(L"held.dll")));
+  EXPECT_EQ(content(L"held.dll"), "new");
+}
+
+}  // namespace
+}  // namespace tessaro
