@@ -8,8 +8,8 @@
 namespace tessaro {
 
 // Every code point replaced by its full lower-case mapping, which may be longer than one
-// code point ("İ" becomes "i" followed by U+0307). Input that is not valid UTF-8 is read
-// as from_wide_lossy would give it back.
+// code point ("İ" becomes "i" followed by U+0307). A byte that does not belong to valid
+// UTF-8 becomes U+FFFD, as in to_wide.
 std::string to_lower_full(std::string_view utf8);
 
 // Whether both texts are equal after to_lower_full.
