@@ -42,6 +42,8 @@ struct Win32RestartManager::Functions {
   EndSession end_session;
 };
 
+Win32RestartManager::Win32RestartManager() = default;
+
 Win32RestartManager::~Win32RestartManager() {
   if (module_) FreeLibrary(static_cast<HMODULE>(module_));
 }

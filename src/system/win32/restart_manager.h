@@ -12,7 +12,7 @@ namespace tessaro::win32 {
 // every call that reports an error reports that one.
 class Win32RestartManager final : public RestartManagerApi {
  public:
-  Win32RestartManager() = default;
+  Win32RestartManager();
   Win32RestartManager(const Win32RestartManager&) = delete;
   Win32RestartManager& operator=(const Win32RestartManager&) = delete;
   ~Win32RestartManager() override;
