@@ -9,9 +9,11 @@
 //   are taken as durable at once.
 // - Handles of our own follow the share-mode rules of CreateFileW; a file that
 //   "another process" holds (hold_open) refuses every open, rename and delete with
-//   ERROR_SHARING_VIOLATION.
+//   ERROR_SHARING_VIOLATION, and a replacing rename onto it with ERROR_ACCESS_DENIED
+//   (as Windows does for a target that is open).
 // - Every fallible call asks the core first (op = the port method name, subject =
-//   the path), so faults can be planted by call number, operation and path.
+//   the path; the source path for move_file_replace, the handle's current path for
+//   the calls on a handle), so faults can be planted by call number, operation and path.
 
 #include <cstddef>
 #include <cstdint>
