@@ -12,8 +12,9 @@ using notices::Component;
 
 TEST(NoticesLayout, NumbersTextsByFirstCitationAndSharesThem) {
   const std::vector<Component> components = {
-      {"Alpha", "1.0", "MIT", "https://example.org/alpha", std::nullopt, {"b", "a"}},
-      {"Beta", "2.1-3", "MIT OR Zlib", "https://example.org/beta", "Copyright 2020 Beta people", {"a", "c"}},
+      {"Alpha", "1.0", "MIT", "https://example.org/alpha", std::nullopt, {"b", "a"}, "alpha-dev"},
+      {"Beta", "2.1-3", "MIT OR Zlib", "https://example.org/beta", "Copyright 2020 Beta people", {"a", "c"},
+       "beta-dev"},
   };
   const std::map<std::string, std::string> texts = {
       {"a", "Text A.\n"}, {"b", "Text B\n\nsecond paragraph\n"}, {"c", "C\n"}};
@@ -45,15 +46,16 @@ TEST(NoticesLayout, NumbersTextsByFirstCitationAndSharesThem) {
 TEST(NoticesLayout, TheComponentListIsReadWithItsOptionalNote) {
   const auto components = notices::parse_components(
       "# comment\n"
-      "name: Alpha\nversion: 1\nlicence: MIT\nsource: s\ntexts: a, b\n"
+      "name: Alpha\nversion: 1\nlicence: MIT\nsource: s\ntexts: a, b\npackage: alpha-dev\n"
       "\n\n"
-      "name: Beta\nversion: 2\nlicence: Zlib\nsource: t\nnote: n\ntexts: b\n");
+      "name: Beta\nversion: 2\nlicence: Zlib\nsource: t\nnote: n\ntexts: b\npackage: beta-dev\n");
   ASSERT_TRUE(components.has_value()) << components.error();
   ASSERT_EQ(components->size(), 2u);
   EXPECT_EQ((*components)[0].name, "Alpha");
   EXPECT_EQ((*components)[0].note, std::nullopt);
   EXPECT_EQ((*components)[0].texts, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ((*components)[1].note, "n");
+  EXPECT_EQ((*components)[1].package, "beta-dev");
   EXPECT_EQ(notices::texts_in_citation_order(*components), (std::vector<std::string>{"a", "b"}));
 }
 
@@ -62,6 +64,7 @@ TEST(NoticesLayout, AFaultyComponentListIsRefusedWithTheReason) {
       {"", "the component list is empty"},
       {"name: A\nversion: 1\nlicence: MIT\ntexts: a\n", "no source of component \"A\""},
       {"version: 1\nlicence: MIT\nsource: s\ntexts: a\n", "a component has no name"},
+      {"name: A\nversion: 1\nlicence: MIT\nsource: s\ntexts: a\n", "no package of component \"A\""},
       {"name: A\nname: B\n", "name given twice"},
       {"name: A\ncolour: red\n", "unknown key: colour"},
       {"name A\n", "not a \"key: value\" line: name A"},

@@ -38,6 +38,7 @@ std::optional<std::string> missing_field(const Component& component) {
   if (component.licence.empty()) return "no licence" + where;
   if (component.source.empty()) return "no source" + where;
   if (component.texts.empty()) return "no texts" + where;
+  if (component.package.empty()) return "no package" + where;
   return std::nullopt;
 }
 
@@ -56,6 +57,7 @@ class ComponentReader {
     if (key == "version") return set_once(current_.version, value, key);
     if (key == "licence") return set_once(current_.licence, value, key);
     if (key == "source") return set_once(current_.source, value, key);
+    if (key == "package") return set_once(current_.package, value, key);
     if (key == "note") {
       if (current_.note) return "note given twice";
       current_.note = value;

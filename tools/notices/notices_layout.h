@@ -18,10 +18,11 @@ struct Component {
   std::string source;
   std::optional<std::string> note;
   std::vector<std::string> texts;  // names of licence texts, in the order cited
+  std::string package;             // the Debian package it is linked from; not printed
 };
 
 // Reads the component list: blocks of "key: value" lines (name, version, licence,
-// source, optional note, texts as names joined by ", ") separated by empty lines;
+// source, optional note, texts as names joined by ", ", package) separated by empty lines;
 // lines starting with '#' are comments. The error is a message for the build log.
 std::expected<std::vector<Component>, std::string> parse_components(std::string_view input);
 

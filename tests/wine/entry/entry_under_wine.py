@@ -2,7 +2,7 @@
 """Checks of tessaro-setup.exe under Wine and with independent PE tools.
 
 entry_under_wine.py CHECK WINE_RUN PREFIX EXE NOTICES_TXT SOURCE_DIR
-CHECK is one of: command-line, notices, resources, imports.
+CHECK is one of: command-line, notices, resources, imports (with the PE header).
 """
 
 import concurrent.futures
@@ -169,6 +169,10 @@ def imports():
     for dll in dlls:
         check(dll in allowed, f"imports {dll}, which is not in the allowlist")
     check("rstrtmgr.dll" not in dlls, "imports rstrtmgr.dll")
+    # A windowless GUI program, and nothing in its header that changes from build to build.
+    check("(Windows GUI)" in next((l for l in dump.splitlines() if l.startswith("Subsystem")), ""),
+          "the subsystem is not Windows GUI")
+    check(any(l.startswith("Time/Date") and "1970" in l for l in dump.splitlines()), "the PE header has a timestamp")
 
 
 if __name__ == "__main__":
