@@ -1,0 +1,103 @@
+#include "posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "windows/wide_text.h"
+
+namespace tessaro::bench {
+namespace {
+
+std::string posix_path(const WideString& path) {
+  std::string text = from_wide_lossy(path.view());
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  return text;
+}
+
+Win32Code last_error() {
+  switch (errno) {
+    case ENOENT: return win32_error::file_not_found;
+    case ENOTDIR: return win32_error::path_not_found;
+    case EACCES:
+    case EPERM: return win32_error::access_denied;
+    case EEXIST: return win32_error::file_exists;
+    case ENOSPC: return win32_error::disk_full;
+    case ENOTEMPTY: return win32_error::dir_not_empty;
+    case EBADF: return win32_error::invalid_handle;
+    default: return win32_error::write_fault;
+  }
+}
+
+int descriptor(FileHandle file) { return static_cast<int>(static_cast<std::uintptr_t>(file)); }
+
+Win32Result<> done(int status) {
+  if (status != 0) return std::unexpected(last_error());
+  return {};
+}
+
+}  // namespace
+
+Win32Result<FileHandle> PosixFileSystem::create_file(const WideString& path, std::uint32_t access, std::uint32_t,
+                                                     std::uint32_t disposition) {
+  const bool writes = (access & file_access::generic_write) != 0;
+  int flags = writes ? O_RDWR : O_RDONLY;
+  if (disposition == file_disposition::create_new) flags |= O_CREAT | O_EXCL;
+  const int fd = ::open(posix_path(path).c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(last_error());
+  return static_cast<FileHandle>(static_cast<std::uintptr_t>(fd));
+}
+
+Win32Result<std::size_t> PosixFileSystem::write_file(FileHandle file, std::span<const std::byte> bytes) {
+  const ssize_t written = ::write(descriptor(file), bytes.data(), bytes.size());
+  if (written < 0) return std::unexpected(last_error());
+  return static_cast<std::size_t>(written);
+}
+
+Win32Result<std::size_t> PosixFileSystem::read_file(FileHandle file, std::span<std::byte> buffer) {
+  const ssize_t read = ::read(descriptor(file), buffer.data(), buffer.size());
+  if (read < 0) return std::unexpected(last_error());
+  return static_cast<std::size_t>(read);
+}
+
+Win32Result<> PosixFileSystem::flush_file_buffers(FileHandle file) { return done(::fsync(descriptor(file))); }
+
+void PosixFileSystem::close_file(FileHandle file) { ::close(descriptor(file)); }
+
+Win32Result<> PosixFileSystem::delete_file(const WideString& path) { return done(::unlink(posix_path(path).c_str())); }
+
+Win32Result<> PosixFileSystem::move_file_replace(const WideString& from, const WideString& to) {
+  return done(::rename(posix_path(from).c_str(), posix_path(to).c_str()));
+}
+
+Win32Result<FileMetadata> PosixFileSystem::query_metadata(const WideString& path) {
+  struct stat status{};
+  if (::stat(posix_path(path).c_str(), &status) != 0) return std::unexpected(last_error());
+  return FileMetadata{S_ISDIR(status.st_mode)};
+}
+
+Win32Result<> PosixFileSystem::create_directory(const WideString& path) {
+  if (::mkdir(posix_path(path).c_str(), 0755) != 0) {
+    return std::unexpected(errno == EEXIST ? win32_error::already_exists : last_error());
+  }
+  return {};
+}
+
+Win32Result<> PosixFileSystem::remove_directory(const WideString& path) {
+  return done(::rmdir(posix_path(path).c_str()));
+}
+
+Win32Result<NativePath> PosixFileSystem::final_path_name(const WideString& path) {
+  char resolved[PATH_MAX];
+  if (::realpath(posix_path(path).c_str(), resolved) == nullptr) return std::unexpected(last_error());
+  return native_path(resolved);
+}
+
+}  // namespace tessaro::bench

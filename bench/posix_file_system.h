@@ -1,0 +1,25 @@
+#pragma once
+// The file-system port over POSIX calls, for the host benchmark only: Windows paths are taken
+// with their backslashes turned into slashes, and errno is reported as the nearest Win32 code.
+
+#include "system/file_system_api.h"
+
+namespace tessaro::bench {
+
+class PosixFileSystem final : public FileSystemApi {
+ public:
+  Win32Result<FileHandle> create_file(const WideString& path, std::uint32_t access, std::uint32_t share,
+                                      std::uint32_t disposition) override;
+  Win32Result<std::size_t> write_file(FileHandle file, std::span<const std::byte> bytes) override;
+  Win32Result<std::size_t> read_file(FileHandle file, std::span<std::byte> buffer) override;
+  Win32Result<> flush_file_buffers(FileHandle file) override;
+  void close_file(FileHandle file) override;
+  Win32Result<> delete_file(const WideString& path) override;
+  Win32Result<> move_file_replace(const WideString& from, const WideString& to) override;
+  Win32Result<FileMetadata> query_metadata(const WideString& path) override;
+  Win32Result<> create_directory(const WideString& path) override;
+  Win32Result<> remove_directory(const WideString& path) override;
+  Win32Result<NativePath> final_path_name(const WideString& path) override;
+};
+
+}  // namespace tessaro::bench
