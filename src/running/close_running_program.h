@@ -33,7 +33,7 @@ struct ClosingSystem {
   ClosingSystem(RestartManagerApi& restart_manager_api, FileSystemApi& files_api, ProcessApi& process_api)
       : restart_manager(restart_manager_api), files(files_api), process(process_api) {}
   // Every caller holds the whole port; closing takes only its three areas.
-  ClosingSystem(WindowsApi& system)  // NOLINT(google-explicit-constructor)
+  ClosingSystem(WindowsApi& system)
       : ClosingSystem(system.restart_manager, system.files, system.process) {}
 };
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "messages/quiet_ui.h"
 #include "scripted_ui.h"
 #include "simulated_file_system.h"
 #include "simulated_process.h"
@@ -113,6 +114,17 @@ TEST_F(ClosingTest, ShutsDownTheSessionTheUserAgreedToAndChecksInNewOnes) {
   expected.insert(expected.end(), {"rm_start_session", "rm_register_resources", "rm_get_list", "rm_end_session"});
   EXPECT_EQ(core.operations(), expected);
   EXPECT_EQ(restart_manager.registrations(), std::vector<std::vector<NativePath>>(3, paths));
+}
+
+TEST_F(ClosingTest, AQuietRunClosesTheApplicationsWithoutAQuestionOrALine) {
+  restart_manager.applications = {{u"Tessaro", {program}, 2}};
+  QuietUi quiet{process};
+
+  EXPECT_EQ(run_closing_procedure({restart_manager, files, process}, quiet, Lang::English, paths),
+            CloseOutcome{close_outcome::Closed{}});
+  EXPECT_EQ(restart_manager.shut_down_sessions(), std::vector<std::uint32_t>{1});
+  EXPECT_EQ(process.sleeps(), 2u);
+  EXPECT_EQ(process.standard_error(), "");
 }
 
 struct Waiting {
