@@ -56,8 +56,9 @@ std::strong_ordering compare_identifiers(std::string_view a, std::string_view b)
 
 }  // namespace
 
+// Build metadata needs no rule of its own: "+" is neither a digit of the core nor a
+// character of an identifier.
 std::optional<Version> parse_version(std::string_view text) {
-  if (text.find('+') != std::string_view::npos) return std::nullopt;
   const std::size_t dash = text.find('-');
   const std::vector<std::string_view> core = split(text.substr(0, dash), '.');
   if (core.size() != 3) return std::nullopt;

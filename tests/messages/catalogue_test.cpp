@@ -106,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Lookup{Lang::German, "installer.unknown", {}, "installer.unknown"},
                     Lookup{Lang::English, "Installer.Title", {}, "Installer.Title"},
                     Lookup{Lang::English, "installer.title ", {}, "installer.title "},
+                    Lookup{Lang::English, "installer.titl", {}, "installer.titl"},
                     Lookup{Lang::English, "", {}, ""},
                     Lookup{Lang::English, "about {app} and {app}", {}, "about Tessaro and Tessaro"},
                     Lookup{Lang::English, "{reason}", {{"reason", "why"}}, "why"}));
