@@ -76,7 +76,11 @@ std::string reason_text(ProcessApi& system, const InstallError& error);
 std::string reason_text(ProcessApi& system, const UninstallError& error);
 // The display text of an I/O error.
 std::string io_error_text(ProcessApi& system, const IoError& error);
-// The system's message for an error code, then " (os error N)".
+// The system's message for an error code, then " (os error N)". N, like every code in
+// these texts, is the code read as a signed 32-bit number: a Win32 code shows as itself,
+// an HRESULT as the negative number it is (0x80070005 is -2147024891). A code with bit
+// 0x10000000 set carries an NT status, whose text ntdll holds. When the system has no
+// text, or only one that is not valid UTF-16, the message says so instead.
 std::string os_error_text(ProcessApi& system, std::uint32_t code);
 
 // An error of closing the running program during an uninstall, as an uninstall reason.
