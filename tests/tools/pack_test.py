@@ -181,5 +181,5 @@ class PackTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PACK = sys.argv.pop(1)
+    PACK = os.path.abspath(sys.argv.pop(1))
     unittest.main()
