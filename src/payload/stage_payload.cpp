@@ -4,7 +4,7 @@
 
 #include "payload/inflate_entry.h"
 #include "payload/new_file.h"
-#include "payload/staging_name.h"
+#include "install/install_names.h"
 #include "windows/native_path.h"
 #include "windows/wide_text.h"
 
