@@ -2,9 +2,9 @@
 
 #include <optional>
 
+#include "install/install_names.h"
 #include "payload/inflate_entry.h"
 #include "payload/new_file.h"
-#include "install/install_names.h"
 #include "windows/native_path.h"
 #include "windows/wide_text.h"
 
