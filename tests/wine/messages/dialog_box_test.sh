@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Shows real message boxes of a DialogUi on a virtual X display and answers them with
 # the keyboard: Return chooses OK, Escape is Cancel. Checks the caption of each box and
-# the answer the program printed; keeps one screenshot of a box.
+# the answer the program printed; keeps screenshots of an English and a German box
+# (SCREENSHOT and SCREENSHOT with "-german" before ".png").
 #   dialog_box_test.sh WINE_RUN PREFIX PROBE_EXE SCREENSHOT
 set -euo pipefail
 wine_run=$1 prefix=$2 probe=$3 screenshot=$4
+# Wine reads the command line in the locale's character set: UTF-8, for the German texts.
+export LC_ALL=C.UTF-8
 work=$(mktemp -d)
 xvfb_pid=
+probe_pid=
 
 cleanup() {
+  [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -57,7 +62,7 @@ find_box() {
 show() {
   local kind=$1 caption=$2 text=$3 key=$4 expected=$5 shot=${6:-}
   "$wine_run" "$prefix" "$probe" "$kind" "$caption" "$text" >"$work/out" 2>"$work/err" &
-  local probe_pid=$!
+  probe_pid=$!
   local id
   id=$(find_box "$caption") || fail "no box captioned '$caption' appeared ($(cat "$work/err"))"
   local name
@@ -81,7 +86,10 @@ show() {
     xdotool key "$key"  # the key again, to the focused window
     sleep 2
   fi
-  wait "$probe_pid" || fail "the probe of '$caption' ended with $?"
+  local status=0
+  wait "$probe_pid" || status=$?
+  probe_pid=
+  [ "$status" = 0 ] || fail "the probe of '$caption' ended with $status"
   local got
   got=$(tr -d '\r' <"$work/out")
   [ "$got" = "$expected" ] || fail "'$caption' ($key) answered '$got', expected '$expected'"
@@ -91,6 +99,8 @@ show() {
 start_display
 show confirm "Tessaro Setup" "Tessaro is running and has to close first. Open connections will end. Close Tessaro now?" \
   Return yes "$screenshot"
-show confirm "Tessaro einrichten" "Tessaro läuft und muss zuerst beendet werden. Tessaro jetzt beenden?" Escape no
+show confirm "Tessaro einrichten" \
+  "Tessaro läuft und muss zuerst beendet werden. Offene Verbindungen werden getrennt. Tessaro jetzt beenden?" \
+  Escape no "${screenshot%.png}-german.png"
 show info "Tessaro Setup info" "Tessaro has been removed." Return done
 show error "Tessaro Setup error" "Tessaro could not be installed: payload damaged" Return done
