@@ -1,0 +1,192 @@
+"""What the end-to-end scripts share: a fresh Wine prefix, runs of Windows programs in it,
+the registry read back with `wine reg query`, shortcuts read with lnkinfo, a virtual X
+display with its message boxes, and the checks with their report."""
+
+import getpass
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+failures = []
+
+INSTALL_DIR_WIN = None  # set by Prefix
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAILED:", what, flush=True)
+    return condition
+
+
+def finish():
+    if failures:
+        print(f"{len(failures)} check(s) failed", flush=True)
+        sys.exit(1)
+    print("all checks passed", flush=True)
+
+
+def windows_path(unix_path):
+    """The path of a host file as Wine's Z: drive shows it."""
+    return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
+
+
+class Prefix:
+    """A fresh Wine prefix of its own under the build tree."""
+
+    def __init__(self, wine_run, path):
+        self.wine_run = wine_run
+        self.path = os.path.abspath(path)
+        self.kill()
+        shutil.rmtree(self.path, ignore_errors=True)
+        for leftover in (self.path + ".lock",):
+            if os.path.exists(leftover):
+                os.remove(leftover)
+        self.user = getpass.getuser()
+        self.env = dict(os.environ, WINEPREFIX=self.path, WINEDEBUG="-all")
+        # Creates the prefix (wine-run does it once) and starts its wineserver.
+        self.run_cmd(["cmd", "/c", "exit"])
+
+    # --- paths ---
+    def drive_c(self, *parts):
+        return os.path.join(self.path, "drive_c", *parts)
+
+    def user_dir(self, *parts):
+        return self.drive_c("users", self.user, *parts)
+
+    def install_dir(self, *parts):
+        return self.user_dir("AppData", "Local", "Programs", "tessaro", *parts)
+
+    def programs_dir(self, *parts):
+        return self.user_dir("AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Programs", *parts)
+
+    def temp_dir(self, *parts):
+        return self.user_dir("Temp", *parts)
+
+    def install_dir_win(self):
+        return f"C:\\users\\{self.user}\\AppData\\Local\\Programs\\tessaro"
+
+    def user_data_win(self):
+        return f"C:\\users\\{self.user}\\AppData\\Local\\tessaro"
+
+    # --- running ---
+    def run_cmd(self, argv, env=None, timeout=300):
+        result = subprocess.run([self.wine_run, self.path] + argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                env=dict(self.env, **(env or {})), timeout=timeout)
+        return result.returncode, result.stdout, result.stderr
+
+    def run(self, exe, args=(), env=None, timeout=300):
+        """Runs a Windows program by its host path; the exit code and both streams."""
+        return self.run_cmd([exe] + list(args), env=env, timeout=timeout)
+
+    def start(self, exe, args=(), env=None, stdin=None):
+        return subprocess.Popen([self.wine_run, self.path, exe] + list(args), stdin=stdin, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=dict(self.env, **(env or {})))
+
+    def kill(self):
+        if os.path.isdir(getattr(self, "path", "")):
+            subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=self.path),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def wait(self):
+        subprocess.run(["wineserver", "-w"], env=self.env)
+
+    # --- the registry, read with wine's own reg tool ---
+    def reg_query(self, key):
+        """The values of HKCU\\key as {name: (type, data)}, or None when the key does not exist."""
+        result = subprocess.run(["wine", "reg", "query", "HKCU\\" + key], stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, env=self.env)
+        if result.returncode != 0:
+            return None
+        values = {}
+        for line in result.stdout.decode("utf-8", "replace").splitlines():
+            match = re.match(r"^    (.*?)    (REG_\w+)    ?(.*)$", line.rstrip("\r"))
+            if match:
+                name = "" if match.group(1) == "(Default)" else match.group(1)
+                values[name] = (match.group(2), match.group(3))
+        return values
+
+
+def lnkinfo(path):
+    """The fields that lnkinfo prints for a link file, by name."""
+    result = subprocess.run(["lnkinfo", path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    fields = {}
+    for line in result.stdout.decode("utf-8", "replace").splitlines():
+        match = re.match(r"^\t([^\t:][^:]*?)\s*: (.*)$", line)
+        if match and match.group(1) not in fields:
+            fields[match.group(1)] = match.group(2)
+    return result.returncode, fields
+
+
+def tree(folder):
+    """Every file below folder with its bytes, by path relative to folder."""
+    files = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                files[os.path.relpath(path, folder)] = f.read()
+    return files
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class Display:
+    """One virtual X display for the whole script."""
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                                        "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        self.name = ":" + number.decode().strip()
+        os.environ["DISPLAY"] = self.name
+        return self
+
+    def __exit__(self, *exc):
+        self.server.kill()
+        self.server.wait()
+
+    def find_window(self, caption, timeout=60):
+        """The id of the window named exactly caption, once it has appeared; None after timeout."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            result = subprocess.run(["xdotool", "search", "--name", "^" + re.escape(caption) + "$"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            ids = result.stdout.split()
+            if ids:
+                return ids[0].decode()
+            time.sleep(0.1)
+        return None
+
+    def press(self, window, key):
+        subprocess.run(["xdotool", "windowactivate", "--sync", window], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        subprocess.run(["xdotool", "key", "--window", window, key])
+
+    def answer(self, process, caption, key, timeout=60):
+        """Waits for the box captioned caption, presses key and returns the program's exit code,
+        or None when no box came."""
+        window = self.find_window(caption, timeout)
+        if window is None:
+            process.kill()
+            return None
+        self.press(window, key)
+        try:
+            return process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            return None
