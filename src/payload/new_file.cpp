@@ -1,6 +1,7 @@
 #include "payload/new_file.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "windows/wide_text.h"
 
@@ -17,9 +18,8 @@ std::expected<NewFile, IoError> NewFile::create(FileSystemApi& files, const Nati
   return NewFile(files, *handle);
 }
 
-NewFile::NewFile(NewFile&& other) noexcept : files_(other.files_), handle_(other.handle_) {
-  other.owns_handle_ = false;
-}
+NewFile::NewFile(NewFile&& other) noexcept
+    : files_(other.files_), handle_(other.handle_), owns_handle_(std::exchange(other.owns_handle_, false)) {}
 
 NewFile::~NewFile() {
   if (owns_handle_) files_->close_file(handle_);
