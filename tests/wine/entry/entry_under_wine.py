@@ -11,6 +11,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 failures = []
 
@@ -110,6 +111,33 @@ def version_strings(block):
     return strings
 
 
+def check_png(image, size):
+    """Every chunk's CRC holds, and the image data inflates to size rows of RGBA."""
+    at, idat, header = 8, b"", None
+    while at < len(image):
+        length, kind = struct.unpack_from(">I4s", image, at)
+        data = image[at + 8:at + 8 + length]
+        (crc,) = struct.unpack_from(">I", image, at + 8 + length)
+        check(zlib.crc32(kind + data) == crc, f"PNG chunk {kind!r}: bad CRC")
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", data)
+        elif kind == b"IDAT":
+            idat += data
+        at += 12 + length
+    check(header == (size, size, 8, 6, 0, 0, 0), f"PNG header {header}")
+    check(len(zlib.decompress(idat)) == size * (1 + 4 * size), "PNG image data has the wrong size")
+
+
+def check_bitmap(image, size):
+    """A 32-bit bitmap of twice the height (colour and mask) with some opaque pixels."""
+    header = struct.unpack_from("<IiiHHI", image, 0)
+    check(header == (40, size, 2 * size, 1, 32, 0), f"bitmap header {header} for {size} pixels")
+    mask_bytes = (size + 31) // 32 * 4 * size
+    check(len(image) == 40 + 4 * size * size + mask_bytes, f"bitmap of {size} pixels has {len(image)} bytes")
+    alphas = image[40 + 3:40 + 4 * size * size:4]
+    check(max(alphas) == 255 and min(alphas) == 0, f"bitmap of {size} pixels: no opaque and clear pixels")
+
+
 def resources():
     with tempfile.TemporaryDirectory() as work:
         listing = subprocess.run(["wrestool", "-l", EXE], stdout=subprocess.PIPE, check=True, text=True).stdout
@@ -123,10 +151,14 @@ def resources():
         depths = {next(f.split("=")[1] for f in fields if f.startswith("--bit-depth=")) for fields in found}
         check(sizes == [16, 20, 24, 32, 40, 48, 64, 256], f"icon sizes {sizes}")
         check(depths == {"32"}, f"icon bit depths {depths}")
-        for name in range(1, 9):
+        for name, size in zip(range(1, 9), sizes):
             image = resource(work, 3, name)
             is_png = image.startswith(b"\x89PNG\r\n\x1a\n")
             check(is_png == (name == 8), f"icon image {name}: PNG is {is_png}")
+            if is_png:
+                check_png(image, size)
+            else:
+                check_bitmap(image, size)
 
         with open(os.path.join(SOURCE_DIR, "resources", "setup.manifest"), "rb") as f:
             check(resource(work, 24, 1) == f.read(), "the application manifest differs from resources/setup.manifest")
