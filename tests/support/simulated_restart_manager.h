@@ -51,8 +51,8 @@ class SimulatedRestartManager final : public RestartManagerApi {
   const std::vector<std::uint32_t>& shut_down_sessions() const { return shut_down_; }
   // The files registered, one list per successful RmRegisterResources, in order.
   const std::vector<std::vector<NativePath>>& registrations() const { return registrations_; }
-  // Calls with a session handle that was not open, and RmStartSession calls whose key
-  // buffer was not cleared: both are faults of the caller.
+  // Faults of the caller: calls with a session that is not open, RmStartSession with a key
+  // buffer that was not cleared, RmGetList with a capacity other than the array's size.
   std::size_t misuses() const { return misuses_; }
 
   // --- RestartManagerApi ---
