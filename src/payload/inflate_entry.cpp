@@ -61,7 +61,7 @@ std::expected<void, BadPayload> inflate_entry(const PayloadEntry& entry, const C
       const int status = inflate(&stream, Z_NO_FLUSH);
       const std::size_t filled = piece.size() - stream.avail_out;
 
-      // Content past the declared size can only end in WrongSize, so it never reaches the sink.
+      // Content past the declared size can only end in a failure, so it never reaches the sink.
       const std::uint64_t deliverable = produced < size ? std::min<std::uint64_t>(filled, size - produced) : 0;
       if (deliverable > 0) sink(std::span<const std::byte>(piece).first(static_cast<std::size_t>(deliverable)));
       produced += filled;
