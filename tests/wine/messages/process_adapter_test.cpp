@@ -121,5 +121,19 @@ TEST(ProcessAdapter, ThePreferredLanguagesComeAsADoubleTerminatedList) {
   EXPECT_FALSE(process.get_user_preferred_ui_languages(mui_language_name, count, std::span<char16_t>(small), claimed));
 }
 
+// Run by ctest a second time with a German locale; the language Wine should report
+// first comes in TESSARO_EXPECTED_UI_LANGUAGE.
+TEST(ProcessAdapter, TheFirstPreferredLanguageFollowsTheUsersLocale) {
+  win32::Win32Process process;
+  const auto expected = process.environment_variable(WideString(u"TESSARO_EXPECTED_UI_LANGUAGE"));
+  if (!expected) GTEST_SKIP() << "no expected language given";
+  std::uint32_t count = 0;
+  std::uint32_t size = 0;
+  ASSERT_TRUE(process.get_user_preferred_ui_languages(mui_language_name, count, std::nullopt, size));
+  std::vector<char16_t> buffer(size);
+  ASSERT_TRUE(process.get_user_preferred_ui_languages(mui_language_name, count, std::span<char16_t>(buffer), size));
+  EXPECT_EQ(std::u16string(buffer.data()), *expected);
+}
+
 }  // namespace
 }  // namespace tessaro
