@@ -46,7 +46,9 @@ function(tessaro_add_setup_executable target)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
   target_compile_definitions(${target} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00
                                                ${ARG_DEFINITIONS})
-  target_link_options(${target} PRIVATE -municode)
+  # -s: no symbols and no debug sections of the static runtime libraries in what we ship
+  # (about 900 KB of the setup, and again in the uninstaller that its payload carries).
+  target_link_options(${target} PRIVATE -municode -s)
   target_link_libraries(${target} PRIVATE tessaro_entry_run ${ARG_ADAPTER} tessaro_setup_resources)
   if(ARG_PAYLOAD)
     target_compile_definitions(${target} PRIVATE TESSARO_EMBEDDED_PAYLOAD)
