@@ -84,6 +84,14 @@ TEST(NoticesLayout, LicenceTextsMustBeLineFeedTerminatedWithoutCarriageReturns) 
   EXPECT_EQ(notices::licence_text_fault("dos\r\n"), "holds a carriage return");
 }
 
+TEST(NoticesLayout, TheSourceHoldsEveryByteAsACharacterLiteral) {
+  const std::string source = notices::notices_source("A\xc3\xa9\n");
+  EXPECT_NE(source.find("constexpr char notices_bytes[] = {\n    '\\x41', '\\xc3', '\\xa9', '\\x0a',\n};"),
+            std::string::npos)
+      << source;
+  EXPECT_NE(source.find("const std::string_view NOTICES_TEXT{notices_bytes, 4};"), std::string::npos) << source;
+}
+
 // The text built into the setup.
 TEST(NoticesText, BeginsWithTheHeadingAndBuildAndEndsWithOneLineFeed) {
   const std::string_view text = NOTICES_TEXT;

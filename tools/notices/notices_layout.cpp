@@ -166,8 +166,9 @@ std::string notices_source(std::string_view text) {
       "constexpr char notices_bytes[] = {";
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (i % 16 == 0) out += "\n   ";
-    char byte[8];
-    std::snprintf(byte, sizeof byte, " 0x%02x,", static_cast<unsigned char>(text[i]));
+    // Character literals, so that bytes above 0x7F (UTF-8) need no narrowing conversion.
+    char byte[12];
+    std::snprintf(byte, sizeof byte, " '\\x%02x',", static_cast<unsigned char>(text[i]));
     out += byte;
   }
   out += "\n};\n\n}  // namespace\n\n";
