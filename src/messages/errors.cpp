@@ -49,17 +49,7 @@ std::string text_of(const NewerInstalled& reason) {
 std::string text_of(const Cancelled&) { return "cancelled"; }
 std::string text_of(const StillRunning& reason) { return "still running: " + joined_names(reason.names); }
 std::string text_of(const NoPayload&) { return "this build carries no payload"; }
-std::string text_of(const BadPayload& reason) {
-  switch (reason.kind) {
-    case BadPayloadKind::Format:
-      return "payload format: " + reason.detail;
-    case BadPayloadKind::Damaged:
-      return "payload damaged";
-    case BadPayloadKind::WrongSize:
-      return "payload file has the wrong size";
-  }
-  std::unreachable();
-}
+std::string text_of(const BadPayload& reason) { return bad_payload_text(reason); }
 std::string text_of(const UnusablePath& reason) {
   return "unusable path " + from_wide_lossy(reason.path);
 }
@@ -102,6 +92,18 @@ std::string any_reason_text(ProcessApi& system, const Error& error) {
 }
 
 }  // namespace
+
+std::string bad_payload_text(const BadPayload& reason) {
+  switch (reason.kind) {
+    case BadPayloadKind::Format:
+      return "payload format: " + reason.detail;
+    case BadPayloadKind::Damaged:
+      return "payload damaged";
+    case BadPayloadKind::WrongSize:
+      return "payload file has the wrong size";
+  }
+  std::unreachable();
+}
 
 std::string os_error_text(ProcessApi& system, std::uint32_t code) {
   return system_message(system, code) + " (os error " + display_code(code) + ")";

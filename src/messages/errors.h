@@ -74,6 +74,8 @@ using UninstallError = std::variant<NoInstallation, Cancelled, StillRunning, IoE
 // of an operating-system error.
 std::string reason_text(ProcessApi& system, const InstallError& error);
 std::string reason_text(ProcessApi& system, const UninstallError& error);
+// The text of a payload fault; it needs nothing from the system.
+std::string bad_payload_text(const BadPayload& reason);
 // The display text of an I/O error.
 std::string io_error_text(ProcessApi& system, const IoError& error);
 // The system's message for an error code, then " (os error N)". N, like every code in

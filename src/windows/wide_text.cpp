@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "windows/utf8.h"
+
 namespace tessaro {
 namespace {
 
@@ -28,53 +30,16 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
-// Decodes one code point at text[i] and advances i; an invalid sequence gives U+FFFD
-// and skips one byte.
-char32_t decode_utf8(std::string_view text, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
-  const std::uint8_t lead = byte(i);
-  std::size_t length = 0;
-  char32_t cp = 0;
-  char32_t minimum = 0;
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2, cp = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, cp = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, cp = lead & 0x07, minimum = 0x10000;
-  } else {
-    ++i;
-    return replacement_character;
-  }
-  if (i + length > text.size()) {
-    ++i;
-    return replacement_character;
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) {
-      ++i;
-      return replacement_character;
-    }
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return replacement_character;
-  }
-  i += length;
-  return cp;
-}
-
 }  // namespace
 
 NativePath native_path(std::string_view utf8) {
   NativePath units;
   units.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    const char32_t cp = decode_utf8(utf8, i);
+    // Text inside the program is UTF-8; a byte that is not becomes U+FFFD.
+    const std::optional<char32_t> decoded = next_code_point(utf8, i);
+    if (!decoded) ++i;
+    const char32_t cp = decoded.value_or(replacement_character);
     if (cp < 0x10000) {
       units.push_back(static_cast<char16_t>(cp));
     } else {

@@ -11,7 +11,6 @@
 
 #include "container_writer.h"
 #include "messages/errors.h"
-#include "no_system.h"
 #include "pack_list.h"
 #include "payload/inflate_entry.h"
 #include "payload/payload.h"
@@ -51,9 +50,8 @@ int fail(const std::string& message) {
 }
 
 // The reason as the setup's failure message shows it.
-int fail_with_reason(const InstallError& reason) {
-  NoSystem no_system;
-  std::cerr << reason_text(no_system, reason) << '\n';
+int fail_with_reason(const BadPayload& reason) {
+  std::cerr << bad_payload_text(reason) << '\n';
   return exit_failure;
 }
 
