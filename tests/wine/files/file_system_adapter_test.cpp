@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "held_file.h"
 #include "system/win32/file_system.h"
 
 namespace tessaro {
@@ -20,63 +21,6 @@ std::u16string to_u16(std::wstring_view text) { return std::u16string(text.begin
 std::wstring to_w(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 
 std::span<const std::byte> bytes_of(std::string_view text) { return std::as_bytes(std::span(text)); }
-
-// Wine shows the Unix file system as drive Z:.
-std::wstring hold_file_program() {
-  std::wstring path = L"Z:";
-  for (const char c : std::string_view(TESSARO_HOLD_FILE_UNIX_PATH)) path.push_back(c == '/' ? L'\\' : c);
-  return path;
-}
-
-// hold-file.exe holding one file; it lets go when its standard input is closed.
-class HeldFile {
- public:
-  explicit HeldFile(const std::wstring& path) {
-    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    HANDLE child_input = nullptr;
-    HANDLE child_output = nullptr;
-    if (!CreatePipe(&child_input, &input_, &inherit, 0) || !CreatePipe(&output_, &child_output, &inherit, 0)) return;
-    SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = child_input;
-    startup.hStdOutput = child_output;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    const std::wstring program = hold_file_program();
-    std::wstring command = L"\"" + program + L"\" \"" + path + L"\"";
-    const BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &process_);
-    CloseHandle(child_input);
-    CloseHandle(child_output);
-    if (!started) return;
-    std::string said;
-    char c = 0;
-    DWORD read = 0;
-    while (said.size() < 16 && ReadFile(output_, &c, 1, &read, nullptr) && read == 1 && c != '\n') said.push_back(c);
-    held_ = said == "held";
-  }
-  ~HeldFile() {
-    CloseHandle(input_);  // end of input: the helper closes the file and ends
-    if (process_.hProcess != nullptr) {
-      WaitForSingleObject(process_.hProcess, 10'000);
-      CloseHandle(process_.hProcess);
-      CloseHandle(process_.hThread);
-    }
-    CloseHandle(output_);
-  }
-  HeldFile(const HeldFile&) = delete;
-  HeldFile& operator=(const HeldFile&) = delete;
-
-  bool held() const { return held_; }
-
- private:
-  HANDLE input_ = nullptr;
-  HANDLE output_ = nullptr;
-  PROCESS_INFORMATION process_{};
-  bool held_ = false;
-};
 
 class FileSystemAdapter : public ::testing::Test {
  protected:

@@ -20,7 +20,7 @@ namespace tessaro {
 namespace {
 
 TEST_F(RunningUnderWine, TheProbeNamesTheFileThatAnotherProcessHolds) {
-  HeldFile holder(library_);
+  HeldFile holder(wide(library_));
   ASSERT_TRUE(holder.held());
   const std::vector<NativePath> paths{program_, folder_ + u"\\gone.dll", library_};
 
@@ -36,7 +36,7 @@ TEST_F(RunningUnderWine, TheProbeLeavesFreeFilesAsTheyWere) {
 }
 
 TEST_F(RunningUnderWine, TheRestartManagerIsThereAndReportsNothingRunning) {
-  HeldFile holder(program_);
+  HeldFile holder(wide(program_));
   ASSERT_TRUE(holder.held());
   const std::vector<NativePath> paths{program_, library_};
 
@@ -47,7 +47,7 @@ TEST_F(RunningUnderWine, TheRestartManagerIsThereAndReportsNothingRunning) {
 
 // Wine's Restart Manager is a stub: every call succeeds and the list is always empty.
 TEST_F(RunningUnderWine, TheRestartManagerCallsAsWineAnswersThem) {
-  HeldFile holder(program_);
+  HeldFile holder(wide(program_));
   ASSERT_TRUE(holder.held());
   std::array<char16_t, rm_session_key_units> key{};
   std::uint32_t session = 0;
@@ -65,7 +65,7 @@ TEST_F(RunningUnderWine, TheRestartManagerCallsAsWineAnswersThem) {
 }
 
 TEST_F(RunningUnderWine, ClosingFindsNothingRunningAndAsksNothing) {
-  HeldFile holder(program_);
+  HeldFile holder(wide(program_));
   ASSERT_TRUE(holder.held());
   const std::vector<NativePath> paths{program_, library_};
   CountingUi ui;

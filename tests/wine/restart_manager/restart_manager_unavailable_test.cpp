@@ -28,7 +28,7 @@ TEST_F(RunningUnderWine, EveryRestartManagerCallReportsTheLoadError) {
 }
 
 TEST_F(RunningUnderWine, ClosingProbesTheFilesInstead) {
-  HeldFile holder(program_);
+  HeldFile holder(wide(program_));
   ASSERT_TRUE(holder.held());
   const std::vector<NativePath> paths{program_, library_};
   CountingUi ui;

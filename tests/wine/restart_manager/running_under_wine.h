@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "held_file.h"
 #include "messages/ui.h"
 #include "system/wide_string.h"
 #include "system/win32/file_system.h"
@@ -20,63 +21,6 @@ namespace tessaro {
 
 inline std::wstring wide(const NativePath& path) { return std::wstring(path.begin(), path.end()); }
 inline NativePath native(std::wstring_view text) { return NativePath(text.begin(), text.end()); }
-
-// Wine shows the Unix file system as drive Z:.
-inline std::wstring hold_file_program() {
-  std::wstring path = L"Z:";
-  for (const char c : std::string_view(TESSARO_HOLD_FILE_UNIX_PATH)) path.push_back(c == '/' ? L'\\' : c);
-  return path;
-}
-
-// hold-file.exe holding one file until this object goes: it lets go when its standard
-// input reaches its end.
-class HeldFile {
- public:
-  explicit HeldFile(const NativePath& path) {
-    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    HANDLE child_input = nullptr;
-    HANDLE child_output = nullptr;
-    if (!CreatePipe(&child_input, &input_, &inherit, 0) || !CreatePipe(&output_, &child_output, &inherit, 0)) return;
-    SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = child_input;
-    startup.hStdOutput = child_output;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    const std::wstring program = hold_file_program();
-    std::wstring command = L"\"" + program + L"\" \"" + wide(path) + L"\"";
-    const BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &process_);
-    CloseHandle(child_input);
-    CloseHandle(child_output);
-    if (!started) return;
-    std::array<char, 5> said{};
-    DWORD read = 0;
-    held_ = ReadFile(output_, said.data(), static_cast<DWORD>(said.size()), &read, nullptr) && read == 5 &&
-            std::string_view(said.data(), 5) == "held\n";
-  }
-  ~HeldFile() {
-    CloseHandle(input_);
-    if (process_.hProcess != nullptr) {
-      WaitForSingleObject(process_.hProcess, 10'000);
-      CloseHandle(process_.hProcess);
-      CloseHandle(process_.hThread);
-    }
-    CloseHandle(output_);
-  }
-  HeldFile(const HeldFile&) = delete;
-  HeldFile& operator=(const HeldFile&) = delete;
-
-  bool held() const { return held_; }
-
- private:
-  HANDLE input_ = nullptr;
-  HANDLE output_ = nullptr;
-  PROCESS_INFORMATION process_{};
-  bool held_ = false;
-};
 
 // Counts the questions; answers yes.
 class CountingUi final : public Ui {
