@@ -8,11 +8,10 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 failures = []
-
-INSTALL_DIR_WIN = None  # set by Prefix
 
 
 def check(condition, what):
@@ -46,9 +45,13 @@ class Prefix:
             if os.path.exists(leftover):
                 os.remove(leftover)
         self.user = getpass.getuser()
-        self.env = dict(os.environ, WINEPREFIX=self.path, WINEDEBUG="-all")
         # Creates the prefix (wine-run does it once) and starts its wineserver.
         self.run_cmd(["cmd", "/c", "exit"])
+
+    @property
+    def env(self):
+        # Read when used: a display started later is seen by the programs run after it.
+        return dict(os.environ, WINEPREFIX=self.path, WINEDEBUG="-all")
 
     # --- paths ---
     def drive_c(self, *parts):
@@ -74,17 +77,21 @@ class Prefix:
 
     # --- running ---
     def run_cmd(self, argv, env=None, timeout=300):
-        result = subprocess.run([self.wine_run, self.path] + argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                env=dict(self.env, **(env or {})), timeout=timeout)
-        return result.returncode, result.stdout, result.stderr
+        # Files, not pipes: a program that the run starts may keep the streams open after it.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            code = subprocess.run([self.wine_run, self.path] + argv, stdout=out, stderr=err,
+                                  env=dict(self.env, **(env or {})), timeout=timeout).returncode
+            out.seek(0)
+            err.seek(0)
+            return code, out.read(), err.read()
 
     def run(self, exe, args=(), env=None, timeout=300):
         """Runs a Windows program by its host path; the exit code and both streams."""
         return self.run_cmd([exe] + list(args), env=env, timeout=timeout)
 
-    def start(self, exe, args=(), env=None, stdin=None):
-        return subprocess.Popen([self.wine_run, self.path, exe] + list(args), stdin=stdin, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, env=dict(self.env, **(env or {})))
+    def start(self, exe, args=(), env=None, stdin=None, stdout=subprocess.PIPE):
+        return subprocess.Popen([self.wine_run, self.path, exe] + list(args), stdin=stdin, stdout=stdout,
+                                stderr=subprocess.DEVNULL, env=dict(self.env, **(env or {})))
 
     def kill(self):
         if os.path.isdir(getattr(self, "path", "")):
@@ -160,7 +167,7 @@ class Display:
         self.server.kill()
         self.server.wait()
 
-    def find_window(self, caption, timeout=60):
+    def find_window(self, caption, timeout=30):
         """The id of the window named exactly caption, once it has appeared; None after timeout."""
         deadline = time.time() + timeout
         while time.time() < deadline:
@@ -175,9 +182,19 @@ class Display:
     def press(self, window, key):
         subprocess.run(["xdotool", "windowactivate", "--sync", window], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
-        subprocess.run(["xdotool", "key", "--window", window, key])
+        subprocess.run(["xdotool", "key", "--window", window, key], stderr=subprocess.DEVNULL)
 
-    def answer(self, process, caption, key, timeout=60):
+    def wait_gone(self, window, timeout=30):
+        """Waits until the window no longer exists; whether it went."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if subprocess.run(["xdotool", "getwindowname", window], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode != 0:
+                return True
+            time.sleep(0.1)
+        return False
+
+    def answer(self, process, caption, key, timeout=30):
         """Waits for the box captioned caption, presses key and returns the program's exit code,
         or None when no box came."""
         window = self.find_window(caption, timeout)
