@@ -4,18 +4,23 @@
 // registry. Run under the same Wine and on the same file system as the setup, its wall time
 // is the floor that the install is measured against.
 //
-// Usage: tessaro-bench-limit CONTAINER FOLDER
-// Prints the time spent inflating and writing, in milliseconds; exit code 0 on success.
+// Usage: tessaro-bench-limit [--pieces] CONTAINER FOLDER
+// Without --pieces each entry is inflated whole into one buffer and then written; with it,
+// through one 256 KiB buffer that is written each time it fills (the tighter floor for a
+// setup that streams). Prints the time spent inflating and writing, in milliseconds; exit
+// code 0 on success.
 
 #include <windows.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <expected>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "payload/payload.h"
@@ -60,23 +65,6 @@ double now_ms() {
   return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// The whole content in one buffer of the declared size, as a plain in-memory inflate would
-// hold it. A stream that does not yield exactly that many bytes is a damaged container.
-std::expected<std::vector<Bytef>, std::string> inflate_to_memory(const tessaro::PayloadEntry& entry) {
-  std::vector<Bytef> content(static_cast<std::size_t>(entry.size));
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return std::unexpected("inflateInit failed");
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(entry.stored.data()));
-  stream.avail_in = static_cast<uInt>(entry.stored.size());
-  stream.next_out = content.data();
-  stream.avail_out = static_cast<uInt>(content.size());
-  const int status = inflate(&stream, Z_FINISH);
-  const bool complete = status == Z_STREAM_END && stream.total_out == content.size();
-  inflateEnd(&stream);
-  if (!complete) return std::unexpected("the stream does not inflate to its declared size");
-  return content;
-}
-
 std::wstring wide(std::string_view utf8) {
   std::wstring text(utf8.size(), L'\0');
   const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
@@ -85,34 +73,140 @@ std::wstring wide(std::string_view utf8) {
   return text;
 }
 
-// Creates the file anew, writes all of it and flushes it to disk.
-std::expected<void, DWORD> write_and_flush(const std::wstring& path, std::span<const Bytef> bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::unexpected(GetLastError());
-  DWORD failure = ERROR_SUCCESS;
-  while (!bytes.empty() && failure == ERROR_SUCCESS) {
-    DWORD written = 0;
-    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) failure = GetLastError();
-    else if (written == 0) failure = ERROR_WRITE_FAULT;
-    else bytes = bytes.subspan(written);
+// A file created anew (it must not exist), closed when the value goes away.
+class NewFile {
+ public:
+  explicit NewFile(const std::wstring& path)
+      : handle_(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    if (handle_ == INVALID_HANDLE_VALUE) failure_ = GetLastError();
   }
-  if (failure == ERROR_SUCCESS && !FlushFileBuffers(file)) failure = GetLastError();
-  CloseHandle(file);
-  if (failure != ERROR_SUCCESS) return std::unexpected(failure);
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  ~NewFile() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+
+  // Writes all of `bytes`; after the first failure nothing more is written.
+  void write(std::span<const Bytef> bytes) {
+    while (!bytes.empty() && failure_ == ERROR_SUCCESS) {
+      DWORD written = 0;
+      const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+      if (!WriteFile(handle_, bytes.data(), chunk, &written, nullptr)) failure_ = GetLastError();
+      else if (written == 0) failure_ = ERROR_WRITE_FAULT;
+      else bytes = bytes.subspan(written);
+    }
+  }
+  // Forces the data to disk; the first failure of the file's life, or success.
+  DWORD flush() {
+    if (failure_ == ERROR_SUCCESS && !FlushFileBuffers(handle_)) failure_ = GetLastError();
+    return failure_;
+  }
+
+ private:
+  HANDLE handle_;
+  DWORD failure_ = ERROR_SUCCESS;
+};
+
+struct Times {
+  double inflate_ms = 0;
+  double write_ms = 0;
+};
+
+// Inflates the entry's stream into `out` while it has room; true when the stream ended there
+// and then, with the Adler-32 trailer checked.
+class EntryInflater {
+ public:
+  explicit EntryInflater(const tessaro::PayloadEntry& entry) {
+    initialised_ = inflateInit(&stream_) == Z_OK;
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(entry.stored.data()));
+    stream_.avail_in = static_cast<uInt>(entry.stored.size());
+  }
+  EntryInflater(const EntryInflater&) = delete;
+  EntryInflater& operator=(const EntryInflater&) = delete;
+  ~EntryInflater() {
+    if (initialised_) inflateEnd(&stream_);
+  }
+
+  // The number of bytes written into `out`, and whether the stream is complete or damaged.
+  enum class State { More, Complete, Damaged };
+  State inflate_into(std::span<Bytef> out, std::size_t& filled) {
+    if (!initialised_) return State::Damaged;
+    stream_.next_out = out.data();
+    stream_.avail_out = static_cast<uInt>(out.size());
+    const int status = inflate(&stream_, Z_NO_FLUSH);
+    filled = out.size() - stream_.avail_out;
+    if (status == Z_STREAM_END) return State::Complete;
+    return status == Z_OK ? State::More : State::Damaged;
+  }
+
+ private:
+  z_stream stream_{};
+  bool initialised_ = false;
+};
+
+constexpr std::string_view wrong_size = "the stream does not inflate to its declared size";
+
+// The whole content in one buffer of the declared size, as a plain in-memory inflate holds
+// it, then written in one go.
+std::expected<void, std::string> inflate_whole_then_write(const tessaro::PayloadEntry& entry,
+                                                          const std::wstring& path, Times& times) {
+  const double started = now_ms();
+  // One byte more than declared, so that a longer stream shows; and never an empty buffer,
+  // which zlib would refuse.
+  std::vector<Bytef> content(static_cast<std::size_t>(entry.size) + 1);
+  EntryInflater inflater(entry);
+  std::size_t filled = 0;
+  const auto state = inflater.inflate_into(content, filled);
+  const double inflated = now_ms();
+  times.inflate_ms += inflated - started;
+  if (state != EntryInflater::State::Complete || filled != entry.size) return std::unexpected(std::string(wrong_size));
+  NewFile file(path);
+  file.write(std::span<const Bytef>(content).first(filled));
+  const DWORD failure = file.flush();
+  times.write_ms += now_ms() - inflated;
+  if (failure != ERROR_SUCCESS) return std::unexpected("writing failed with code " + std::to_string(failure));
+  return {};
+}
+
+// The content through one fixed buffer, each piece written as it fills.
+std::expected<void, std::string> inflate_in_pieces(const tessaro::PayloadEntry& entry, const std::wstring& path,
+                                                   Times& times) {
+  constexpr std::size_t piece_size = 256 * 1024;
+  std::vector<Bytef> piece(piece_size);
+  NewFile file(path);
+  EntryInflater inflater(entry);
+  std::uint64_t produced = 0;
+  for (;;) {
+    const double started = now_ms();
+    std::size_t filled = 0;
+    const auto state = inflater.inflate_into(piece, filled);
+    const double inflated = now_ms();
+    file.write(std::span<const Bytef>(piece).first(filled));
+    times.write_ms += now_ms() - inflated;
+    times.inflate_ms += inflated - started;
+    produced += filled;
+    if (state == EntryInflater::State::Damaged || produced > entry.size) return std::unexpected(std::string(wrong_size));
+    if (state == EntryInflater::State::Complete) break;
+  }
+  if (produced != entry.size) return std::unexpected(std::string(wrong_size));
+  const double flushing = now_ms();
+  const DWORD failure = file.flush();
+  times.write_ms += now_ms() - flushing;
+  if (failure != ERROR_SUCCESS) return std::unexpected("writing failed with code " + std::to_string(failure));
   return {};
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 3) {
-    std::fputs("usage: tessaro-bench-limit CONTAINER FOLDER\n", stderr);
+  const bool pieces = argc == 4 && std::wstring_view(argv[1]) == L"--pieces";
+  if (argc != 3 && !pieces) {
+    std::fputs("usage: tessaro-bench-limit [--pieces] CONTAINER FOLDER\n", stderr);
     return 2;
   }
-  const MappedFile container(argv[1]);
+  const MappedFile container(argv[argc - 2]);
   if (!container.is_open()) {
     std::fputs("tessaro-bench-limit: cannot map the container\n", stderr);
     return 1;
@@ -122,25 +216,16 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "tessaro-bench-limit: payload format: %s\n", payload.error().detail.c_str());
     return 1;
   }
-  const std::wstring folder = argv[2];
-  double inflate_ms = 0;
-  double write_ms = 0;
+  const std::wstring folder = argv[argc - 1];
+  Times times;
   for (const tessaro::PayloadEntry& entry : payload->entries) {
-    const double started = now_ms();
-    const auto content = inflate_to_memory(entry);
-    const double inflated = now_ms();
-    if (!content) {
-      std::fprintf(stderr, "tessaro-bench-limit: %s\n", content.error().c_str());
-      return 1;
-    }
-    const auto written = write_and_flush(folder + L"\\" + wide(entry.name), *content);
-    write_ms += now_ms() - inflated;
-    inflate_ms += inflated - started;
-    if (!written) {
-      std::fprintf(stderr, "tessaro-bench-limit: writing failed with code %lu\n", written.error());
+    const std::wstring path = folder + L"\\" + wide(entry.name);
+    const auto done = pieces ? inflate_in_pieces(entry, path, times) : inflate_whole_then_write(entry, path, times);
+    if (!done) {
+      std::fprintf(stderr, "tessaro-bench-limit: %s\n", done.error().c_str());
       return 1;
     }
   }
-  std::printf("inflate_ms %.1f write_ms %.1f\n", inflate_ms, write_ms);
+  std::printf("inflate_ms %.1f write_ms %.1f\n", times.inflate_ms, times.write_ms);
   return 0;
 }
