@@ -200,7 +200,11 @@ INSTANTIATE_TEST_SUITE_P(Sweep, InstallSweep,
                          testing::Values(std::pair{first_install(), sim::FaultKind::FailCall},
                                          std::pair{first_install(), sim::FaultKind::Crash},
                                          std::pair{update(), sim::FaultKind::FailCall},
-                                         std::pair{update(), sim::FaultKind::Crash}));
+                                         std::pair{update(), sim::FaultKind::Crash}),
+                         [](const auto& test) {
+                           std::string name = test.param.first.name == "update" ? "Update" : "FirstInstall";
+                           return name + (test.param.second == sim::FaultKind::Crash ? "Crash" : "FailingCall");
+                         });
 
 // --- the uninstall ---
 
@@ -283,7 +287,10 @@ TEST_P(UninstallSweep, EveryFaultEndsCleanlyAndARerunCompletes) {
   report(std::string("uninstall") + (GetParam() == sim::FaultKind::Crash ? ", crash" : ", failing call"), result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sweep, UninstallSweep, testing::Values(sim::FaultKind::FailCall, sim::FaultKind::Crash));
+INSTANTIATE_TEST_SUITE_P(Sweep, UninstallSweep, testing::Values(sim::FaultKind::FailCall, sim::FaultKind::Crash),
+                         [](const auto& test) {
+                           return std::string(test.param == sim::FaultKind::Crash ? "Crash" : "FailingCall");
+                         });
 
 }  // namespace
 }  // namespace tessaro::test
