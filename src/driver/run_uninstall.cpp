@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/same_path.h"
+#include "install/install.h"
 #include "install/install_names.h"
 #include "manifest/manifest.h"
 #include "messages/catalogue.h"
@@ -45,11 +46,6 @@ std::expected<void, IoError> remove_file_if_present(FileSystemApi& files, const 
   auto deleted = files.delete_file(to_wide(path));
   if (deleted || is_not_found(deleted.error())) return {};
   return std::unexpected(IoError::os(deleted.error()));
-}
-
-bool is_existing_file(FileSystemApi& files, const NativePath& path) {
-  const auto metadata = files.query_metadata(to_wide(path));
-  return metadata && !metadata->is_directory;
 }
 
 Step close_program(WindowsApi& system, Ui& ui, Lang lang, const NativePath& folder, const Manifest& manifest) {

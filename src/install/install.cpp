@@ -24,12 +24,6 @@ namespace {
 
 std::unexpected<InstallError> io_failure(IoError error) { return std::unexpected(InstallError{std::move(error)}); }
 
-// A regular file, found by a query that follows links; a folder or a failed query is none.
-bool is_existing_file(FileSystemApi& files, const NativePath& path) {
-  const auto metadata = files.query_metadata(to_wide(path));
-  return metadata && !metadata->is_directory;
-}
-
 // The files that a running program may hold: those of the payload's names, then those of the
 // old manifest's, each once. Every path is the folder joined with one plain name, so equal
 // components are equal texts; names that differ in letter case stay two members.
@@ -118,6 +112,11 @@ std::expected<void, IoError> register_uninstall_entry(RegistryApi& registry, con
 }
 
 }  // namespace
+
+bool is_existing_file(FileSystemApi& files, const NativePath& path) {
+  const auto metadata = files.query_metadata(to_wide(path));
+  return metadata && !metadata->is_directory;
+}
 
 std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang, const AppInfo& app,
                                           const Payload& payload) {
