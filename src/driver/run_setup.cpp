@@ -1,6 +1,8 @@
 #include "driver/run_setup.h"
 
 #include <memory>
+#include <type_traits>
+#include <variant>
 #include <string>
 
 #include "driver/choose_language.h"
