@@ -8,6 +8,7 @@
 
 #include "driver/choose_language.h"
 #include "simulated_process.h"
+#include "windows/wide_text.h"
 
 namespace tessaro {
 namespace {
@@ -16,6 +17,13 @@ struct LanguageCase {
   std::vector<std::u16string> languages;
   Lang expected;
 };
+
+// Names the case in test listings by its language list.
+void PrintTo(const LanguageCase& c, std::ostream* out) {
+  *out << "[";
+  for (const auto& name : c.languages) *out << " " << from_wide_lossy(name);
+  *out << " ]";
+}
 
 class ChooseLanguage : public testing::TestWithParam<LanguageCase> {};
 

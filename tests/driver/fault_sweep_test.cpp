@@ -69,6 +69,8 @@ struct InstallScenario {
   std::vector<std::string> stale;  // names the old version had and the new one drops
 };
 
+void PrintTo(const InstallScenario& s, std::ostream* out) { *out << s.name; }
+
 const Bytes new_payload = payload_of(release_files("new"));
 
 int quiet_install(sim::SimulatedWindows& world) { return run(world, Install{.quiet = true, .launch = false}, new_payload); }

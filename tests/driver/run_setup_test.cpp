@@ -41,6 +41,8 @@ struct OutcomeCase {
   std::uint32_t style;  // of that message's box
 };
 
+void PrintTo(const OutcomeCase& c, std::ostream* out) { *out << c.name; }
+
 std::vector<OutcomeCase> outcome_cases() {
   const auto old_files = release_files("old");
   const auto nothing = [](sim::SimulatedWindows&) {};
@@ -172,6 +174,8 @@ struct LaunchCase {
   Install request;
   bool starts;
 };
+
+void PrintTo(const LaunchCase& c, std::ostream* out) { *out << c.name; }
 
 class Launch : public testing::TestWithParam<LaunchCase> {};
 

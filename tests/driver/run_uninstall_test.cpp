@@ -131,6 +131,8 @@ struct ElsewhereCase {
   std::string location;  // the uninstall entry's InstallLocation
 };
 
+void PrintTo(const ElsewhereCase& c, std::ostream* out) { *out << c.name; }
+
 class RegistrationElsewhere : public Uninstall, public testing::WithParamInterface<ElsewhereCase> {};
 
 TEST_P(RegistrationElsewhere, IsKept) {

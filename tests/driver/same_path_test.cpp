@@ -18,6 +18,8 @@ struct SamePathCase {
   bool same;
 };
 
+void PrintTo(const SamePathCase& c, std::ostream* out) { *out << c.name; }
+
 class SamePath : public testing::TestWithParam<SamePathCase> {};
 
 TEST_P(SamePath, ComparesComponents) {

@@ -238,6 +238,8 @@ struct GateCase {
   bool refused;
 };
 
+void PrintTo(const GateCase& c, std::ostream* out) { *out << '"' << c.installed << '"'; }
+
 class VersionGate : public testing::TestWithParam<GateCase> {};
 
 TEST_P(VersionGate, NewerInstalledVersionIsRefusedBeforeAnythingIsClosedOrWritten) {
@@ -270,6 +272,8 @@ struct BrokenManifestCase {
   std::string name;
   std::string text;
 };
+
+void PrintTo(const BrokenManifestCase& c, std::ostream* out) { *out << c.name; }
 
 class BrokenManifest : public testing::TestWithParam<BrokenManifestCase> {};
 
