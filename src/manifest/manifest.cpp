@@ -1,7 +1,6 @@
 #include "manifest/manifest.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,26 +20,6 @@ constexpr std::string_view comment_line =
 // reading it whole would only cost memory.
 constexpr std::size_t manifest_size_limit = 16 * 1024 * 1024;
 constexpr std::size_t read_chunk = 64 * 1024;
-
-struct RoleKey {
-  EntryRole role;
-  std::string_view key;
-};
-constexpr std::array<RoleKey, 3> role_keys{{
-    {EntryRole::Program, "program"},
-    {EntryRole::File, "file"},
-    {EntryRole::Uninstaller, "uninstaller"},
-}};
-
-std::string_view key_of(EntryRole role) {
-  return std::ranges::find(role_keys, role, &RoleKey::role)->key;
-}
-
-std::optional<EntryRole> role_of(std::string_view key) {
-  const auto found = std::ranges::find(role_keys, key, &RoleKey::key);
-  if (found == role_keys.end()) return std::nullopt;
-  return found->role;
-}
 
 // The Unicode White_Space property.
 bool is_white_space(char32_t cp) {
@@ -100,7 +79,7 @@ class ManifestBuilder {
       manifest_.shortcut = std::string(value);
       return {};
     }
-    if (const auto role = role_of(key)) {
+    if (const auto role = role_named(key)) {
       if (!is_acceptable_entry_name(value)) return fault(line_fault(line_number, "invalid file ", value));
       manifest_.entries.push_back(ManifestEntry{std::string(value), *role});
       return {};
@@ -140,7 +119,7 @@ std::string render_manifest(const Manifest& manifest) {
   text += comment_line;
   text += '\n';
   line("version", manifest.version);
-  for (const ManifestEntry& entry : manifest.entries) line(key_of(entry.role), entry.name);
+  for (const ManifestEntry& entry : manifest.entries) line(role_word(entry.role), entry.name);
   if (manifest.shortcut) line("shortcut", *manifest.shortcut);
   return text;
 }

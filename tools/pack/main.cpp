@@ -35,15 +35,6 @@ constexpr std::string_view usage = R"(usage:
 constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
 
-const char* role_word(EntryRole role) {
-  switch (role) {
-    case EntryRole::Program: return "program";
-    case EntryRole::File: return "file";
-    case EntryRole::Uninstaller: return "uninstaller";
-  }
-  return "";
-}
-
 int fail(const std::string& message) {
   std::cerr << "tessaro-pack: " << message << '\n';
   return exit_failure;

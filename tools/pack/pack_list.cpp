@@ -9,13 +9,6 @@
 namespace tessaro::pack {
 namespace {
 
-std::optional<EntryRole> role_named(std::string_view word) {
-  if (word == "program") return EntryRole::Program;
-  if (word == "file") return EntryRole::File;
-  if (word == "uninstaller") return EntryRole::Uninstaller;
-  return std::nullopt;
-}
-
 std::string_view trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r");
   if (first == std::string_view::npos) return {};
@@ -27,24 +20,15 @@ std::unexpected<PackError> fail(const std::string& origin, const std::string& wh
   return std::unexpected(PackError{origin + ": " + what});
 }
 
-std::expected<PackItem, PackError> make_item(std::string_view role_word, std::string_view path_text,
+std::expected<PackItem, PackError> make_item(std::string_view word, std::string_view path_text,
                                              const std::filesystem::path& base, std::string origin) {
-  const auto role = role_named(role_word);
+  const auto role = role_named(word);
   if (!role) {
-    return fail(origin, "unknown role \"" + std::string(role_word) + "\" (program, file or uninstaller)");
+    return fail(origin, "unknown role \"" + std::string(word) + "\" (program, file or uninstaller)");
   }
   if (path_text.empty()) return fail(origin, "expected ROLE PATH");
   const std::filesystem::path path(path_text);
   return PackItem{*role, base / path, path.filename().string(), std::move(origin)};
-}
-
-const char* role_word(EntryRole role) {
-  switch (role) {
-    case EntryRole::Program: return "program";
-    case EntryRole::File: return "file";
-    case EntryRole::Uninstaller: return "uninstaller";
-  }
-  return "";
 }
 
 }  // namespace
@@ -96,13 +80,13 @@ std::expected<void, PackError> check_items(const std::vector<PackItem>& items, s
     if (item.role != EntryRole::File) {
       const auto first = std::ranges::find(items, item.role, &PackItem::role);
       if (&*first != &item) {
-        return fail(item.origin, std::string("a second ") + role_word(item.role) + " (the first is " + first->origin + ")");
+        return fail(item.origin, "a second " + std::string(role_word(item.role)) + " (the first is " + first->origin + ")");
       }
     }
   }
   for (const EntryRole role : {EntryRole::Program, EntryRole::Uninstaller}) {
     if (std::ranges::find(items, role, &PackItem::role) == items.end()) {
-      return fail(std::string(list_name), std::string("no ") + role_word(role) + " entry");
+      return fail(std::string(list_name), "no " + std::string(role_word(role)) + " entry");
     }
   }
   return {};
