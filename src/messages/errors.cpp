@@ -16,18 +16,6 @@ constexpr std::uint32_t nt_status_bit = 0x10000000u;
 // themselves and an HRESULT as the negative number it is.
 std::string display_code(std::uint32_t code) { return std::to_string(static_cast<std::int32_t>(code)); }
 
-bool is_valid_utf16(std::u16string_view units) {
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char16_t unit = units[i];
-    if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (i + 1 == units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) return false;
-      ++i;
-    }
-  }
-  return true;
-}
-
 std::u16string_view without_trailing_blanks(std::u16string_view units) {
   const std::size_t end = units.find_last_not_of(u" \t\r\n");
   return end == std::u16string_view::npos ? std::u16string_view{} : units.substr(0, end + 1);

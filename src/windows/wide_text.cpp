@@ -7,28 +7,8 @@
 namespace tessaro {
 namespace {
 
-constexpr char32_t replacement_character = U'\uFFFD';
-
 bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 }  // namespace
 
@@ -37,9 +17,7 @@ NativePath native_path(std::string_view utf8) {
   units.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
     // Text inside the program is UTF-8; a byte that is not becomes U+FFFD.
-    const std::optional<char32_t> decoded = next_code_point(utf8, i);
-    if (!decoded) ++i;
-    const char32_t cp = decoded.value_or(replacement_character);
+    const char32_t cp = next_code_point_or_replacement(utf8, i);
     if (cp < 0x10000) {
       units.push_back(static_cast<char16_t>(cp));
     } else {
@@ -71,15 +49,19 @@ std::string from_wide_lossy(std::u16string_view units) {
   return out;
 }
 
-std::optional<std::string> usable_path_text(const NativePath& path) {
-  if (path.empty() || path.find(u'"') != NativePath::npos) return std::nullopt;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (is_high_surrogate(path[i]) && i + 1 < path.size() && is_low_surrogate(path[i + 1])) {
+bool is_valid_utf16(std::u16string_view units) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (is_high_surrogate(units[i]) && i + 1 < units.size() && is_low_surrogate(units[i + 1])) {
       ++i;
-    } else if (is_high_surrogate(path[i]) || is_low_surrogate(path[i])) {
-      return std::nullopt;
+    } else if (is_high_surrogate(units[i]) || is_low_surrogate(units[i])) {
+      return false;
     }
   }
+  return true;
+}
+
+std::optional<std::string> usable_path_text(const NativePath& path) {
+  if (path.empty() || path.find(u'"') != NativePath::npos || !is_valid_utf16(path)) return std::nullopt;
   return from_wide_lossy(path);
 }
 

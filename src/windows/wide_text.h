@@ -16,6 +16,9 @@ WideString to_wide(const NativePath& path);
 // UTF-16 units as UTF-8; every unpaired surrogate becomes U+FFFD.
 std::string from_wide_lossy(std::u16string_view units);
 
+// Whether the units hold no unpaired surrogate, so that they convert to UTF-8 without loss.
+bool is_valid_utf16(std::u16string_view units);
+
 // UTF-8 text as a native path (the units of to_wide, without the terminator).
 NativePath native_path(std::string_view utf8);
 

@@ -21,6 +21,7 @@ TEST(ToLowerFull, MapsEveryCodePointByTheFullMapping) {
       {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},                  // U+10400 outside the basic plane
       {"\xE2\x84\xAA", "k"},                                     // KELVIN SIGN
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},                  // no case at all
+      {"A\xFF" "B\xC3", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},           // bytes that are no UTF-8: U+FFFD
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
