@@ -40,16 +40,16 @@ std::expected<void, IoError> succeeded(HResult result) {
 
 // Everything after CoInitializeEx. The interfaces are released on return in the reverse
 // order of obtaining them: persist file, property store, shell link.
-std::expected<void, IoError> write_link(ComApi& com, const NativePath& link_path, const ShortcutSpec& spec) {
+std::expected<void, IoError> write_link(ComApi& com, const NativePath& link_path, const ShortcutSpec& shortcut) {
   auto link = obtain<ShellLinkObject>([&](ShellLinkObject** out) { return com.co_create_shell_link(out); });
   if (!link) return std::unexpected(link.error());
 
-  if (auto set = succeeded((*link)->set_path(to_wide(spec.target))); !set) return set;
-  if (auto set = succeeded((*link)->set_description(to_wide(spec.description))); !set) return set;
+  if (auto set = succeeded((*link)->set_path(to_wide(shortcut.target))); !set) return set;
+  if (auto set = succeeded((*link)->set_description(to_wide(shortcut.description))); !set) return set;
 
   auto store = obtain<PropertyStoreObject>([&](PropertyStoreObject** out) { return (*link)->query_property_store(out); });
   if (!store) return std::unexpected(store.error());
-  const WideString app_id = to_wide(spec.app_user_model_id);
+  const WideString app_id = to_wide(shortcut.app_user_model_id);
   if (auto set = succeeded((*store)->set_string_value(pkey_app_user_model_id, app_id)); !set) return set;
   if (auto committed = succeeded((*store)->commit()); !committed) return committed;
 
@@ -60,11 +60,11 @@ std::expected<void, IoError> write_link(ComApi& com, const NativePath& link_path
 
 }  // namespace
 
-std::expected<void, IoError> create_shortcut(ComApi& com, const NativePath& link, const ShortcutSpec& spec) {
+std::expected<void, IoError> create_shortcut(ComApi& com, const NativePath& link, const ShortcutSpec& shortcut) {
   const HResult initialised = com.co_initialize_ex(coinit_apartmentthreaded | coinit_disable_ole1dde);
   if (failed(initialised)) return std::unexpected(hresult_error(initialised));
   // S_FALSE (already initialised in this mode) counts too: one CoUninitialize balances it.
-  auto written = write_link(com, link, spec);
+  auto written = write_link(com, link, shortcut);
   com.co_uninitialize();
   return written;
 }

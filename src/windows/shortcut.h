@@ -22,6 +22,6 @@ struct ShortcutSpec {
 // application user model id, in a single-threaded apartment entered and left here.
 // A failing HRESULT is an operating-system error with the HRESULT's bits; a success that
 // hands out no interface is the error "no interface".
-std::expected<void, IoError> create_shortcut(ComApi& com, const NativePath& link, const ShortcutSpec& spec);
+std::expected<void, IoError> create_shortcut(ComApi& com, const NativePath& link, const ShortcutSpec& shortcut);
 
 }  // namespace tessaro

@@ -16,7 +16,7 @@ namespace {
 
 const NativePath programs_folder = u"C:\\Users\\Ann\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
 const NativePath link_path = programs_folder + u"\\Tessaro.lnk";
-const ShortcutSpec spec{u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe",
+const ShortcutSpec shortcut{u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe",
                         "Connect to servers over SSH and SFTP", "app.tessaro.desktop"};
 
 // Every call of a successful run, in order.
@@ -55,7 +55,7 @@ class ShortcutTest : public testing::Test {
 };
 
 TEST_F(ShortcutTest, WritesTargetDescriptionAndAppIdThroughTheWholeSequence) {
-  ASSERT_TRUE(create_shortcut(com, link_path, spec));
+  ASSERT_TRUE(create_shortcut(com, link_path, shortcut));
 
   EXPECT_EQ(core.operations(), full_sequence);
   EXPECT_EQ(com.latest_flags(), coinit_apartmentthreaded | coinit_disable_ole1dde);
@@ -67,7 +67,7 @@ TEST_F(ShortcutTest, WritesTargetDescriptionAndAppIdThroughTheWholeSequence) {
 
 TEST_F(ShortcutTest, ReplacesAnExistingLinkAndKeepsTheTextOfTheUsersLanguage) {
   files.add_file(link_path, "an old shortcut");
-  ShortcutSpec german = spec;
+  ShortcutSpec german = shortcut;
   german.description = "Über SSH und SFTP mit Servern verbinden";
 
   ASSERT_TRUE(create_shortcut(com, link_path, german));
@@ -93,7 +93,7 @@ TEST_P(ShortcutInPresetApartment, LeavesTheThreadAsItWas) {
   const PresetApartment& c = GetParam();
   com.preset_apartment(c.before, 1);
 
-  const auto result = create_shortcut(com, link_path, spec);
+  const auto result = create_shortcut(com, link_path, shortcut);
 
   if (c.error) {
     ASSERT_FALSE(result);
@@ -128,7 +128,7 @@ class ShortcutWithoutInterface : public ShortcutTest, public testing::WithParamI
 TEST_P(ShortcutWithoutInterface, IsTheErrorNoInterfaceAndReleasesWhatItGot) {
   com.succeed_without_pointer.insert(GetParam().query);
 
-  const auto result = create_shortcut(com, link_path, spec);
+  const auto result = create_shortcut(com, link_path, shortcut);
 
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), IoError::with_message("no interface"));
@@ -167,7 +167,7 @@ TEST_P(ShortcutFailingAt, ReturnsTheHresultReleasesEverythingAndLeavesComBalance
   const FailingStep& c = GetParam();
   core.fail_operation(c.operation, u"", c.code);
 
-  const auto result = create_shortcut(com, link_path, spec);
+  const auto result = create_shortcut(com, link_path, shortcut);
 
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), IoError::os(c.code));
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ShortcutTest, FailsWithThePathErrorWhenTheProgramsFolderIsMissing) {
   const NativePath elsewhere = u"C:\\Users\\Ann\\Nowhere\\Tessaro.lnk";
 
-  const auto result = create_shortcut(com, elsewhere, spec);
+  const auto result = create_shortcut(com, elsewhere, shortcut);
 
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), IoError::os(0x80070003u));

@@ -20,9 +20,9 @@ int main() {
   const std::wstring target(arguments[2]);
   LocalFree(arguments);
   tessaro::win32::Win32Com com;
-  const tessaro::ShortcutSpec spec{tessaro::NativePath(target.begin(), target.end()),
+  const tessaro::ShortcutSpec shortcut{tessaro::NativePath(target.begin(), target.end()),
                                    "Über SSH und SFTP mit Servern verbinden", "app.tessaro.desktop"};
-  const auto written = tessaro::create_shortcut(com, tessaro::NativePath(link.begin(), link.end()), spec);
+  const auto written = tessaro::create_shortcut(com, tessaro::NativePath(link.begin(), link.end()), shortcut);
   if (!written) {
     std::fputs("the shortcut was not written\n", stderr);
     return 1;
