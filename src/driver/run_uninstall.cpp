@@ -11,6 +11,7 @@
 #include "install/install_names.h"
 #include "manifest/manifest.h"
 #include "messages/catalogue.h"
+#include "payload/remove_file_if_present.h"
 #include "running/close_running_program.h"
 #include "windows/known_folders.h"
 #include "windows/native_path.h"
@@ -40,12 +41,6 @@ std::optional<NativePath> temp_folder(ProcessApi& process) {
   if (!folder && folder.error() == win32_error::proc_not_found) folder = process.temp_path();
   if (!folder) return std::nullopt;
   return *folder;
-}
-
-std::expected<void, IoError> remove_file_if_present(FileSystemApi& files, const NativePath& path) {
-  auto deleted = files.delete_file(to_wide(path));
-  if (deleted || is_not_found(deleted.error())) return {};
-  return std::unexpected(IoError::os(deleted.error()));
 }
 
 Step close_program(WindowsApi& system, Ui& ui, Lang lang, const NativePath& folder, const Manifest& manifest) {

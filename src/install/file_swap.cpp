@@ -6,6 +6,7 @@
 
 #include "install/install_names.h"
 #include "manifest/name_rules.h"
+#include "payload/remove_file_if_present.h"
 #include "payload/write_new_file.h"
 #include "windows/native_path.h"
 #include "windows/wide_text.h"
@@ -28,9 +29,7 @@ std::expected<void, IoError> move_replacing(FileSystemApi& files, const NativePa
 
 // Moves whatever stands at target to backup, clearing a backup left by an earlier run first.
 std::expected<void, IoError> move_aside(FileSystemApi& files, const NativePath& target, const NativePath& backup) {
-  if (auto deleted = files.delete_file(to_wide(backup)); !deleted && !is_not_found(deleted.error())) {
-    return os_failure(deleted.error());
-  }
+  if (auto removed = remove_file_if_present(files, backup); !removed) return removed;
   return move_replacing(files, target, backup);
 }
 

@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "payload/remove_file_if_present.h"
 #include "windows/wide_text.h"
 
 namespace tessaro {
 
 std::expected<NewFile, IoError> NewFile::create(FileSystemApi& files, const NativePath& path) {
-  const WideString wide = to_wide(path);
-  if (const auto deleted = files.delete_file(wide); !deleted && !is_not_found(deleted.error())) {
-    return std::unexpected(IoError::os(deleted.error()));
-  }
-  const auto handle = files.create_file(wide, file_access::generic_read | file_access::generic_write,
+  if (auto removed = remove_file_if_present(files, path); !removed) return std::unexpected(std::move(removed.error()));
+  const auto handle = files.create_file(to_wide(path), file_access::generic_read | file_access::generic_write,
                                         file_share::all, file_disposition::create_new);
   if (!handle) return std::unexpected(IoError::os(handle.error()));
   return NewFile(files, *handle);

@@ -1,0 +1,16 @@
+#pragma once
+// Deleting a file that may not be there.
+
+#include <expected>
+
+#include "messages/errors.h"
+#include "system/file_system_api.h"
+#include "system/wide_string.h"
+
+namespace tessaro {
+
+// Deletes the file at `path`; a file that is not there (any of the not-found codes) counts as
+// deleted. Every other failure is returned.
+std::expected<void, IoError> remove_file_if_present(FileSystemApi& files, const NativePath& path);
+
+}  // namespace tessaro
