@@ -12,6 +12,12 @@
 
 #include "system/win32/wchar_buffer.h"
 
+// The port's constants are passed to the calls as they stand.
+static_assert(tessaro::coinit_apartmentthreaded == COINIT_APARTMENTTHREADED &&
+              tessaro::coinit_multithreaded == COINIT_MULTITHREADED &&
+              tessaro::coinit_disable_ole1dde == COINIT_DISABLE_OLE1DDE);
+static_assert(tessaro::hresult::s_false == S_FALSE && tessaro::hresult::rpc_e_changed_mode == RPC_E_CHANGED_MODE);
+
 namespace tessaro::win32 {
 namespace {
 

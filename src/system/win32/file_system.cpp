@@ -8,6 +8,22 @@
 
 #include "system/win32/wchar_buffer.h"
 
+// The port's constants are passed to the calls as they stand.
+static_assert(tessaro::file_access::generic_read == GENERIC_READ && tessaro::file_access::generic_write == GENERIC_WRITE);
+static_assert(tessaro::file_share::read == FILE_SHARE_READ && tessaro::file_share::write == FILE_SHARE_WRITE &&
+              tessaro::file_share::remove == FILE_SHARE_DELETE);
+static_assert(tessaro::file_disposition::create_new == CREATE_NEW &&
+              tessaro::file_disposition::open_existing == OPEN_EXISTING);
+// The codes the logic tells apart.
+static_assert(tessaro::win32_error::file_not_found == ERROR_FILE_NOT_FOUND &&
+              tessaro::win32_error::path_not_found == ERROR_PATH_NOT_FOUND &&
+              tessaro::win32_error::invalid_drive == ERROR_INVALID_DRIVE &&
+              tessaro::win32_error::bad_netpath == ERROR_BAD_NETPATH &&
+              tessaro::win32_error::bad_net_name == ERROR_BAD_NET_NAME &&
+              tessaro::win32_error::sharing_violation == ERROR_SHARING_VIOLATION &&
+              tessaro::win32_error::lock_violation == ERROR_LOCK_VIOLATION &&
+              tessaro::win32_error::already_exists == ERROR_ALREADY_EXISTS);
+
 namespace tessaro::win32 {
 namespace {
 

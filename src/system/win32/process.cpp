@@ -8,6 +8,13 @@
 
 #include "system/win32/wchar_buffer.h"
 
+// The port's constants are passed to the calls as they stand.
+static_assert(tessaro::mui_language_name == MUI_LANGUAGE_NAME);
+static_assert(tessaro::format_message_flags::ignore_inserts == FORMAT_MESSAGE_IGNORE_INSERTS &&
+              tessaro::format_message_flags::from_hmodule == FORMAT_MESSAGE_FROM_HMODULE &&
+              tessaro::format_message_flags::from_system == FORMAT_MESSAGE_FROM_SYSTEM);
+static_assert(tessaro::win32_error::proc_not_found == ERROR_PROC_NOT_FOUND);
+
 namespace tessaro::win32 {
 namespace {
 

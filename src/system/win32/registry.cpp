@@ -4,6 +4,10 @@
 
 #include "system/win32/wchar_buffer.h"
 
+// The port's constants are passed to the calls as they stand.
+static_assert(tessaro::registry_type::sz == REG_SZ && tessaro::registry_type::dword == REG_DWORD);
+static_assert(tessaro::rrf_rt_reg_sz == RRF_RT_REG_SZ);
+
 namespace tessaro::win32 {
 namespace {
 

@@ -20,6 +20,7 @@ using EndSession = DWORD(WINAPI*)(DWORD);
 
 static_assert(CCH_RM_SESSION_KEY + 1 == rm_session_key_units);
 static_assert(CCH_RM_MAX_APP_NAME + 1 == rm_app_name_units);
+static_assert(win32_error::more_data == ERROR_MORE_DATA);
 
 template <class Function>
 Function lookup(HMODULE module, const char* name) {

@@ -8,6 +8,10 @@
 #include <cwchar>
 #include <string>
 
+// The port's constants are passed to the calls as they stand.
+static_assert(tessaro::kf_flag_create == KF_FLAG_CREATE);
+static_assert(tessaro::shcne_assocchanged == SHCNE_ASSOCCHANGED && tessaro::shcnf_idlist == SHCNF_IDLIST);
+
 namespace tessaro::win32 {
 namespace {
 
