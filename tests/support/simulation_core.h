@@ -45,7 +45,7 @@ class SimulationCore {
   bool crashed() const { return crashed_; }
   std::size_t fallible_calls() const { return fallible_calls_; }
   const std::vector<CallRecord>& calls() const { return calls_; }
-  // The operations of the recorded calls, in order, optionally only those of one operation.
+  // The operations of the recorded calls, in order.
   std::vector<std::string> operations() const;
   std::size_t count(std::string_view operation) const;
 
