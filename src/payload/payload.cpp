@@ -36,15 +36,6 @@ std::string_view as_text(std::span<const std::byte> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-std::optional<EntryRole> role_of(std::uint64_t byte) {
-  switch (byte) {
-    case 1: return EntryRole::Program;
-    case 2: return EntryRole::File;
-    case 3: return EntryRole::Uninstaller;
-    default: return std::nullopt;
-  }
-}
-
 std::unexpected<PayloadError> fail(std::string_view detail) { return std::unexpected(PayloadError{std::string(detail)}); }
 
 bool has_name(const std::vector<PayloadEntry>& entries, std::string_view name) {
@@ -53,7 +44,7 @@ bool has_name(const std::vector<PayloadEntry>& entries, std::string_view name) {
 
 std::expected<PayloadEntry, PayloadError> read_entry(Reader& reader, const std::vector<PayloadEntry>& earlier) {
   if (reader.left() == 0) return fail(payload_detail::truncated);
-  const auto role = role_of(reader.take_uint(1));
+  const auto role = role_from_byte(reader.take_uint(1));
   if (!role) return fail(payload_detail::role);
   if (reader.left() < 2) return fail(payload_detail::truncated);
   const auto name_length = static_cast<std::size_t>(reader.take_uint(2));
@@ -76,6 +67,22 @@ std::expected<PayloadEntry, BadPayload> find_role(const Payload& payload, EntryR
 }
 
 }  // namespace
+
+std::uint8_t role_byte(EntryRole role) {
+  switch (role) {
+    case EntryRole::Program: return 1;
+    case EntryRole::File: return 2;
+    case EntryRole::Uninstaller: return 3;
+  }
+  return 0;
+}
+
+std::optional<EntryRole> role_from_byte(std::uint64_t byte) {
+  for (const EntryRole role : {EntryRole::Program, EntryRole::File, EntryRole::Uninstaller}) {
+    if (role_byte(role) == byte) return role;
+  }
+  return std::nullopt;
+}
 
 std::expected<Payload, PayloadError> parse_payload(std::span<const std::byte> range) {
   if (range.empty()) return Payload{};

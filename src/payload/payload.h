@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ namespace tessaro {
 
 inline constexpr std::string_view payload_magic = "TSSAROP1";
 inline constexpr std::size_t payload_header_size = 12;  // the magic and the count
+
+// The role byte of an entry in the container: 1 program, 2 file, 3 uninstaller.
+std::uint8_t role_byte(EntryRole role);
+// The role a byte stands for; none for any byte other than 1, 2 and 3.
+std::optional<EntryRole> role_from_byte(std::uint64_t byte);
 
 // One file of the payload. The name and the stored bytes are views into the payload range,
 // which lives as long as the program.

@@ -15,15 +15,6 @@ void append_uint(std::vector<std::byte>& out, std::uint64_t value, int width) {
   for (int i = 0; i < width; ++i) out.push_back(static_cast<std::byte>((value >> (8 * i)) & 0xFF));
 }
 
-std::uint8_t role_byte(EntryRole role) {
-  switch (role) {
-    case EntryRole::Program: return 1;
-    case EntryRole::File: return 2;
-    case EntryRole::Uninstaller: return 3;
-  }
-  return 0;
-}
-
 std::expected<std::vector<char>, PackError> read_file(const PackItem& item) {
   std::ifstream in(item.path, std::ios::binary);
   if (!in) return std::unexpected(PackError{item.origin + ": cannot read " + item.path.string()});
