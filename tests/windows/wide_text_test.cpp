@@ -22,6 +22,11 @@ TEST(ToWide, GivesUtf16UnitsAndOneTerminator) {
       {"\xE2\x82\xAC", std::u16string(u"\u20AC\0", 2)},              // €, three bytes
       {"\xF0\x9F\x98\x80", std::u16string(u"\xD83D\xDE00\0", 3)},    // U+1F600, a surrogate pair
       {"C:\\Users\\\xC3\x84nn", std::u16string(u"C:\\Users\\\u00C4nn\0", 13)},
+      // Bytes that are no UTF-8 become U+FFFD one by one, and the text after them is kept.
+      {"A\xFF" "B", std::u16string(u"A\uFFFDB\0", 4)},
+      {"\xE2\x82", std::u16string(u"\uFFFD\uFFFD\0", 3)},          // a sequence cut short
+      {"\xC0\xAF" "x", std::u16string(u"\uFFFD\uFFFDx\0", 4)},     // an overlong form
+      {"\xED\xA0\x80", std::u16string(u"\uFFFD\uFFFD\uFFFD\0", 4)},  // an encoded surrogate
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);
