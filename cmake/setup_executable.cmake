@@ -48,7 +48,9 @@ function(tessaro_add_setup_executable target)
                                                ${ARG_DEFINITIONS})
   # -s: no symbols and no debug sections of the static runtime libraries in what we ship
   # (about 900 KB of the setup, and again in the uninstaller that its payload carries).
-  target_link_options(${target} PRIVATE -municode -s)
+  # --file-alignment: sections lie in the file as in memory, so the loader can map the image
+  # (and the payload in it) instead of copying it into private memory.
+  target_link_options(${target} PRIVATE -municode -s -Wl,--file-alignment=4096)
   target_link_libraries(${target} PRIVATE tessaro_entry_run ${ARG_ADAPTER} tessaro_setup_resources)
   if(ARG_PAYLOAD)
     target_compile_definitions(${target} PRIVATE TESSARO_EMBEDDED_PAYLOAD)
