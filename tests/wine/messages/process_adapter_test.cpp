@@ -100,6 +100,27 @@ TEST(ProcessAdapter, AStartedProgramRunsInItsFolderWithItsCommandLine) {
   EXPECT_EQ(missing.error(), static_cast<Win32Code>(ERROR_FILE_NOT_FOUND));
 }
 
+// The program started is the one named as the application, never the first word of the
+// command line: a planted "C:\Program.exe" cannot take the place of a path with blanks.
+TEST(ProcessAdapter, TheApplicationNameIsWhatStartsNotTheFirstWordOfTheCommandLine) {
+  win32::Win32Process process;
+  wchar_t system_folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(system_folder, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  const std::u16string folder(system_folder, system_folder + length);
+  const std::u16string cmd = folder + u"\\cmd.exe";
+  const auto started = process.create_process(
+      WideString(cmd), WideString(u"\"" + folder + u"\\no-such-program.exe\" /c exit 9"), WideString(folder));
+  ASSERT_TRUE(started.has_value()) << started.error();
+  const HANDLE child = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(started->process));
+  ASSERT_EQ(WaitForSingleObject(child, 30000), WAIT_OBJECT_0);
+  DWORD exit_code = 0;
+  GetExitCodeProcess(child, &exit_code);
+  EXPECT_EQ(exit_code, 9u);
+  process.close_handle(started->thread);
+  process.close_handle(started->process);
+}
+
 TEST(ProcessAdapter, ThePreferredLanguagesComeAsADoubleTerminatedList) {
   win32::Win32Process process;
   std::uint32_t count = 0;
