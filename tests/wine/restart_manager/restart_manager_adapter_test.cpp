@@ -31,7 +31,10 @@ TEST_F(RunningUnderWine, TheProbeLeavesFreeFilesAsTheyWere) {
   const std::vector<NativePath> paths{program_, library_};
 
   EXPECT_TRUE(find_files_in_use(files_, paths).empty());
-  // Opened for writing but neither truncated nor kept open: a plain delete works.
+  // Opened for writing but neither truncated nor kept open: the bytes are there and a
+  // plain delete works.
+  EXPECT_EQ(content_of(program_), std::string(content));
+  EXPECT_EQ(content_of(library_), std::string(content));
   EXPECT_TRUE(DeleteFileW(wide(program_).c_str()));
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,7 +47,10 @@ class RunningUnderWine : public testing::Test {
     for (const NativePath& path : {program_, library_}) {
       HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
       ASSERT_NE(file, INVALID_HANDLE_VALUE);
+      DWORD written = 0;
+      const BOOL wrote = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
       CloseHandle(file);
+      ASSERT_TRUE(wrote && written == content.size());
     }
   }
 
@@ -54,6 +58,22 @@ class RunningUnderWine : public testing::Test {
     DeleteFileW(wide(program_).c_str());
     DeleteFileW(wide(library_).c_str());
     RemoveDirectoryW(wide(folder_).c_str());
+  }
+
+  // What each installed file holds.
+  static constexpr std::string_view content = "MZ installed";
+
+  // The bytes of a file now, or none when it cannot be read.
+  static std::optional<std::string> content_of(const NativePath& path) {
+    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string bytes;
+    char buffer[256];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
+    CloseHandle(file);
+    return bytes;
   }
 
   NativePath folder_;
