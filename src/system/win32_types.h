@@ -52,10 +52,7 @@ inline constexpr Win32Code io_device = 1117;
 namespace hresult {
 inline constexpr HResult s_ok = 0;
 inline constexpr HResult s_false = 1;
-inline constexpr HResult e_fail = static_cast<HResult>(0x80004005u);
 inline constexpr HResult e_invalidarg = static_cast<HResult>(0x80070057u);
-inline constexpr HResult e_outofmemory = static_cast<HResult>(0x8007000Eu);
-inline constexpr HResult e_nointerface = static_cast<HResult>(0x80004002u);
 inline constexpr HResult rpc_e_changed_mode = static_cast<HResult>(0x80010106u);
 inline constexpr HResult file_not_found = static_cast<HResult>(0x80070002u);
 }  // namespace hresult
