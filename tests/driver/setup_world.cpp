@@ -9,11 +9,11 @@ NativePath installed(std::string_view name) { return join_path(install_dir, name
 NativePath shortcut_path(std::string_view name) { return join_path(programs_dir, name); }
 
 std::vector<FileSpec> release_files(std::string_view tag) {
-  const auto spec = [&](std::uint8_t role, std::string name) {
+  const auto file_of = [&](std::uint8_t role, std::string name) {
     return FileSpec{role, name, name + " " + std::string(tag)};
   };
-  return {spec(program_role, "tessaro-desktop.exe"), spec(file_role, "lib.dll"),
-          spec(file_role, "THIRD-PARTY-NOTICES.txt"), spec(uninstaller_role, "uninstall.exe")};
+  return {file_of(program_role, "tessaro-desktop.exe"), file_of(file_role, "lib.dll"),
+          file_of(file_role, "THIRD-PARTY-NOTICES.txt"), file_of(uninstaller_role, "uninstall.exe")};
 }
 
 Bytes payload_of(const std::vector<FileSpec>& files) {
