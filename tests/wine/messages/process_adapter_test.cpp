@@ -11,6 +11,23 @@
 namespace tessaro {
 namespace {
 
+// The system folder, where cmd.exe lives; empty when it cannot be had.
+std::u16string system_folder() {
+  wchar_t units[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(units, MAX_PATH);
+  return std::u16string(units, units + (length < MAX_PATH ? length : 0));
+}
+
+// Waits for a started program, closes both its handles and gives its exit code.
+DWORD exit_code_of(win32::Win32Process& process, const ProcessHandles& started) {
+  const HANDLE child = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(started.process));
+  DWORD exit_code = STILL_ACTIVE;
+  if (WaitForSingleObject(child, 30000) == WAIT_OBJECT_0) GetExitCodeProcess(child, &exit_code);
+  process.close_handle(started.thread);
+  process.close_handle(started.process);
+  return exit_code;
+}
+
 const WideString probe_variable(u"TESSARO_ADAPTER_PROBE");
 
 TEST(ProcessAdapter, TheCommandLineAndTheModulePathNameThisProgram) {
@@ -78,21 +95,13 @@ TEST(ProcessAdapter, ASecondMutexOfTheSameNameReportsThatItExists) {
 
 TEST(ProcessAdapter, AStartedProgramRunsInItsFolderWithItsCommandLine) {
   win32::Win32Process process;
-  wchar_t system_folder[MAX_PATH];
-  const UINT length = GetSystemDirectoryW(system_folder, MAX_PATH);
-  ASSERT_GT(length, 0u);
-  const std::u16string folder(system_folder, system_folder + length);
+  const std::u16string folder = system_folder();
+  ASSERT_FALSE(folder.empty());
   const std::u16string cmd = folder + u"\\cmd.exe";
   const auto started =
       process.create_process(WideString(cmd), WideString(u"\"" + cmd + u"\" /c exit 7"), WideString(folder));
   ASSERT_TRUE(started.has_value()) << started.error();
-  const HANDLE child = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(started->process));
-  ASSERT_EQ(WaitForSingleObject(child, 30000), WAIT_OBJECT_0);
-  DWORD exit_code = 0;
-  GetExitCodeProcess(child, &exit_code);
-  EXPECT_EQ(exit_code, 7u);
-  process.close_handle(started->thread);
-  process.close_handle(started->process);
+  EXPECT_EQ(exit_code_of(process, *started), 7u);
 
   const auto missing = process.create_process(WideString(folder + u"\\no-such-program.exe"),
                                               WideString(u"\"no-such-program.exe\""), WideString(folder));
@@ -104,21 +113,13 @@ TEST(ProcessAdapter, AStartedProgramRunsInItsFolderWithItsCommandLine) {
 // command line: a planted "C:\Program.exe" cannot take the place of a path with blanks.
 TEST(ProcessAdapter, TheApplicationNameIsWhatStartsNotTheFirstWordOfTheCommandLine) {
   win32::Win32Process process;
-  wchar_t system_folder[MAX_PATH];
-  const UINT length = GetSystemDirectoryW(system_folder, MAX_PATH);
-  ASSERT_GT(length, 0u);
-  const std::u16string folder(system_folder, system_folder + length);
+  const std::u16string folder = system_folder();
+  ASSERT_FALSE(folder.empty());
   const std::u16string cmd = folder + u"\\cmd.exe";
   const auto started = process.create_process(
       WideString(cmd), WideString(u"\"" + folder + u"\\no-such-program.exe\" /c exit 9"), WideString(folder));
   ASSERT_TRUE(started.has_value()) << started.error();
-  const HANDLE child = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(started->process));
-  ASSERT_EQ(WaitForSingleObject(child, 30000), WAIT_OBJECT_0);
-  DWORD exit_code = 0;
-  GetExitCodeProcess(child, &exit_code);
-  EXPECT_EQ(exit_code, 9u);
-  process.close_handle(started->thread);
-  process.close_handle(started->process);
+  EXPECT_EQ(exit_code_of(process, *started), 9u);
 }
 
 TEST(ProcessAdapter, ThePreferredLanguagesComeAsADoubleTerminatedList) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "file_content.h"
 #include "messages/quiet_ui.h"
 #include "system/win32/process.h"
 
@@ -32,16 +33,7 @@ class RedirectedStandardError {
 
   bool ready() const { return file_ != INVALID_HANDLE_VALUE; }
 
-  std::string written() const {
-    HANDLE reader = CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    std::string bytes;
-    char buffer[512];
-    DWORD read = 0;
-    while (ReadFile(reader, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
-    CloseHandle(reader);
-    return bytes;
-  }
+  std::string written() const { return file_content(path_).value_or(""); }
 
  private:
   HANDLE saved_;

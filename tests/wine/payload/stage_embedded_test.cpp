@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "file_content.h"
 #include "payload/payload.h"
 #include "payload/stage_payload.h"
 #include "system/win32/file_system.h"
@@ -31,17 +32,7 @@ class StagingFolder : public testing::Test {
   std::wstring path_of(const std::string& name) const { return folder_ + L"\\" + std::wstring(name.begin(), name.end()); }
   NativePath native_folder() const { return NativePath(folder_.begin(), folder_.end()); }
 
-  // The file's bytes, or none when it cannot be opened.
-  std::optional<std::string> content_of(const std::string& name) const {
-    HANDLE file = CreateFileW(path_of(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-    std::string content;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) content.append(buffer, read);
-    CloseHandle(file);
-    return content;
-  }
+  std::optional<std::string> content_of(const std::string& name) const { return file_content(path_of(name)); }
 
   std::wstring folder_;
   win32::Win32FileSystem files_;

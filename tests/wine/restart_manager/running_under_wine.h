@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "file_content.h"
 #include "held_file.h"
 #include "messages/ui.h"
 #include "system/wide_string.h"
@@ -63,18 +64,7 @@ class RunningUnderWine : public testing::Test {
   // What each installed file holds.
   static constexpr std::string_view content = "MZ installed";
 
-  // The bytes of a file now, or none when it cannot be read.
-  static std::optional<std::string> content_of(const NativePath& path) {
-    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-    std::string bytes;
-    char buffer[256];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
-    CloseHandle(file);
-    return bytes;
-  }
+  static std::optional<std::string> content_of(const NativePath& path) { return file_content(wide(path)); }
 
   NativePath folder_;
   NativePath program_;
