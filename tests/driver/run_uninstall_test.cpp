@@ -116,6 +116,19 @@ TEST_F(Uninstall, ProgramThatDoesNotCloseStopsIt) {
                                      installed("THIRD-PARTY-NOTICES.txt")}));
 }
 
+TEST_F(Uninstall, CancelAtTheClosingQuestionIsSilentAndChangesNothing) {
+  world.restart_manager.applications.push_back({u"Tessaro", {installed("tessaro-desktop.exe")}, 0, false});
+  world.dialogs.answers = {idok, idcancel};
+  const sim::WorldState before = world.state();
+  EXPECT_EQ(uninstall(false), 3);
+  ASSERT_EQ(world.dialogs.shown().size(), 2u);
+  EXPECT_EQ(world.dialogs.shown()[0].text, confirm_text(user_data));
+  EXPECT_EQ(world.dialogs.shown()[1].text,
+            "Tessaro is running and has to close first. Open connections will end. Close Tessaro now?");
+  EXPECT_EQ(world.dialogs.shown()[1].style, question_box);
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+}
+
 TEST_F(Uninstall, UrlCommandInOtherLetterCaseIsRemoved) {
   world.registry.set_string(command_key, "",
                             "\"C:\\USERS\\ANN\\APPDATA\\LOCAL\\PROGRAMS\\TESSARO\\TESSARO-DESKTOP.EXE\" -- \"%1\"");
