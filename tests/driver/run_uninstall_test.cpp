@@ -129,6 +129,16 @@ TEST_F(Uninstall, CancelAtTheClosingQuestionIsSilentAndChangesNothing) {
   EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
 }
 
+TEST_F(Uninstall, OnlyFilesThatExistAreOfferedForClosing) {
+  ASSERT_TRUE(world.files.delete_file(WideString(installed("lib.dll"))));
+  ASSERT_TRUE(world.files.delete_file(WideString(installed("THIRD-PARTY-NOTICES.txt"))));
+  world.files.add_directory(installed("THIRD-PARTY-NOTICES.txt"));
+  world.restart_manager.applications.push_back({u"Tessaro", {installed("tessaro-desktop.exe")}, std::nullopt, false});
+  EXPECT_EQ(uninstall(true), 6);
+  ASSERT_FALSE(world.restart_manager.registrations().empty());
+  EXPECT_EQ(world.restart_manager.registrations()[0], std::vector<NativePath>{installed("tessaro-desktop.exe")});
+}
+
 TEST_F(Uninstall, UrlCommandInOtherLetterCaseIsRemoved) {
   world.registry.set_string(command_key, "",
                             "\"C:\\USERS\\ANN\\APPDATA\\LOCAL\\PROGRAMS\\TESSARO\\TESSARO-DESKTOP.EXE\" -- \"%1\"");
