@@ -165,6 +165,9 @@ TEST_P(RegistrationElsewhere, IsKept) {
   EXPECT_EQ(world.registry.string_value(command_key, ""), GetParam().command);
   EXPECT_EQ(world.registry.string_value(entry_key, "InstallLocation"), GetParam().location);
   EXPECT_FALSE(world.files.exists(install_dir));
+  // The shell hears that associations changed even though none of ours went.
+  ASSERT_EQ(world.shell.change_notifications(), 2u);  // the install's and the uninstall's
+  EXPECT_EQ(world.shell.notifications()[1], (sim::ChangeNotification{0x08000000, 0}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
