@@ -191,6 +191,15 @@ TEST_F(Uninstall, MissingFilesAndShortcutAreSkippedAndLeftoversRemoved) {
   EXPECT_EQ(world.process.standard_error(), removed_text(user_data) + "\n");
 }
 
+TEST_F(Uninstall, AStartMenuFolderThatIsGoneIsNotCreatedAgain) {
+  ASSERT_TRUE(world.files.delete_file(WideString(shortcut_path())));
+  ASSERT_TRUE(world.files.remove_directory(WideString(programs_dir)));
+  EXPECT_EQ(uninstall(true), 0);
+  EXPECT_EQ(world.process.standard_error(), removed_text(user_data) + "\n");
+  EXPECT_FALSE(world.files.exists(programs_dir));
+  EXPECT_FALSE(world.files.exists(install_dir));
+}
+
 TEST_F(Uninstall, LockedFileStopsItAndARerunFinishes) {
   world.files.hold_open(installed("lib.dll"));
   EXPECT_EQ(uninstall(true), 1);
