@@ -217,6 +217,20 @@ TEST_F(Uninstall, LockedFileStopsItAndARerunFinishes) {
       << sim::difference(after_a_clean_uninstall(), world.state());
 }
 
+TEST_F(Uninstall, AFailureAtTheUninstallEntryKeepsWhatWentBeforeAndWhatComesAfter) {
+  world.core.fail_operation("reg_delete_tree", u"app.tessaro.desktop", win32_error::access_denied);
+  EXPECT_EQ(uninstall(true), 1);
+  EXPECT_EQ(world.process.standard_error(), failed_text("Access is denied. (os error 5)") + "\n");
+  // The files, the shortcut and the URL protocol went first ...
+  EXPECT_EQ(world.files.list(install_dir), (std::vector<NativePath>{u"tessaro-install.txt", u"uninstall.exe"}));
+  EXPECT_FALSE(world.files.exists(shortcut_path()));
+  EXPECT_FALSE(world.registry.key_exists(url_key));
+  // ... the uninstall entry, the shell's notice, the manifest and the move were still to come.
+  EXPECT_TRUE(world.registry.key_exists(entry_key));
+  EXPECT_EQ(world.shell.change_notifications(), 1u);  // the install's
+  EXPECT_FALSE(world.files.exists(moved_uninstaller));
+}
+
 TEST_F(Uninstall, WithoutLocalAppDataThePathTextIsEmpty) {
   world.process.environment.clear();
   EXPECT_EQ(uninstall(false), 0);
