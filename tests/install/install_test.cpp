@@ -312,6 +312,72 @@ TEST(Install, OldShortcutOfAnotherNameIsDeletedBeforeTheNewOneIsCreated) {
   EXPECT_TRUE(world.files.exists(join_path(programs, "Tessaro.lnk")));
 }
 
+// What an update leaves when one step after the swap fails: the steps before it done, none
+// after it, and the backups and the dropped file still on disk.
+struct StopCase {
+  std::string label;
+  std::string old_shortcut;
+  std::string operation;
+  std::u16string subject;
+  bool manifest_committed;
+  std::size_t url_keys_written;  // of the scheme key, DefaultIcon and the open command, in that order
+  bool uninstall_entry_written;
+  bool old_shortcut_kept;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.label; }
+
+class FailureAfterTheSwap : public testing::TestWithParam<StopCase> {};
+
+TEST_P(FailureAfterTheSwap, StopsAtItsStep) {
+  const StopCase& c = GetParam();
+  constexpr std::uint32_t planted = 0x80070005u;
+  sim::SimulatedWindows world;
+  std::vector<File> old_files = release("old");
+  old_files.push_back(File{EntryRole::File, "old.dll", "old.dll old"});
+  const std::string old_manifest = manifest_text("1.0.0-alpha", old_files, c.old_shortcut);
+  plant(world, old_manifest, old_files);
+  world.files.add_file(join_path(programs, c.old_shortcut), "the old link");
+  world.core.fail_operation(c.operation, c.subject, planted);
+
+  const auto payload = payload_of(release("new"));
+  const auto result = run_install(world, *payload);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), InstallError{IoError::os(planted)});
+
+  expect_files(world, payload->files);
+  EXPECT_EQ(world.files.content(at("lib.dll.tessaro-old")), "lib.dll old");
+  EXPECT_EQ(world.files.content(at("old.dll")), "old.dll old");
+  EXPECT_EQ(world.files.content(at("tessaro-install.txt")),
+            c.manifest_committed ? manifest_text("1.0.0-beta.1", payload->files) : old_manifest);
+  const std::string url_keys[] = {url_key, url_key + "\\DefaultIcon", url_key + "\\shell\\open\\command"};
+  for (std::size_t i = 0; i < std::size(url_keys); ++i) {
+    EXPECT_EQ(world.registry.key_exists(url_keys[i]), i < c.url_keys_written) << url_keys[i];
+  }
+  EXPECT_EQ(world.registry.key_exists(entry_key), c.uninstall_entry_written);
+  const std::vector<NativePath> links = world.files.list(programs);
+  EXPECT_EQ(links, c.old_shortcut_kept ? std::vector<NativePath>{native_path(c.old_shortcut)} : std::vector<NativePath>{});
+  if (c.old_shortcut_kept) {
+    EXPECT_EQ(world.files.content(join_path(programs, c.old_shortcut)), "the old link");
+  }
+  EXPECT_EQ(world.shell.change_notifications(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Install, FailureAfterTheSwap,
+    testing::Values(
+        StopCase{"ManifestRename", "Tessaro Classic.lnk", "move_file_replace", u"tessaro-install.txt.tessaro-new",
+                 false, 0, false, true},
+        StopCase{"UrlProtocolSecondKey", "Tessaro Classic.lnk", "reg_create_key", u"DefaultIcon", true, 1, false, true},
+        StopCase{"UninstallEntryKey", "Tessaro Classic.lnk", "reg_create_key", u"app.tessaro.desktop", true, 3, false,
+                 true},
+        StopCase{"ProgramsFolder", "Tessaro Classic.lnk", "sh_get_known_folder_path", sim::SimulatedShell::default_programs,
+                 true, 3, true, true},
+        StopCase{"ShortcutSaveAfterTheOldOneOfAnotherName", "Tessaro Classic.lnk", "save", u"Tessaro.lnk", true, 3, true,
+                 false},
+        StopCase{"ShortcutSaveOverTheOldOneOfTheSameName", "Tessaro.lnk", "save", u"Tessaro.lnk", true, 3, true, true}),
+    [](const auto& test) { return test.param.label; });
+
 TEST(Install, StrayFileOfAnEntryNameIsReplacedAndItsBackupDeleted) {
   sim::SimulatedWindows world;
   world.files.add_file(at("lib.dll"), "a stray file");
