@@ -312,6 +312,17 @@ TEST(Install, OldShortcutOfAnotherNameIsDeletedBeforeTheNewOneIsCreated) {
   EXPECT_TRUE(world.files.exists(join_path(programs, "Tessaro.lnk")));
 }
 
+TEST(Install, OldShortcutDifferingOnlyInLetterCaseIsDeletedBeforeTheNewOneIsCreated) {
+  sim::SimulatedWindows world;
+  const auto old_files = release("old");
+  plant(world, manifest_text("1.0.0-alpha", old_files, "tessaro.lnk"), old_files);
+  world.files.add_file(join_path(programs, "tessaro.lnk"), "an old link");
+  ASSERT_TRUE(run_install(world, *payload_of(release("new"))));
+  // The names differ byte for byte, so the old one went first and the new one has its own case.
+  EXPECT_EQ(world.files.list(programs), std::vector<NativePath>{u"Tessaro.lnk"});
+  EXPECT_NE(world.files.content(join_path(programs, "Tessaro.lnk")), "an old link");
+}
+
 // What an update leaves when one step after the swap fails: the steps before it done, none
 // after it, and the backups and the dropped file still on disk.
 struct StopCase {
