@@ -389,6 +389,36 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"ShortcutSaveOverTheOldOneOfTheSameName", "Tessaro.lnk", "save", u"Tessaro.lnk", true, 3, true, true}),
     [](const auto& test) { return test.param.label; });
 
+// The program and the uninstaller are looked up once the files are in place; a payload that
+// lacks one gets that far and no further.
+struct MissingRoleCase {
+  std::string label;
+  std::size_t entry;  // the entry whose role becomes File
+  std::string detail;
+};
+
+void PrintTo(const MissingRoleCase& c, std::ostream* out) { *out << c.label; }
+
+class MissingRole : public testing::TestWithParam<MissingRoleCase> {};
+
+TEST_P(MissingRole, IsReportedAfterTheSwapAndBeforeTheManifest) {
+  sim::SimulatedWindows world;
+  std::vector<File> files = release("new");
+  files[GetParam().entry].role = EntryRole::File;
+  const auto payload = payload_of(files);
+  const auto result = run_install(world, *payload);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), InstallError{BadPayload::format(GetParam().detail)});
+  expect_files(world, payload->files);
+  EXPECT_FALSE(world.files.exists(at("tessaro-install.txt")));
+  EXPECT_FALSE(world.registry.key_exists(url_key));
+}
+
+INSTANTIATE_TEST_SUITE_P(Install, MissingRole,
+                         testing::Values(MissingRoleCase{"NoProgram", 0, "no program"},
+                                         MissingRoleCase{"NoUninstaller", 3, "no uninstaller"}),
+                         [](const auto& test) { return test.param.label; });
+
 TEST(Install, StrayFileOfAnEntryNameIsReplacedAndItsBackupDeleted) {
   sim::SimulatedWindows world;
   world.files.add_file(at("lib.dll"), "a stray file");
