@@ -419,6 +419,16 @@ INSTANTIATE_TEST_SUITE_P(Install, MissingRole,
                                          MissingRoleCase{"NoUninstaller", 3, "no uninstaller"}),
                          [](const auto& test) { return test.param.label; });
 
+TEST(Install, FolderAtAnEntryNameIsNotHandedToTheClosingButIsMovedAside) {
+  sim::SimulatedWindows world;
+  world.files.add_file(at("lib.dll") + u"\\inside.txt", "kept");
+  const auto payload = payload_of(release("new"));
+  ASSERT_TRUE(run_install(world, *payload));
+  EXPECT_EQ(world.restart_manager.sessions_started(), 0u);
+  expect_files(world, payload->files);
+  EXPECT_EQ(world.files.content(at("lib.dll.tessaro-old") + u"\\inside.txt"), "kept");
+}
+
 TEST(Install, StrayFileOfAnEntryNameIsReplacedAndItsBackupDeleted) {
   sim::SimulatedWindows world;
   world.files.add_file(at("lib.dll"), "a stray file");
