@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <ranges>
+#include <span>
+#include <vector>
 
 #include "windows/utf8.h"
 
@@ -16,11 +19,44 @@ struct LowerMapping {
   std::array<char32_t, 3> lower;
 };
 
-constexpr LowerMapping lower_mappings[] = {
-#include "unicode_lower_table.inc"
+struct CodePointRange {
+  char32_t first;
+  char32_t last;
 };
 
+#include "unicode_lower_table.inc"
+
 static_assert(std::ranges::is_sorted(lower_mappings, {}, &LowerMapping::code_point));
+static_assert(std::ranges::is_sorted(cased_ranges, {}, &CodePointRange::first));
+static_assert(std::ranges::is_sorted(case_ignorable_ranges, {}, &CodePointRange::first));
+
+constexpr char32_t capital_sigma = U'\u03A3';
+constexpr char32_t final_sigma = U'\u03C2';
+
+bool is_in(std::span<const CodePointRange> ranges, char32_t cp) {
+  const auto after = std::ranges::upper_bound(ranges, cp, {}, &CodePointRange::first);
+  return after != ranges.begin() && cp <= std::prev(after)->last;
+}
+
+bool is_cased(char32_t cp) { return is_in(cased_ranges, cp); }
+bool is_case_ignorable(char32_t cp) { return is_in(case_ignorable_ranges, cp); }
+
+// Whether the code points, read in their order, start with a cased letter after nothing but
+// case-ignorable ones. A code point that is both counts as the cased letter.
+template <class CodePoints>
+bool cased_after_ignorables(const CodePoints& code_points) {
+  for (const char32_t cp : code_points) {
+    if (is_cased(cp)) return true;
+    if (!is_case_ignorable(cp)) return false;
+  }
+  return false;
+}
+
+// The context rule of full lower-casing: a capital sigma that ends a word (a cased letter
+// before it, none after it, case-ignorable characters aside) becomes the final sigma.
+bool ends_a_word(std::span<const char32_t> before, std::span<const char32_t> after) {
+  return cased_after_ignorables(std::views::reverse(before)) && !cased_after_ignorables(after);
+}
 
 void append_lower(std::string& out, char32_t cp) {
   const auto found = std::ranges::lower_bound(lower_mappings, cp, {}, &LowerMapping::code_point);
@@ -34,9 +70,20 @@ void append_lower(std::string& out, char32_t cp) {
 }  // namespace
 
 std::string to_lower_full(std::string_view utf8) {
+  std::vector<char32_t> code_points;
+  code_points.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) code_points.push_back(next_code_point_or_replacement(utf8, i));
+
+  const std::span<const char32_t> text(code_points);
   std::string lowered;
   lowered.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size();) append_lower(lowered, next_code_point_or_replacement(utf8, i));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == capital_sigma && ends_a_word(text.first(i), text.subspan(i + 1))) {
+      append_utf8(lowered, final_sigma);
+    } else {
+      append_lower(lowered, text[i]);
+    }
+  }
   return lowered;
 }
 

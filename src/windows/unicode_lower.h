@@ -8,8 +8,9 @@
 namespace tessaro {
 
 // Every code point replaced by its full lower-case mapping, which may be longer than one
-// code point ("İ" becomes "i" followed by U+0307). A byte that does not belong to valid
-// UTF-8 becomes U+FFFD, as in to_wide.
+// code point ("İ" becomes "i" followed by U+0307), with the one context rule that holds in
+// every language: a capital sigma that ends a word becomes "ς" ("ΟΔΥΣΣΕΥΣ" is
+// "οδυσσευς"). A byte that does not belong to valid UTF-8 becomes U+FFFD, as in to_wide.
 std::string to_lower_full(std::string_view utf8);
 
 // Whether both texts are equal after to_lower_full.

@@ -98,6 +98,9 @@ TEST(InstallLocationMatches, IgnoresLetterCaseAndNothingElse) {
       {"C:\\Users\\\xC3\x84nn\\tessaro", "c:\\users\\\xC3\xA4nn\\tessaro", true},  // Ä / ä
       {"C:\\\xC4\xB0\\tessaro", "C:\\i\xCC\x87\\tessaro", true},                   // İ / i + U+0307
       {"C:\\\xC4\xB0\\tessaro", "C:\\i\\tessaro", false},
+      // ΟΔΥΣΣΕΥΣ / Οδυσσευς: the capital sigma that ends the name is the final ς.
+      {"C:\\Users\\\xCE\x9F\xCE\x94\xCE\xA5\xCE\xA3\xCE\xA3\xCE\x95\xCE\xA5\xCE\xA3\\tessaro",
+       "C:\\Users\\\xCE\x9F\xCE\xB4\xCF\x85\xCF\x83\xCF\x83\xCE\xB5\xCF\x85\xCF\x82\\tessaro", true},
       {folder + "\\", folder, false},
       {"C:/Users/Ann/AppData/Local/Programs/tessaro", folder, false},
       {"C:\\Users\\Bob\\AppData\\Local\\Programs\\tessaro", folder, false},

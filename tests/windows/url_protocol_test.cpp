@@ -53,6 +53,7 @@ TEST(UrlCommandNamesProgram, ComparesTheFirstQuotedPartIgnoringCase) {
       {"\"C:\\Users\\\xC3\x84nn\\tessaro.exe\" -- \"%1\"", "C:\\Users\\\xC3\xA4nn\\tessaro.exe", true},  // Ä / ä
       {"\"C:\\\xC4\xB0\\tessaro.exe\" -- \"%1\"", "C:\\i\xCC\x87\\tessaro.exe", true},  // İ / i + U+0307
       {"\"C:\\\xC4\xB0\\tessaro.exe\" -- \"%1\"", "C:\\i\\tessaro.exe", false},          // İ is not plain i
+      {"\"C:\\\xCE\x9F\xCE\xA3\\tessaro.exe\" -- \"%1\"", "C:\\\xCE\xBF\xCF\x82\\tessaro.exe", true},  // ΟΣ / ος
       {"\"C:\\Other\\tessaro.exe\" -- \"%1\"", "C:\\Programs\\tessaro\\tessaro.exe", false},
       {"\"C:\\Programs\\tessaro\\tessaro.exe\\\" -- \"%1\"", "C:\\Programs\\tessaro\\tessaro.exe", false},
       {"\"C:\\Programs\\tessaro\" -- \"%1\"", "C:\\Programs\\tessaro\\tessaro.exe", false},
