@@ -103,6 +103,14 @@ TEST_F(Uninstall, WithoutItsOwnPathItEndsSilently) {
   EXPECT_EQ(world.state(), before);
 }
 
+TEST_F(Uninstall, WithoutAFolderAroundItsPathItEndsSilently) {
+  world.process.module_path = u"uninstall.exe";
+  const sim::WorldState before = world.state();
+  EXPECT_EQ(uninstall(false), 1);
+  EXPECT_TRUE(world.dialogs.shown().empty());
+  EXPECT_EQ(world.state(), before);
+}
+
 TEST_F(Uninstall, ProgramThatDoesNotCloseStopsIt) {
   world.restart_manager.applications.push_back({u"Tessaro", {installed("tessaro-desktop.exe")}, std::nullopt, false});
   const sim::WorldState before = world.state();
