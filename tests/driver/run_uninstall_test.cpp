@@ -147,6 +147,14 @@ TEST_F(Uninstall, OnlyFilesThatExistAreOfferedForClosing) {
   EXPECT_EQ(world.restart_manager.registrations()[0], std::vector<NativePath>{installed("tessaro-desktop.exe")});
 }
 
+TEST_F(Uninstall, TheRecordedUninstallerGoesWhenAnotherCopyIsRunning) {
+  world.files.add_file(installed("uninstall-copy.exe"), "uninstall.exe copy");
+  world.process.module_path = installed("uninstall-copy.exe");
+  EXPECT_EQ(uninstall(true), 0);
+  EXPECT_FALSE(world.files.exists(install_dir));
+  EXPECT_EQ(world.files.content(moved_uninstaller), "uninstall.exe copy");
+}
+
 TEST_F(Uninstall, UrlCommandInOtherLetterCaseIsRemoved) {
   world.registry.set_string(command_key, "",
                             "\"C:\\USERS\\ANN\\APPDATA\\LOCAL\\PROGRAMS\\TESSARO\\TESSARO-DESKTOP.EXE\" -- \"%1\"");
