@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <objbase.h>
 #include <objidl.h>
+#include <propkey.h>
 #include <shlguid.h>
 #include <shobjidl.h>
 
@@ -142,6 +143,20 @@ TEST_F(ComAdapter, AMissingFolderIsTheErrorOfSave) {
   ASSERT_TRUE(std::holds_alternative<OsError>(result.error().cause));
   EXPECT_TRUE(FAILED(static_cast<HRESULT>(std::get<OsError>(result.error().cause).code)));
   EXPECT_FALSE(file_exists(nowhere));
+}
+
+// Wine keeps no property store in the link file, so the key of the application identity
+// is checked against the one the system's headers define.
+TEST(ComPort, TheApplicationIdentityKeyIsTheSystemsOwn) {
+  const PROPERTYKEY& system = PKEY_AppUserModel_ID;
+  const PropertyKey& ours = pkey_app_user_model_id;
+  EXPECT_EQ(ours.fmtid.data1, system.fmtid.Data1);
+  EXPECT_EQ(ours.fmtid.data2, system.fmtid.Data2);
+  EXPECT_EQ(ours.fmtid.data3, system.fmtid.Data3);
+  for (std::size_t i = 0; i < ours.fmtid.data4.size(); ++i) {
+    EXPECT_EQ(ours.fmtid.data4[i], system.fmtid.Data4[i]) << "byte " << i;
+  }
+  EXPECT_EQ(ours.pid, system.pid);
 }
 
 }  // namespace
