@@ -95,6 +95,9 @@ TEST(ReadManifestCalls, OpensExistingForReadingAndClosesOnce) {
   const std::vector<std::string> expected{"create_file", "read_file", "read_file", "close_file"};
   EXPECT_EQ(world.core.operations(), expected);
   EXPECT_EQ(world.core.calls().front().subject, manifest_path);
+  // GENERIC_READ, shared for reading, writing and deleting, OPEN_EXISTING.
+  EXPECT_EQ(world.files.opens(),
+            (std::vector<sim::SimulatedFileSystem::OpenRequest>{{manifest_path, 0x80000000u, 0x7u, 3u}}));
 }
 
 }  // namespace

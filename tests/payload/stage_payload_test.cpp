@@ -235,6 +235,9 @@ TEST_F(WriteNewFile, DeletesCreatesWritesFlushesAndCloses) {
   EXPECT_EQ(files.content(in_folder(u"tessaro-install.txt.tessaro-new")), "new");
   EXPECT_EQ(core.operations(), (std::vector<std::string>{"delete_file", "create_file", "write_file",
                                                          "flush_file_buffers", "close_file"}));
+  // GENERIC_READ | GENERIC_WRITE, shared for reading, writing and deleting, CREATE_NEW.
+  EXPECT_EQ(files.opens(), (std::vector<sim::SimulatedFileSystem::OpenRequest>{
+                               {in_folder(u"tessaro-install.txt.tessaro-new"), 0xC0000000u, 0x7u, 1u}}));
 }
 
 TEST_F(WriteNewFile, EmptyBytesMakeAnEmptyFlushedFile) {

@@ -213,6 +213,7 @@ std::vector<NativePath> SimulatedFileSystem::list(const NativePath& folder) cons
 
 Win32Result<FileHandle> SimulatedFileSystem::create_file(const WideString& path, std::uint32_t access,
                                                          std::uint32_t share, std::uint32_t disposition) {
+  opens_.push_back(OpenRequest{NativePath(path.view()), access, share, disposition});
   if (auto code = core_.enter("create_file", path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
   std::shared_ptr<Node> node = find(place.key);

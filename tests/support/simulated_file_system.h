@@ -59,6 +59,15 @@ class SimulatedFileSystem final : public FileSystemApi {
   std::vector<NativePath> list(const NativePath& folder) const;
   // Handles of ours not closed yet.
   std::size_t open_handles() const { return handles_.size(); }
+  // The arguments of every create_file call, in the order made, failed ones included.
+  struct OpenRequest {
+    NativePath path;
+    std::uint32_t access = 0;
+    std::uint32_t share = 0;
+    std::uint32_t disposition = 0;
+    friend bool operator==(const OpenRequest&, const OpenRequest&) = default;
+  };
+  const std::vector<OpenRequest>& opens() const { return opens_; }
 
   // --- FileSystemApi ---
   Win32Result<FileHandle> create_file(const WideString& path, std::uint32_t access, std::uint32_t share,
@@ -117,6 +126,7 @@ class SimulatedFileSystem final : public FileSystemApi {
   std::map<std::u16string, std::shared_ptr<Node>> nodes_;  // by key (the folded path)
   std::set<std::u16string> held_;                          // keys another process holds
   std::map<std::uintptr_t, OpenFile> handles_;
+  std::vector<OpenRequest> opens_;
   std::uintptr_t next_handle_ = 0x1000;
 };
 
