@@ -107,6 +107,7 @@ TEST_P(Outcome, InteractiveRunShowsOneBoxCaptionedWithTheTitle) {
   }
   EXPECT_EQ(world.process.standard_error(), "");
   EXPECT_EQ(world.process.open_handles(), 0u);
+  EXPECT_EQ(world.process.foreign_closes(), 0u);
   if (c.exit_code != 5) {
     EXPECT_FALSE(world.process.mutex_exists(lock_name));
   }
@@ -120,6 +121,7 @@ TEST_P(Outcome, QuietRunWritesTheSameTextToStandardError) {
   EXPECT_TRUE(world.dialogs.shown().empty());
   EXPECT_EQ(world.process.standard_error(), c.text.empty() ? "" : c.text + "\n");
   EXPECT_EQ(world.process.open_handles(), 0u);
+  EXPECT_EQ(world.process.foreign_closes(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Driver, Outcome, testing::ValuesIn(outcome_cases()),
@@ -193,6 +195,7 @@ TEST_P(Launch, OnlyAnInteractiveInstallWithLaunchStartsTheProgram) {
   EXPECT_EQ(started.command_line, u"\"" + installed("tessaro-desktop.exe") + u"\"");
   EXPECT_EQ(started.working_directory, install_dir);
   EXPECT_EQ(world.process.open_handles(), 0u);
+  EXPECT_EQ(world.process.foreign_closes(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Driver, Launch,
@@ -210,6 +213,7 @@ TEST(Driver, ProgramThatCannotBeStartedStillSucceedsSilently) {
   EXPECT_TRUE(world.process.started().empty());
   EXPECT_EQ(world.core.count("create_process"), 1u);
   EXPECT_EQ(world.process.open_handles(), 0u);
+  EXPECT_EQ(world.process.foreign_closes(), 0u);
 }
 
 TEST(Driver, GermanUserGetsGermanTextsAndCaption) {

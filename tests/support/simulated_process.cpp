@@ -97,7 +97,7 @@ MutexResult SimulatedProcess::create_mutex(const WideString& name) {
 
 void SimulatedProcess::close_handle(KernelHandle handle) {
   core_.note("close_handle");
-  open_handles_.erase(static_cast<std::uintptr_t>(handle));
+  if (open_handles_.erase(static_cast<std::uintptr_t>(handle)) == 0) ++foreign_closes_;
 }
 
 Win32Result<ProcessHandles> SimulatedProcess::create_process(const WideString& application,

@@ -65,6 +65,8 @@ class SimulatedProcess final : public ProcessApi {
   static constexpr ModuleHandle ntdll_module{0x7FF0000};
   // Kernel handles handed out and not closed yet.
   std::size_t open_handles() const { return open_handles_.size(); }
+  // close_handle calls with a handle that is not open: never handed out, or closed already.
+  std::size_t foreign_closes() const { return foreign_closes_; }
   bool mutex_exists(const std::u16string& name) const;
 
   // --- ProcessApi ---
@@ -100,6 +102,7 @@ class SimulatedProcess final : public ProcessApi {
   std::set<std::u16string> foreign_mutexes_;
   std::map<std::uintptr_t, std::optional<std::u16string>> open_handles_;  // handle -> mutex name
   std::uintptr_t next_handle_ = 0x100;
+  std::size_t foreign_closes_ = 0;
 };
 
 }  // namespace tessaro::sim
