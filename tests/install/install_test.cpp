@@ -110,6 +110,18 @@ std::expected<void, InstallError> run_install(sim::SimulatedWindows& world, cons
   return install(world.api(), ui, lang, app, payload.payload);
 }
 
+// An install whose known-folder lookup names the folder without creating it, as when the
+// folder is gone again before the install creates its own inside it.
+std::expected<void, InstallError> run_install_into_missing_folder(sim::SimulatedWindows& world,
+                                                                  const NativePath& user_program_files,
+                                                                  const OwnedPayload& payload) {
+  sim::SimulatedShell shell{world.core, nullptr};
+  shell.set_folder(known_folder::user_program_files, user_program_files);
+  WindowsApi api{world.files, world.registry, shell, world.com, world.restart_manager, world.process, world.dialogs};
+  QuietUi ui(world.process);
+  return install(api, ui, Lang::English, app, payload.payload);
+}
+
 // The names in the install folder, as stored.
 std::vector<std::string> folder_names(const sim::SimulatedWindows& world) {
   std::vector<std::string> names;
@@ -489,11 +501,38 @@ TEST(Install, EmptyPayloadFailsBeforeTheKnownFolderIsAskedFor) {
 TEST(Install, MissingParentFoldersAreCreated) {
   sim::SimulatedWindows world;
   const NativePath deep = u"C:\\Users\\Ann\\Elsewhere\\Deep\\Programs";
-  world.shell.set_folder(known_folder::user_program_files, deep);
   const auto payload = payload_of(release("new"));
-  ASSERT_TRUE(run_install(world, *payload));
+  ASSERT_TRUE(run_install_into_missing_folder(world, deep, *payload));
   EXPECT_EQ(world.files.content(join_path(join_path(deep, "tessaro"), "lib.dll")), "lib.dll new");
 }
+
+struct FolderFailureCase {
+  std::string label;
+  std::u16string failing;  // the folder whose creation is refused
+};
+
+void PrintTo(const FolderFailureCase& c, std::ostream* out) { *out << c.label; }
+
+class FolderCreationFailure : public testing::TestWithParam<FolderFailureCase> {};
+
+TEST_P(FolderCreationFailure, EndsWithItsErrorBeforeAnythingIsStaged) {
+  sim::SimulatedWindows world;
+  world.core.fail_operation("create_directory", GetParam().failing, win32_error::access_denied);
+
+  const auto result =
+      run_install_into_missing_folder(world, u"C:\\Users\\Ann\\Elsewhere\\Programs", *payload_of(release("new")));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), InstallError{IoError::os(win32_error::access_denied)});
+  const bool staged = std::ranges::any_of(world.core.calls(), [](const sim::CallRecord& call) {
+    return call.subject.ends_with(u".tessaro-new");
+  });
+  EXPECT_FALSE(staged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Install, FolderCreationFailure,
+                         testing::Values(FolderFailureCase{"TheInstallFolder", u"tessaro"},
+                                         FolderFailureCase{"AMissingParent", u"Elsewhere"}),
+                         [](const auto& test) { return test.param.label; });
 
 TEST(Install, ReinstallLeavesOnlyTheRegisteredValues) {
   sim::SimulatedWindows world;
