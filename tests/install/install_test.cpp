@@ -187,6 +187,17 @@ TEST(Install, FirstInstallPlacesFilesManifestRegistrationAndShortcut) {
   EXPECT_EQ(world.restart_manager.sessions_started(), 0u);  // nothing was installed, nothing to close
 }
 
+TEST(Install, UninstallEntryEstimatesTheSizeOfEveryEntry) {
+  sim::SimulatedWindows world;
+  std::vector<File> files = release("new");
+  const std::size_t sizes[] = {1500, 1500, 72, 1};  // 3073 bytes: one past three KiB
+  for (std::size_t i = 0; i < files.size(); ++i) files[i].content = std::string(sizes[i], 'x');
+  ASSERT_TRUE(run_install(world, *payload_of(files)));
+  // Without any one of the entries the sum would fit in three KiB.
+  const sim::RegistryData four{registry_type::dword, {std::byte{4}, std::byte{0}, std::byte{0}, std::byte{0}}};
+  EXPECT_EQ(world.registry.value(entry_key, "EstimatedSize"), four);
+}
+
 TEST(Install, GermanUserGetsTheGermanShortcutDescription) {
   sim::SimulatedWindows world;
   ASSERT_TRUE(run_install(world, *payload_of(release("new")), Lang::German));
