@@ -252,6 +252,7 @@ TEST(Install, ReinstallOfTheSameVersionMovesEveryFileAsideAndDeletesTheBackups) 
   // was deleted at the end.
   for (const File& file : old_files) {
     const NativePath backup = at(file.name + ".tessaro-old");
+    EXPECT_EQ(std::ranges::count(moved_aside, at(file.name)), 1) << file.name;
     EXPECT_EQ(std::ranges::count(backups_deleted, backup), 2) << file.name;
   }
 }
