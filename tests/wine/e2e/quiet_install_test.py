@@ -67,7 +67,6 @@ code, out, err = prefix.run(args.setup, ["--quiet"])
 print("quiet install: exit", code, "stderr", err, flush=True)
 check(code == 0 and out == b"" and err == b"", f"quiet install: exit {code}, stdout {out!r}, stderr {err!r}")
 check_installation("install")
-check(not os.path.exists(prefix.temp_dir("tessaro-desktop-runs.txt")), "a quiet install started the client")
 
 # A reinstall of the same version replaces every file and leaves no staging or backup file.
 code, out, err = prefix.run(args.setup, ["--quiet"])
@@ -105,6 +104,10 @@ check(len(moved) == 1, f"uninstall: the temporary folder holds {moved}")
 if moved:
     check(e2e.read(prefix.temp_dir(moved[0])) == expected_files["uninstall.exe"],
           "uninstall: the moved uninstaller is not the installed one")
+
+# Checked last: a client that a run starts writes its record only after that run has ended
+# (up to seconds later in a fresh prefix). None of the quiet runs above may have started it.
+check(not os.path.exists(prefix.temp_dir("tessaro-desktop-runs.txt")), "a quiet run started the client")
 
 prefix.kill()
 e2e.finish()
