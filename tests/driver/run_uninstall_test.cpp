@@ -233,6 +233,18 @@ TEST_F(Uninstall, LockedFileStopsItAndARerunFinishes) {
       << sim::difference(after_a_clean_uninstall(), world.state());
 }
 
+TEST_F(Uninstall, AnEntrysLeftoversGoBeforeItsFileAndTheEntriesGoInManifestOrder) {
+  world.files.add_file(installed("lib.dll.tessaro-new"), "staged");
+  world.files.hold_open(installed("lib.dll.tessaro-new"));
+  EXPECT_EQ(uninstall(true), 1);
+  EXPECT_EQ(world.process.standard_error(),
+            failed_text("The process cannot access the file because it is being used by another process. "
+                        "(os error 32)") + "\n");
+  EXPECT_EQ(world.files.list(install_dir),
+            (std::vector<NativePath>{u"THIRD-PARTY-NOTICES.txt", u"lib.dll", u"lib.dll.tessaro-new",
+                                     u"tessaro-install.txt", u"uninstall.exe"}));
+}
+
 TEST_F(Uninstall, AFailureAtTheUninstallEntryKeepsWhatWentBeforeAndWhatComesAfter) {
   world.core.fail_operation("reg_delete_tree", u"app.tessaro.desktop", win32_error::access_denied);
   EXPECT_EQ(uninstall(true), 1);
