@@ -157,7 +157,7 @@ std::optional<Manifest> read_manifest(FileSystemApi& files, const NativePath& fo
     text.append(reinterpret_cast<const char*>(buffer.data()), *read);
   }
   files.close_file(*file);
-  if (!complete || text.size() > manifest_size_limit || !is_valid_utf8(text)) return std::nullopt;
+  if (!complete || !is_valid_utf8(text)) return std::nullopt;
   auto manifest = parse_manifest(text);
   if (!manifest) return std::nullopt;
   return std::move(*manifest);
