@@ -57,7 +57,8 @@ class ProcessApi {
   // CloseHandle of a kernel handle; its result is of no use to the caller.
   virtual void close_handle(KernelHandle handle) = 0;
 
-  // CreateProcessW(application, command_line, ..., no inheritance, no flags, inherited
+  // CreateProcessW(application, command_line, ..., inheriting the handles marked
+  // inheritable (the standard streams a caller handed down), no flags, inherited
   // environment, working_directory, ...).
   virtual Win32Result<ProcessHandles> create_process(const WideString& application, const WideString& command_line,
                                                      const WideString& working_directory) = 0;

@@ -87,7 +87,7 @@ Win32Result<ProcessHandles> Win32Process::create_process(const WideString& appli
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, directory.c_str(), &startup,
+  if (!CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, directory.c_str(), &startup,
                       &info)) {
     return std::unexpected(GetLastError());
   }
