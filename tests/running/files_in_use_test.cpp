@@ -56,51 +56,9 @@ INSTANTIATE_TEST_SUITE_P(States, ProbingOneFile,
                                          Probe{"Missing", FileState::Missing, std::nullopt, false}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-// The arguments of every open, handed on to the simulated file system.
-struct OpenRequest {
-  NativePath path;
-  std::uint32_t access;
-  std::uint32_t share;
-  std::uint32_t disposition;
-  friend bool operator==(const OpenRequest&, const OpenRequest&) = default;
-};
-
-class RecordingOpens final : public FileSystemApi {
- public:
-  explicit RecordingOpens(FileSystemApi& files) : files_(files) {}
-
-  std::vector<OpenRequest> opens;
-
-  Win32Result<FileHandle> create_file(const WideString& path, std::uint32_t access, std::uint32_t share,
-                                      std::uint32_t disposition) override {
-    opens.push_back({NativePath(path.view()), access, share, disposition});
-    return files_.create_file(path, access, share, disposition);
-  }
-  Win32Result<std::size_t> write_file(FileHandle file, std::span<const std::byte> bytes) override {
-    return files_.write_file(file, bytes);
-  }
-  Win32Result<std::size_t> read_file(FileHandle file, std::span<std::byte> buffer) override {
-    return files_.read_file(file, buffer);
-  }
-  Win32Result<> flush_file_buffers(FileHandle file) override { return files_.flush_file_buffers(file); }
-  void close_file(FileHandle file) override { files_.close_file(file); }
-  Win32Result<> delete_file(const WideString& path) override { return files_.delete_file(path); }
-  Win32Result<> move_file_replace(const WideString& from, const WideString& to) override {
-    return files_.move_file_replace(from, to);
-  }
-  Win32Result<FileMetadata> query_metadata(const WideString& path) override { return files_.query_metadata(path); }
-  Win32Result<> create_directory(const WideString& path) override { return files_.create_directory(path); }
-  Win32Result<> remove_directory(const WideString& path) override { return files_.remove_directory(path); }
-  Win32Result<NativePath> final_path_name(const WideString& path) override { return files_.final_path_name(path); }
-
- private:
-  FileSystemApi& files_;
-};
-
 TEST(ProbingFiles, OpensEachForWritingWithFullSharingAndNamesThemInTheirOrder) {
   sim::SimulationCore core;
   sim::SimulatedFileSystem files{core};
-  RecordingOpens recording{files};
   const std::vector<NativePath> paths{folder + u"\\lib\\crypto.dll", folder + u"\\tessaro.exe",
                                       folder + u"\\gone.dll", folder + u"\\lib\\crypto.dll"};
   files.add_file(paths[0], "dll");
@@ -109,13 +67,13 @@ TEST(ProbingFiles, OpensEachForWritingWithFullSharingAndNamesThemInTheirOrder) {
   files.hold_open(paths[1]);
 
   // Duplicates are probed and named again; only the file name is given, never its folder.
-  EXPECT_EQ(find_files_in_use(recording, paths),
+  EXPECT_EQ(find_files_in_use(files, paths),
             (std::vector<std::string>{"crypto.dll", "tessaro.exe", "crypto.dll"}));
-  std::vector<OpenRequest> expected;
+  std::vector<sim::SimulatedFileSystem::OpenRequest> expected;
   for (const NativePath& path : paths) {
     expected.push_back({path, 0x40000000u, 0x7u, 3u});  // GENERIC_WRITE, all sharing, OPEN_EXISTING
   }
-  EXPECT_EQ(recording.opens, expected);
+  EXPECT_EQ(files.opens(), expected);
 }
 
 TEST(ProbingFiles, OpensAFreeFileWithoutChangingItAndClosesItAtOnce) {
