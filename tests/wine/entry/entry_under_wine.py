@@ -201,6 +201,10 @@ def imports():
     for dll in dlls:
         check(dll in allowed, f"imports {dll}, which is not in the allowlist")
     check("rstrtmgr.dll" not in dlls, "imports rstrtmgr.dll")
+    # The linker imports only what the program calls: the call that keeps every later DLL
+    # load out of the program's own folder is there.
+    check(any(line.split()[-1:] == ["SetDefaultDllDirectories"] for line in dump.splitlines()),
+          "does not call SetDefaultDllDirectories")
     # A windowless GUI program, and nothing in its header that changes from build to build.
     check("(Windows GUI)" in next((l for l in dump.splitlines() if l.startswith("Subsystem")), ""),
           "the subsystem is not Windows GUI")
