@@ -44,12 +44,13 @@ std::vector<NativePath> close_list(FileSystemApi& files, const NativePath& folde
 // CreateDirectoryW one level at a time, parents first; a folder that exists is fine.
 std::expected<void, IoError> create_folder_with_parents(FileSystemApi& files, const NativePath& folder) {
   auto created = files.create_directory(to_wide(folder));
-  if (created || created.error() == win32_error::already_exists) return {};
-  if (created.error() != win32_error::path_not_found) return std::unexpected(IoError::os(created.error()));
-  const auto parent = parent_folder(folder);
-  if (!parent || *parent == folder) return std::unexpected(IoError::os(created.error()));
-  if (auto made = create_folder_with_parents(files, *parent); !made) return made;
-  created = files.create_directory(to_wide(folder));
+  if (!created && created.error() == win32_error::path_not_found) {
+    const auto parent = parent_folder(folder);
+    if (parent && *parent != folder) {
+      if (auto made = create_folder_with_parents(files, *parent); !made) return made;
+      created = files.create_directory(to_wide(folder));
+    }
+  }
   if (created || created.error() == win32_error::already_exists) return {};
   return std::unexpected(IoError::os(created.error()));
 }
