@@ -77,28 +77,35 @@ int create(const std::string& out_path, const std::string& list_path, std::span<
   return 0;
 }
 
-int list(const std::string& payload_path) {
+// Reads and parses a container, then hands it to `use`, whose result is the exit code. The
+// payload's entries are views into the bytes read, so they live only during `use`.
+template <class Use>
+int with_payload(const std::string& payload_path, Use use) {
   const auto bytes = read_bytes(payload_path);
   if (!bytes) return fail("cannot read " + payload_path);
   const auto payload = parse_payload(*bytes);
   if (!payload) return fail_with_reason(to_bad_payload(payload.error()));
-  for (const PayloadEntry& e : payload->entries) {
-    std::cout << role_word(e.role) << ' ' << e.name << ' ' << e.size << ' ' << e.stored_size << '\n';
-  }
-  return 0;
+  return use(*payload);
+}
+
+int list(const std::string& payload_path) {
+  return with_payload(payload_path, [](const Payload& payload) {
+    for (const PayloadEntry& e : payload.entries) {
+      std::cout << role_word(e.role) << ' ' << e.name << ' ' << e.size << ' ' << e.stored_size << '\n';
+    }
+    return 0;
+  });
 }
 
 int verify(const std::string& payload_path) {
-  const auto bytes = read_bytes(payload_path);
-  if (!bytes) return fail("cannot read " + payload_path);
-  const auto payload = parse_payload(*bytes);
-  if (!payload) return fail_with_reason(to_bad_payload(payload.error()));
-  for (const PayloadEntry& e : payload->entries) {
-    if (auto inflated = inflate_entry(e, [](std::span<const std::byte>) {}); !inflated) {
-      return fail_with_reason(inflated.error());
+  return with_payload(payload_path, [](const Payload& payload) {
+    for (const PayloadEntry& e : payload.entries) {
+      if (auto inflated = inflate_entry(e, [](std::span<const std::byte>) {}); !inflated) {
+        return fail_with_reason(inflated.error());
+      }
     }
-  }
-  return 0;
+    return 0;
+  });
 }
 
 int run(std::span<const std::string_view> args) {
