@@ -17,15 +17,12 @@ CloseOutcome probe_files(FileSystemApi& files, std::span<const NativePath> paths
 CloseOutcome wait_until_closed(ClosingSystem system, std::span<const NativePath> paths) {
   auto latest = query_running_programs(system.restart_manager, paths);
   if (!latest) return close_outcome::Failed{latest.error()};
-  for (int polls = 0;;) {
+  for (int polls = 0;; ++polls) {
     if (latest->empty()) return close_outcome::Closed{};
+    if (polls == close_poll_limit) return close_outcome::StillRunning{std::move(*latest)};
     system.process.sleep(close_poll_pause_milliseconds);
     latest = query_running_programs(system.restart_manager, paths);
     if (!latest) return close_outcome::Failed{latest.error()};
-    if (++polls == close_poll_limit) {
-      if (latest->empty()) return close_outcome::Closed{};
-      return close_outcome::StillRunning{std::move(*latest)};
-    }
   }
 }
 
