@@ -8,8 +8,8 @@
 
 #include "driver/same_path.h"
 #include "install/install.h"
-#include "install/install_names.h"
 #include "manifest/manifest.h"
+#include "manifest/name_rules.h"
 #include "messages/catalogue.h"
 #include "payload/remove_file_if_present.h"
 #include "running/close_running_program.h"

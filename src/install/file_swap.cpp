@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "install/install_names.h"
 #include "manifest/name_rules.h"
 #include "payload/remove_file_if_present.h"
 #include "payload/write_new_file.h"

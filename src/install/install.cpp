@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "install/file_swap.h"
-#include "install/install_names.h"
+#include "manifest/name_rules.h"
 #include "manifest/manifest.h"
 #include "messages/catalogue.h"
 #include "payload/stage_payload.h"

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "install/install_names.h"
 #include "manifest/name_rules.h"
 #include "windows/native_path.h"
 #include "windows/utf8.h"
@@ -98,7 +97,7 @@ class ManifestBuilder {
   }
 
   bool is_acceptable_entry_name(std::string_view name) const {
-    if (!is_file_name(name) || names_equal(name, manifest_file_name)) return false;
+    if (!is_file_name(name) || is_own_name(name)) return false;
     return std::ranges::none_of(manifest_.entries, [&](const ManifestEntry& e) { return names_equal(e.name, name); });
   }
 

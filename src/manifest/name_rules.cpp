@@ -21,14 +21,25 @@ bool equals_ignoring_ascii_case(std::string_view text, std::string_view upper) {
 }
 
 // CON, PRN, AUX, NUL, and COM or LPT followed by one digit: Windows opens a device for these
-// names in every folder, whatever their extension.
+// names in every folder, whatever follows the first "." and with any spaces at the end of the
+// stem. For COM and LPT it counts the superscript digits U+00B9, U+00B2 and U+00B3 as
+// digits too; only shortcut names can hold those or the spaces.
 bool is_reserved_device_name(std::string_view stem) {
+  while (stem.ends_with(' ')) stem.remove_suffix(1);
   constexpr std::array<std::string_view, 4> devices{"CON", "PRN", "AUX", "NUL"};
   if (std::ranges::any_of(devices, [&](std::string_view d) { return equals_ignoring_ascii_case(stem, d); })) {
     return true;
   }
-  return stem.size() == 4 && is_ascii_digit(stem[3]) &&
-         (equals_ignoring_ascii_case(stem.substr(0, 3), "COM") || equals_ignoring_ascii_case(stem.substr(0, 3), "LPT"));
+  if (stem.size() < 4) return false;
+  const std::string_view port = stem.substr(0, 3);
+  if (!equals_ignoring_ascii_case(port, "COM") && !equals_ignoring_ascii_case(port, "LPT")) return false;
+  const std::string_view digit = stem.substr(3);
+  constexpr std::array<std::string_view, 3> superscripts{"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
+  return (digit.size() == 1 && is_ascii_digit(digit[0])) || std::ranges::find(superscripts, digit) != superscripts.end();
+}
+
+bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && names_equal(text.substr(text.size() - suffix.size()), suffix);
 }
 
 // Characters that Windows refuses in a file name, besides the control characters.
@@ -65,12 +76,17 @@ bool is_shortcut_name(std::string_view name) {
   if (name.size() < 5 || name.size() > 120) return false;
   if (!name.ends_with(".lnk")) return false;
   if (name.front() == ' ' || name.front() == '.') return false;
-  return !has_forbidden_shortcut_char(name);
+  return !has_forbidden_shortcut_char(name) && !is_reserved_device_name(name.substr(0, name.find('.')));
 }
 
 bool names_equal(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
          std::ranges::equal(a, b, [](char x, char y) { return to_ascii_lower(x) == to_ascii_lower(y); });
+}
+
+bool is_own_name(std::string_view name) {
+  return names_equal(name, manifest_file_name) || ends_with_ignoring_ascii_case(name, staging_suffix) ||
+         ends_with_ignoring_ascii_case(name, backup_suffix);
 }
 
 }  // namespace tessaro

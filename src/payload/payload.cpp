@@ -50,8 +50,10 @@ std::expected<PayloadEntry, PayloadError> read_entry(Reader& reader, const std::
   const auto name_length = static_cast<std::size_t>(reader.take_uint(2));
   if (reader.left() < name_length) return fail(payload_detail::truncated);
   const auto name = as_text(reader.take(name_length));
-  // is_file_name admits ASCII only, so it also refuses every name that is not valid UTF-8.
-  if (!is_file_name(name) || has_name(earlier, name)) return fail(payload_detail::name);
+  // is_file_name admits ASCII only, so it also refuses every name that is not valid UTF-8. An
+  // entry under one of the setup's own names would overwrite the manifest or be taken for a
+  // leftover staging or backup file and deleted.
+  if (!is_file_name(name) || is_own_name(name) || has_name(earlier, name)) return fail(payload_detail::name);
   if (reader.left() < 16) return fail(payload_detail::truncated);
   const std::uint64_t size = reader.take_uint(8);
   const std::uint64_t stored_size = reader.take_uint(8);

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "install/install_names.h"
+#include "manifest/name_rules.h"
 #include "payload/inflate_entry.h"
 #include "payload/new_file.h"
 #include "windows/native_path.h"

@@ -73,6 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "manifest line 3: invalid file a.DLL"},
         ParseFailure{"the manifest's own name", "version 1\nfile TESSARO-INSTALL.TXT\n",
                      "manifest line 2: invalid file TESSARO-INSTALL.TXT"},
+        ParseFailure{"a staging name", "version 1\nprogram a.exe.tessaro-new\n",
+                     "manifest line 2: invalid file a.exe.tessaro-new"},
+        ParseFailure{"a backup name", "version 1\nuninstaller U.EXE.Tessaro-Old\n",
+                     "manifest line 2: invalid file U.EXE.Tessaro-Old"},
+        ParseFailure{"a device as shortcut", "version 1\nshortcut CON.lnk\n", "manifest line 2: unknown shortcut"},
         ParseFailure{"a path instead of a name", "version 1\nuninstaller ..\\u.exe\n",
                      "manifest line 2: invalid file ..\\u.exe"},
         ParseFailure{"byte-order mark", "\xEF\xBB\xBF" + comment + "version 1\n",
@@ -124,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Manifest{"1", {{"a", EntryRole::File}}, std::nullopt}}));
 
 // Manifests that satisfy what render_manifest promises to keep: a version without line
-// breaks, plain and pairwise different entry names other than the manifest's own, a
+// breaks, plain and pairwise different entry names other than the setup's own, a
 // shortcut name or none.
 class ManifestGenerator {
  public:
@@ -136,7 +141,7 @@ class ManifestGenerator {
     const std::size_t count = pick(0, 8);
     while (manifest.entries.size() < count) {
       std::string candidate = name();
-      const bool fits = is_file_name(candidate) && !names_equal(candidate, "tessaro-install.txt") &&
+      const bool fits = is_file_name(candidate) && !is_own_name(candidate) &&
                         std::ranges::none_of(manifest.entries, [&](const ManifestEntry& e) {
                           return names_equal(e.name, candidate);
                         });

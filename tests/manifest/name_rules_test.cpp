@@ -52,8 +52,26 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"a\tb.lnk", false}, NameCase{"a\x7F" "b.lnk", false},
                     NameCase{"a\xC2\x80" "b.lnk", false}, NameCase{"a\xC2\x9F" "b.lnk", false},
                     NameCase{"a\xC2\xA0" "b.lnk", true}, NameCase{"Gr\xC3\xBC\xC3\x9F" "e.lnk", true},
-                    NameCase{"nul.lnk", true}, NameCase{std::string(116, 'x') + ".lnk", true},
+                    NameCase{std::string(116, 'x') + ".lnk", true},
+                    // Device names: the shortcut would be a device in every folder.
+                    NameCase{"nul.lnk", false}, NameCase{"CON.lnk", false}, NameCase{"Aux.backup.lnk", false},
+                    NameCase{"con .lnk", false}, NameCase{"COM1.lnk", false}, NameCase{"lpt\xC2\xB9.lnk", false},
+                    NameCase{"COM\xC2\xB3.lnk", false}, NameCase{"COM\xC2\xB4.lnk", true},
+                    NameCase{"COM10.lnk", true}, NameCase{"Console.lnk", true}, NameCase{"My CON.lnk", true},
                     NameCase{std::string(117, 'x') + ".lnk", false}));
+
+class OwnNameTest : public testing::TestWithParam<NameCase> {};
+
+TEST_P(OwnNameTest, KnowsTheSetupsOwnNamesInAnyCase) { EXPECT_EQ(is_own_name(GetParam().name), GetParam().accepted); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OwnNameTest,
+    testing::Values(NameCase{"tessaro-install.txt", true}, NameCase{"TESSARO-INSTALL.TXT", true},
+                    NameCase{"lib.dll.tessaro-new", true}, NameCase{"LIB.DLL.TESSARO-OLD", true},
+                    NameCase{"a.Tessaro-New", true}, NameCase{".tessaro-old", true},
+                    NameCase{"tessaro-install.txt.bak", false}, NameCase{"my-tessaro-install.txt", false},
+                    NameCase{"lib.dll.tessaro-newer", false}, NameCase{"tessaro-new", false},
+                    NameCase{"lib.tessaro-old.dll", false}, NameCase{"tessaro-desktop.exe", false}));
 
 struct PairCase {
   std::string a;

@@ -156,6 +156,13 @@ class PackTest(unittest.TestCase):
             ("missing file", head + "file absent.txt\n", "bad.list:3: cannot read"),
             ("role without path", head + "file\n", "bad.list:3: expected ROLE PATH"),
         ]
+        own = "is a name the setup keeps for its own files (tessaro-install.txt and names ending in " \
+              ".tessaro-new or .tessaro-old, in any letter case)"
+        for name in ("tessaro-install.txt", "lib.dll.tessaro-new", "LIB.DLL.TESSARO-OLD", "Tessaro-Install.TXT"):
+            (self.dir / name).write_text("collides")
+            cases.append((name, head + "file " + name + "\n", f"bad.list:3: \"{name}\" {own}"))
+        cases.append(("an own name as the program", "program tessaro-install.txt\nuninstaller uninstall.exe\n",
+                      f"bad.list:1: \"tessaro-install.txt\" {own}"))
         for what, text, message in cases:
             with self.subTest(what):
                 listing = self.dir / "bad.list"

@@ -72,6 +72,12 @@ std::expected<void, PackError> check_items(const std::vector<PackItem>& items, s
       return fail(item.origin, "\"" + item.name + "\" is not a plain file name (1 to 100 of A-Z a-z 0-9 . - _, "
                                "no dot first or last, no device name)");
     }
+    if (is_own_name(item.name)) {
+      return fail(item.origin, "\"" + item.name + "\" is a name the setup keeps for its own files (" +
+                                   std::string(manifest_file_name) + " and names ending in " +
+                                   std::string(staging_suffix) + " or " + std::string(backup_suffix) +
+                                   ", in any letter case)");
+    }
     const auto earlier = std::find_if(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(i),
                                       [&](const PackItem& e) { return names_equal(e.name, item.name); });
     if (earlier != items.begin() + static_cast<std::ptrdiff_t>(i)) {
