@@ -43,6 +43,29 @@ std::optional<NativePath> temp_folder(ProcessApi& process) {
   return *folder;
 }
 
+// Only the installed uninstaller acts: it runs in the per-user install folder and is the
+// program that the manifest's uninstaller line names. Anything else is not ours to act on: a
+// setup started with --uninstall in a downloads folder beside a file that happens to bear the
+// manifest's name, a copy of the uninstaller, an install folder moved elsewhere.
+std::expected<bool, IoError> runs_as_installed_uninstaller(WindowsApi& system, const NativePath& folder,
+                                                           const NativePath& self_path, const Manifest& manifest) {
+  // Not created when missing: the running program cannot be inside a folder that does not exist.
+  auto programs = known_folder_path(system.shell, known_folder::user_program_files, 0);
+  if (!programs) return std::unexpected(programs.error());
+  if (!same_path(system.files, folder, join_path(*programs, install_folder_name))) return false;
+  return std::ranges::any_of(manifest.entries, [&](const ManifestEntry& entry) {
+    return entry.role == EntryRole::Uninstaller && same_path(system.files, join_path(folder, entry.name), self_path);
+  });
+}
+
+Step check_origin(WindowsApi& system, const NativePath& folder, const NativePath& self_path,
+                  const Manifest& manifest) {
+  const auto installed = runs_as_installed_uninstaller(system, folder, self_path, manifest);
+  if (!installed) return io_failure(installed.error());
+  if (!*installed) return std::unexpected(UninstallError{NoInstallation{}});
+  return {};
+}
+
 Step close_program(WindowsApi& system, Ui& ui, Lang lang, const NativePath& folder, const Manifest& manifest) {
   std::vector<NativePath> in_use;
   for (const ManifestEntry& entry : manifest.entries) {
@@ -122,15 +145,14 @@ Step remove_installation(WindowsApi& system, const NativePath& folder, const Nat
   return {};
 }
 
-// A running executable cannot be deleted, but it can be renamed out of the folder; without a
-// temporary folder it stays, and so does the folder.
-void move_self_away_and_remove_folder(WindowsApi& system, const NativePath& folder, const NativePath& self_path,
-                                      const std::optional<NativePath>& temp) {
-  if (!temp) return;
+// A running executable cannot be deleted, but it can be renamed out of the folder. Whether it
+// went: without a temporary folder, or when the rename fails (the temporary folder on another
+// volume), it stays, and with it the folder.
+bool move_self_away(WindowsApi& system, const NativePath& self_path, const std::optional<NativePath>& temp) {
+  if (!temp) return false;
   const NativePath target =
       join_path(*temp, "tessaro-uninstall-" + std::to_string(system.process.current_process_id()) + ".exe");
-  (void)system.files.move_file_replace(to_wide(self_path), to_wide(target));
-  (void)system.files.remove_directory(to_wide(folder));
+  return system.files.move_file_replace(to_wide(self_path), to_wide(target)).has_value();
 }
 
 int failure_ending(ProcessApi& process, Ui& ui, Lang lang, const UninstallError& error) {
@@ -155,6 +177,9 @@ int run_uninstall(WindowsApi& system, Ui& ui, Lang lang) {
 
   const auto manifest = read_manifest(system.files, *folder);
   if (!manifest) return failure_ending(system.process, ui, lang, NoInstallation{});
+  if (auto ours = check_origin(system, *folder, *self_path, *manifest); !ours) {
+    return failure_ending(system.process, ui, lang, ours.error());
+  }
   if (!ui.confirm(message(lang, "installer.uninstall_confirm", {{"path", path_text}}))) return 3;
   if (auto closed = close_program(system, ui, lang, *folder, *manifest); !closed) {
     return failure_ending(system.process, ui, lang, closed.error());
@@ -162,7 +187,9 @@ int run_uninstall(WindowsApi& system, Ui& ui, Lang lang) {
   if (auto removed = remove_installation(system, *folder, *self_path, *manifest); !removed) {
     return failure_ending(system.process, ui, lang, removed.error());
   }
-  move_self_away_and_remove_folder(system, *folder, *self_path, temp);
+  // Removing the folder only succeeds when it is empty: files the manifest does not name stay,
+  // and so does a folder that still holds the uninstaller.
+  if (move_self_away(system, *self_path, temp)) (void)system.files.remove_directory(to_wide(*folder));
   ui.info(message(lang, "installer.uninstalled", {{"path", path_text}}));
   return 0;
 }

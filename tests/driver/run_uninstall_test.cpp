@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "product.h"
 #include "setup_world.h"
 #include "system/dialog_api.h"
 #include "windows/native_path.h"
@@ -147,12 +148,91 @@ TEST_F(Uninstall, OnlyFilesThatExistAreOfferedForClosing) {
   EXPECT_EQ(world.restart_manager.registrations()[0], std::vector<NativePath>{installed("tessaro-desktop.exe")});
 }
 
-TEST_F(Uninstall, TheRecordedUninstallerGoesWhenAnotherCopyIsRunning) {
-  world.files.add_file(installed("uninstall-copy.exe"), "uninstall.exe copy");
-  world.process.module_path = installed("uninstall-copy.exe");
+// Where the uninstall may find itself started, and what a manifest there may claim. Only the
+// uninstaller that the manifest of the per-user install folder names acts.
+struct OriginCase {
+  std::string name;
+  NativePath program;        // the running program, planted unless it is the installed uninstaller
+  std::string manifest;      // planted beside it; empty keeps the installation's own
+  std::vector<FileSpec> files;  // planted beside it, named by that manifest
+};
+
+void PrintTo(const OriginCase& c, std::ostream* out) { *out << c.name; }
+
+const NativePath downloads = u"C:\\Users\\Ann\\Downloads";
+const std::vector<FileSpec> downloaded_files{{program_role, "report.pdf", "the user's report"},
+                                             {file_role, "photo.jpg", "the user's photo"}};
+
+std::vector<FileSpec> with_uninstaller(std::vector<FileSpec> files, std::string name) {
+  files.push_back({uninstaller_role, std::move(name), "uninstall.exe new"});
+  return files;
+}
+
+class NotOurs : public Uninstall, public testing::WithParamInterface<OriginCase> {};
+
+TEST_P(NotOurs, FindsNoInstallationAndChangesNothing) {
+  const OriginCase& c = GetParam();
+  const NativePath folder = *parent_folder(c.program);
+  for (const FileSpec& file : c.files) world.files.add_file(join_path(folder, file.name), file.content);
+  if (!c.manifest.empty()) world.files.add_file(join_path(folder, "tessaro-install.txt"), c.manifest);
+  if (!world.files.exists(c.program)) world.files.add_file(c.program, "the running program");
+  world.process.module_path = c.program;
+  const sim::WorldState before = world.state();
+
+  EXPECT_EQ(uninstall(false), 1);
+  ASSERT_EQ(world.dialogs.shown().size(), 1u);
+  EXPECT_EQ(world.dialogs.shown()[0].text, failed_text("no installation in this folder"));
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uninstall, NotOurs,
+    testing::Values(
+        // A browser saved a file of the manifest's name beside the downloaded setup; it even
+        // names the setup as its uninstaller.
+        OriginCase{"SetupInDownloadsNamedByAPlantedManifest", join_path(downloads, "tessaro-setup.exe"),
+                   manifest_for("1.0.0", with_uninstaller(downloaded_files, "tessaro-setup.exe"), "Tessaro.lnk"),
+                   downloaded_files},
+        OriginCase{"SetupInDownloadsBesideAPlantedManifest", join_path(downloads, "tessaro-setup.exe"),
+                   manifest_for("1.0.0", with_uninstaller(downloaded_files, "uninstall.exe")), downloaded_files},
+        // A whole installation copied elsewhere, its uninstaller started there.
+        OriginCase{"InstallationCopiedElsewhere", u"C:\\Users\\Ann\\Backup\\tessaro\\uninstall.exe",
+                   manifest_for("1.0.0", release_files("new")), release_files("new")},
+        // In the install folder, but not the uninstaller that the manifest names.
+        OriginCase{"ACopyOfTheUninstaller", installed("uninstall-copy.exe"), "", {}},
+        OriginCase{"TheSetupCopiedIntoTheInstallFolder", installed("tessaro-setup.exe"), "", {}},
+        OriginCase{"AManifestWithoutUninstaller", installed("uninstall.exe"),
+                   manifest_for("1.0.0", {{program_role, "tessaro-desktop.exe", ""}, {file_role, "lib.dll", ""}}),
+                   {}}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(Uninstall, ThePerUserProgramsFolderUnknownStopsItBeforeAnything) {
+  world.core.fail_operation("sh_get_known_folder_path", sim::SimulatedShell::default_user_program_files,
+                            win32_error::access_denied);
+  world.process.messages[{false, 0x80070005u}] = u"Access is denied.\r\n";
+  const sim::WorldState before = world.state();
+  EXPECT_EQ(uninstall(false), 1);
+  ASSERT_EQ(world.dialogs.shown().size(), 1u);
+  EXPECT_EQ(world.dialogs.shown()[0].text, failed_text("Access is denied. (os error -2147024891)"));
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+  // Asked without KF_FLAG_CREATE: the uninstall creates no folder.
+  ASSERT_FALSE(world.shell.requests().empty());
+  EXPECT_EQ(world.shell.requests().back().flags, 0u);
+}
+
+TEST_F(Uninstall, TheInstallFolderIsRecognisedInOtherLetterCase) {
+  world.process.module_path = u"c:\\users\\ann\\appdata\\local\\programs\\TESSARO\\UNINSTALL.EXE";
   EXPECT_EQ(uninstall(true), 0);
-  EXPECT_FALSE(world.files.exists(install_dir));
-  EXPECT_EQ(world.files.content(moved_uninstaller), "uninstall.exe copy");
+  EXPECT_EQ(world.state(), after_a_clean_uninstall()) << sim::difference(after_a_clean_uninstall(), world.state());
+}
+
+TEST_F(Uninstall, AnotherUninstallerLineBesideTheRunningOneIsRemoved) {
+  std::vector<FileSpec> files = release_files("new");
+  files.push_back({uninstaller_role, "uninstall-old.exe", "an older uninstaller"});
+  world.files.add_file(installed("uninstall-old.exe"), "an older uninstaller");
+  world.files.add_file(installed("tessaro-install.txt"), manifest_for(SETUP_VERSION, files));
+  EXPECT_EQ(uninstall(true), 0);
+  EXPECT_EQ(world.state(), after_a_clean_uninstall()) << sim::difference(after_a_clean_uninstall(), world.state());
 }
 
 TEST_F(Uninstall, UrlCommandInOtherLetterCaseIsRemoved) {
@@ -274,13 +354,43 @@ TEST_F(Uninstall, WithoutTheNewerTemporaryPathCallTheOlderOneIsUsed) {
   EXPECT_FALSE(world.files.exists(install_dir));
 }
 
-TEST_F(Uninstall, WithoutATemporaryFolderTheUninstallerAndItsFolderStay) {
-  world.process.temp_folder.reset();
+// The running uninstaller cannot be deleted; when it cannot move away either, the folder stays
+// holding it alone. Everything else is gone, so the run still succeeds.
+struct StayCase {
+  std::string name;
+  void (*arrange)(sim::SimulatedWindows&);
+};
+
+void PrintTo(const StayCase& c, std::ostream* out) { *out << c.name; }
+
+class UninstallerStays : public Uninstall, public testing::WithParamInterface<StayCase> {};
+
+TEST_P(UninstallerStays, WithItsFolderAndNothingElse) {
+  GetParam().arrange(world);
   EXPECT_EQ(uninstall(true), 0);
   EXPECT_EQ(world.process.standard_error(), removed_text(user_data) + "\n");
   EXPECT_EQ(world.files.list(install_dir), std::vector<NativePath>{u"uninstall.exe"});
+  EXPECT_EQ(world.files.content(installed("uninstall.exe")), "uninstall.exe new");
+  EXPECT_FALSE(world.files.exists(shortcut_path()));
+  EXPECT_FALSE(world.registry.key_exists(url_key));
   EXPECT_FALSE(world.registry.key_exists(entry_key));
+  // The folder is not even tried: it cannot be empty.
+  EXPECT_EQ(world.core.count("remove_directory"), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Uninstall, UninstallerStays,
+    testing::Values(StayCase{"NoTemporaryFolder", [](sim::SimulatedWindows& w) { w.process.temp_folder.reset(); }},
+                    StayCase{"TemporaryFolderOnAnotherVolume",
+                             [](sim::SimulatedWindows& w) {
+                               constexpr Win32Code not_same_device = 17;  // ERROR_NOT_SAME_DEVICE
+                               w.core.fail_operation("move_file_replace", u"uninstall.exe", not_same_device);
+                             }},
+                    StayCase{"TemporaryFolderGone",
+                             [](sim::SimulatedWindows& w) {
+                               w.process.temp_folder = u"C:\\Users\\Ann\\AppData\\Local\\Gone\\";
+                             }}),
+    [](const auto& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace tessaro::test

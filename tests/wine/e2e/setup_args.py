@@ -6,8 +6,8 @@ import os
 
 def parse():
     parser = argparse.ArgumentParser()
-    for name in ("wine-run", "work", "setup", "release-setup", "uninstaller", "payload-dir", "hold-file",
-                 "hold-mutex", "version", "source-dir", "host-bin"):
+    for name in ("wine-run", "work", "setup", "release-setup", "uninstaller", "release-uninstaller", "payload-dir",
+                 "hold-file", "hold-mutex", "version", "source-dir", "host-bin"):
         parser.add_argument("--" + name, required=True)
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
