@@ -112,7 +112,7 @@ Step remove_url_protocol(RegistryApi& registry, const NativePath& folder, const 
   if (program == manifest.entries.end()) return {};
   const auto program_text = usable_path_text(join_path(folder, program->name));
   if (!program_text) return {};
-  auto command = read_registry_string(registry, url_command_key, "");
+  auto command = read_registration_string(registry, url_command_key, "");
   if (!command) return io_failure(command.error());
   if (!*command || !url_command_names_program(**command, *program_text)) return {};
   if (auto deleted = delete_registry_tree(registry, url_scheme_key); !deleted) return io_failure(deleted.error());
@@ -124,7 +124,7 @@ Step remove_uninstall_entry(RegistryApi& registry, const NativePath& folder) {
   const auto folder_text = usable_path_text(folder);
   if (!folder_text) return {};
   const std::string key = uninstall_entry_key_path(APP_ID);
-  auto location = read_registry_string(registry, key, "InstallLocation");
+  auto location = read_registration_string(registry, key, "InstallLocation");
   if (!location) return io_failure(location.error());
   if (!*location || !install_location_matches(**location, *folder_text)) return {};
   if (auto deleted = delete_registry_tree(registry, key); !deleted) return io_failure(deleted.error());

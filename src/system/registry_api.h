@@ -17,6 +17,7 @@ inline constexpr std::uint32_t dword = 4;  // REG_DWORD
 }  // namespace registry_type
 
 inline constexpr std::uint32_t rrf_rt_reg_sz = 0x00000002u;  // RRF_RT_REG_SZ
+inline constexpr std::uint32_t rrf_noexpand = 0x10000000u;   // RRF_NOEXPAND
 
 class RegistryApi {
  public:

@@ -62,10 +62,13 @@ std::expected<void, IoError> write_registry_key(RegistryApi& registry, const Reg
 std::expected<std::optional<std::string>, IoError> read_registry_string(RegistryApi& registry,
                                                                         std::string_view key,
                                                                         std::string_view name) {
+  // Without RRF_NOEXPAND the call would expand a REG_EXPAND_SZ and hand it back as REG_SZ:
+  // only a real REG_SZ is read as text.
+  constexpr std::uint32_t sz_only = rrf_rt_reg_sz | rrf_noexpand;
   const WideString wide_key = to_wide(key);
   const WideString wide_name = to_wide(name);
   std::uint32_t size = 0;
-  if (const Win32Result<> query = registry.reg_get_value(wide_key, wide_name, rrf_rt_reg_sz, std::nullopt, size);
+  if (const Win32Result<> query = registry.reg_get_value(wide_key, wide_name, sz_only, std::nullopt, size);
       !query) {
     if (query.error() == win32_error::file_not_found) return std::nullopt;
     return std::unexpected(IoError::os(query.error()));
@@ -76,7 +79,7 @@ std::expected<std::optional<std::string>, IoError> read_registry_string(Registry
   size = static_cast<std::uint32_t>(buffer.size());
   // A value that grew since the size query fails with ERROR_MORE_DATA like any other
   // error: one read, no second attempt.
-  if (const Win32Result<> read = registry.reg_get_value(wide_key, wide_name, rrf_rt_reg_sz, buffer, size); !read) {
+  if (const Win32Result<> read = registry.reg_get_value(wide_key, wide_name, sz_only, buffer, size); !read) {
     if (read.error() == win32_error::file_not_found) return std::nullopt;
     return std::unexpected(IoError::os(read.error()));
   }
@@ -84,6 +87,14 @@ std::expected<std::optional<std::string>, IoError> read_registry_string(Registry
   // size the call reported.
   const std::size_t reported_units = size < 2 ? 0 : size / 2 - 1;
   return from_wide_lossy(units_of(buffer, std::min(reported_units, capacity_units)));
+}
+
+std::expected<std::optional<std::string>, IoError> read_registration_string(RegistryApi& registry,
+                                                                            std::string_view key,
+                                                                            std::string_view name) {
+  auto text = read_registry_string(registry, key, name);
+  if (!text && text.error() == IoError::os(win32_error::unsupported_type)) return std::nullopt;
+  return text;
 }
 
 std::expected<void, IoError> delete_registry_tree(RegistryApi& registry, std::string_view key) {

@@ -277,6 +277,55 @@ INSTANTIATE_TEST_SUITE_P(
                       "C:/Users/Ann/AppData/Local/Programs/tessaro"}),
     [](const auto& test) { return test.param.name; });
 
+// A value of a type the setup never writes, where the uninstall looks for its own registration.
+struct ForeignTypeCase {
+  std::string name;
+  std::string key;
+  std::string value_name;
+  sim::RegistryData data;
+  std::string other_key;  // the other registration, which is ours and goes
+};
+
+void PrintTo(const ForeignTypeCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<std::byte> utf16_bytes(std::u16string_view text) {
+  std::vector<std::byte> out;
+  for (const char16_t unit : text) {
+    out.push_back(static_cast<std::byte>(unit & 0xFF));
+    out.push_back(static_cast<std::byte>(unit >> 8));
+  }
+  out.insert(out.end(), 2, std::byte{0});
+  return out;
+}
+
+constexpr std::uint32_t reg_expand_sz = 2;
+constexpr std::uint32_t reg_dword = 4;
+const sim::RegistryData expandable_program{
+    reg_expand_sz, utf16_bytes(u"\"%LOCALAPPDATA%\\Programs\\tessaro\\tessaro-desktop.exe\" -- \"%1\"")};
+const sim::RegistryData expandable_folder{reg_expand_sz, utf16_bytes(u"%LOCALAPPDATA%\\Programs\\tessaro")};
+const sim::RegistryData a_number{reg_dword, {std::byte{1}, std::byte{0}, std::byte{0}, std::byte{0}}};
+
+class ForeignType : public Uninstall, public testing::WithParamInterface<ForeignTypeCase> {};
+
+TEST_P(ForeignType, IsLeftAsItIsAndTheUninstallGoesOn) {
+  const ForeignTypeCase& c = GetParam();
+  world.registry.set_value(c.key, c.value_name, c.data);
+  EXPECT_EQ(uninstall(true), 0);
+  EXPECT_EQ(world.process.standard_error(), removed_text(user_data) + "\n");
+  EXPECT_EQ(world.registry.value(c.key, c.value_name), c.data);
+  EXPECT_FALSE(world.registry.key_exists(c.other_key));
+  EXPECT_FALSE(world.files.exists(install_dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uninstall, ForeignType,
+    testing::Values(ForeignTypeCase{"ExpandableUrlCommand", command_key, "", expandable_program, entry_key},
+                    ForeignTypeCase{"NumberAsUrlCommand", command_key, "", a_number, entry_key},
+                    ForeignTypeCase{"ExpandableInstallLocation", entry_key, "InstallLocation", expandable_folder,
+                                    url_key},
+                    ForeignTypeCase{"NumberAsInstallLocation", entry_key, "InstallLocation", a_number, url_key}),
+    [](const auto& test) { return test.param.name; });
+
 TEST_F(Uninstall, MissingFilesAndShortcutAreSkippedAndLeftoversRemoved) {
   ASSERT_TRUE(world.files.delete_file(WideString(installed("lib.dll"))));
   ASSERT_TRUE(world.files.delete_file(WideString(shortcut_path())));

@@ -155,13 +155,14 @@ void SimulatedRegistry::reg_close_key(RegistryKey key) {
 Win32Result<> SimulatedRegistry::reg_get_value(const WideString& key, const WideString& name, std::uint32_t flags,
                                                std::optional<std::span<std::byte>> buffer, std::uint32_t& size) {
   if (auto code = core_.enter("reg_get_value", value_subject(key.view(), name.view()))) return std::unexpected(*code);
+  // Only the one request the setup makes is modelled: REG_SZ without expansion. The real call
+  // without RRF_NOEXPAND would expand a REG_EXPAND_SZ and return it as text; a request the
+  // simulation cannot answer as Windows would is refused.
+  if (flags != (rrf_rt_reg_sz | rrf_noexpand)) return std::unexpected(win32_error::invalid_parameter);
   const Key* found = find_key(key.view());
   const Value* value = found == nullptr ? nullptr : find_value(*found, name.view());
   if (value == nullptr) return std::unexpected(win32_error::file_not_found);
-  // Only the string restriction is modelled; it is the only one the setup asks for.
-  if ((flags & rrf_rt_reg_sz) != 0 && value->data.type != registry_type::sz) {
-    return std::unexpected(error_unsupported_type);
-  }
+  if (value->data.type != registry_type::sz) return std::unexpected(win32_error::unsupported_type);
   const auto needed = static_cast<std::uint32_t>(value->data.bytes.size());
   if (!buffer) {
     size = needed;

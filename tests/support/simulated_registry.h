@@ -27,7 +27,6 @@ struct RegistryData {
   friend bool operator==(const RegistryData&, const RegistryData&) = default;
 };
 
-inline constexpr Win32Code error_unsupported_type = 1630;  // ERROR_UNSUPPORTED_TYPE
 inline constexpr Win32Code error_key_deleted = 1018;       // ERROR_KEY_DELETED
 
 class SimulatedRegistry final : public RegistryApi {

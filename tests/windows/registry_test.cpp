@@ -138,7 +138,26 @@ TEST_F(RegistryTest, ReadsAStringValueOrNothingWhenItIsAbsent) {
 
 TEST_F(RegistryTest, ReadingAValueOfAnotherTypeIsAnError) {
   registry.set_dword(key_path, "EstimatedSize", 12);
-  EXPECT_EQ(read_registry_string(registry, key_path, "EstimatedSize"), failure(sim::error_unsupported_type));
+  EXPECT_EQ(read_registry_string(registry, key_path, "EstimatedSize"), failure(win32_error::unsupported_type));
+}
+
+// Text of a type the setup never writes is somebody else's: no registration of ours.
+TEST_F(RegistryTest, ARegistrationOfAnotherTypeReadsAsAbsent) {
+  constexpr std::uint32_t reg_expand_sz = 2;
+  constexpr std::uint32_t reg_multi_sz = 7;
+  const auto units = bytes({'C', 0, ':', 0, 0, 0});
+  registry.set_value(key_path, "Expand", {reg_expand_sz, units});
+  registry.set_value(key_path, "Multi", {reg_multi_sz, bytes({'C', 0, 0, 0, 0, 0})});
+  registry.set_dword(key_path, "Number", 12);
+  registry.set_string(key_path, "Text", "C:\\x");
+  for (const std::string name : {"Expand", "Multi", "Number", "Missing"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(read_registration_string(registry, key_path, name), absent());
+  }
+  EXPECT_EQ(read_registration_string(registry, key_path, "Text"), text("C:\\x"));
+  // Every other failure stays one.
+  core.fail_operation("reg_get_value", u"Text", win32_error::access_denied);
+  EXPECT_EQ(read_registration_string(registry, key_path, "Text"), failure(win32_error::access_denied));
 }
 
 TEST_F(RegistryTest, AFailingSizeQueryIsAnError) {

@@ -6,7 +6,7 @@
 
 // The port's constants are passed to the calls as they stand.
 static_assert(tessaro::registry_type::sz == REG_SZ && tessaro::registry_type::dword == REG_DWORD);
-static_assert(tessaro::rrf_rt_reg_sz == RRF_RT_REG_SZ);
+static_assert(tessaro::rrf_rt_reg_sz == RRF_RT_REG_SZ && tessaro::rrf_noexpand == RRF_NOEXPAND);
 
 namespace tessaro::win32 {
 namespace {

@@ -105,6 +105,30 @@ TEST_F(RegistryAdapterTest, ReadsBackWhatWasWritten) {
   EXPECT_EQ(number.error(), IoError::os(ERROR_UNSUPPORTED_TYPE));
 }
 
+// Without RRF_NOEXPAND the system would expand a REG_EXPAND_SZ and return it as REG_SZ; the
+// setup reads only what it could have written itself.
+TEST_F(RegistryAdapterTest, TextOfAnotherTypeIsNotReadAsAString) {
+  const std::string key = std::string(test_root) + "\\Foreign";
+  const std::wstring wide_key = std::wstring(test_root_wide) + L"\\Foreign";
+  const wchar_t expandable[] = L"%SystemRoot%\\tessaro.exe";
+  const wchar_t multi[] = L"a\0b\0";
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, wide_key.c_str(), L"Expand", REG_EXPAND_SZ, expandable,
+                            sizeof(expandable)),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, wide_key.c_str(), L"Multi", REG_MULTI_SZ, multi, sizeof(multi)),
+            ERROR_SUCCESS);
+  ASSERT_TRUE(write_registry_key(registry, {key, {{"Number", std::uint32_t{7}}, {"Text", std::string("C:\\x")}}})
+                  .has_value());
+
+  using Read = std::expected<std::optional<std::string>, IoError>;
+  for (const char* name : {"Expand", "Multi", "Number"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(read_registry_string(registry, key, name), Read(std::unexpected(IoError::os(ERROR_UNSUPPORTED_TYPE))));
+    EXPECT_EQ(read_registration_string(registry, key, name), Read(std::optional<std::string>()));
+  }
+  EXPECT_EQ(read_registration_string(registry, key, "Text"), Read(std::optional<std::string>("C:\\x")));
+}
+
 TEST_F(RegistryAdapterTest, DeletesTheKeyItselfWithEverythingBelow) {
   const std::string scheme = std::string(test_root) + "\\Classes\\tessaro";
   ASSERT_TRUE(write_registry_key(registry, {scheme, {{"", std::string("URL:Tessaro")}}}).has_value());
