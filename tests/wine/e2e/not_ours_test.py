@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""What is not the setup's to touch, in a fresh prefix: payload files under the setup's own
+names, which the packer refuses; a downloads folder with a file of the manifest's name, where
+the setup started with --uninstall deletes nothing; a copy of the uninstaller, and the release
+uninstaller, which cannot learn the per-user programs folder under Wine. Each leaves the
+installation as it was, and the installed uninstaller then removes it."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+
+import e2e
+import setup_args
+from e2e import check
+
+args = setup_args.parse()
+prefix = e2e.Prefix(args.wine_run, os.path.join(args.work, "prefix"))
+pack = os.path.join(args.host_bin, "tessaro-pack")
+uninstall_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\app.tessaro.desktop"
+command_key = "Software\\Classes\\tessaro\\shell\\open\\command"
+no_installation = b"Tessaro could not be removed completely: no installation in this folder\n"
+
+# The packer refuses an entry under the manifest's name or a staging or backup name, in any
+# letter case, and writes nothing.
+with tempfile.TemporaryDirectory() as work:
+    for name in ("tessaro-install.txt", "lib.dll.tessaro-new", "LIB.DLL.TESSARO-OLD"):
+        with open(os.path.join(work, name), "w") as f:
+            f.write("collides\n")
+        listing = os.path.join(work, "payload.list")
+        with open(listing, "w") as f:
+            f.write(f"program {os.path.join(args.payload_dir, 'tessaro-desktop.exe')}\nfile {name}\n")
+        out = os.path.join(work, "payload.bin")
+        result = subprocess.run([pack, "create", out, listing, "uninstaller", args.uninstaller],
+                                capture_output=True, text=True)
+        print(f"pack {name}: exit {result.returncode}, stderr {result.stderr!r}", flush=True)
+        check(result.returncode == 1, f"pack {name}: exit {result.returncode}")
+        check(f'{listing}:2: "{name}" is a name the setup keeps for its own files' in result.stderr,
+              f"pack {name}: stderr {result.stderr!r}")
+        check(not os.path.exists(out), f"pack {name}: wrote {out}")
+
+code, out, err = prefix.run(args.setup, ["--quiet"])
+check(code == 0 and err == b"", f"install: exit {code}, stderr {err!r}")
+link = prefix.programs_dir("Tessaro.lnk")
+
+
+def state():
+    """Everything an uninstall could touch: the user's files, the shortcut, the registrations."""
+    return (e2e.tree(prefix.user_dir()), prefix.reg_query(command_key), prefix.reg_query(uninstall_key))
+
+
+def changes(before, after):
+    """What differs between two states, briefly."""
+    files = sorted(name for name in set(before[0]) | set(after[0]) if before[0].get(name) != after[0].get(name))
+    return f"files {files[:6]}" if files else "the registry"
+
+
+def refused(what, program, expected_err=no_installation):
+    """Runs program --uninstall --quiet and checks that it refused and changed nothing."""
+    before = state()
+    code, out, err = prefix.run(program, ["--uninstall", "--quiet"])
+    print(f"{what}: exit {code}, stderr {err!r}", flush=True)
+    check(code == 1 and err == expected_err, f"{what}: exit {code}, stderr {err!r}")
+    after = state()
+    check(after == before, f"{what}: changed {changes(before, after)}")
+
+
+check(os.path.exists(link), "install: no shortcut")
+
+# A browser saved a file of the manifest's name beside the downloaded setup, naming the user's
+# files, the Start-menu shortcut and even the setup as its uninstaller.
+# Wine links the user's Downloads to the host's home folder: a folder of the prefix's own
+# takes the link's place, so that nothing outside the prefix is written.
+downloads = prefix.user_dir("Downloads")
+if os.path.islink(downloads):
+    os.unlink(downloads)
+os.makedirs(downloads, exist_ok=True)
+shutil.copy(args.setup, os.path.join(downloads, "tessaro-setup.exe"))
+for name, content in (("report.pdf", b"the user's report"), ("notes.txt", b"the user's notes")):
+    with open(os.path.join(downloads, name), "wb") as f:
+        f.write(content)
+with open(os.path.join(downloads, "tessaro-install.txt"), "wb") as f:
+    f.write(setup_args.manifest_text("1.0.0", [("program", "report.pdf"), ("file", "notes.txt"),
+                                               ("uninstaller", "tessaro-setup.exe")]))
+refused("the setup in Downloads beside a planted manifest", os.path.join(downloads, "tessaro-setup.exe"))
+
+# A copy of the installed uninstaller is not the one the manifest names.
+copy = prefix.install_dir("uninstall-copy.exe")
+shutil.copy(prefix.install_dir("uninstall.exe"), copy)
+refused("a copy of the uninstaller", copy)
+os.remove(copy)
+
+# The release uninstaller asks the shell for the per-user programs folder, which Wine does not
+# know: it ends with the system's reason and changes nothing.
+installed_uninstaller = e2e.read(prefix.install_dir("uninstall.exe"))
+shutil.copy(args.release_uninstaller, prefix.install_dir("uninstall.exe"))
+refused("the release uninstaller", prefix.install_dir("uninstall.exe"),
+        b"Tessaro could not be removed completely: Invalid parameter. (os error -2147024809)\n")
+with open(prefix.install_dir("uninstall.exe"), "wb") as f:
+    f.write(installed_uninstaller)
+
+code, out, err = prefix.run(prefix.install_dir("uninstall.exe"), ["--uninstall", "--quiet"])
+print("uninstall: exit", code, "stderr", err, flush=True)
+check(code == 0, f"uninstall: exit {code}, stderr {err!r}")
+check(not os.path.exists(prefix.install_dir()), "uninstall: the install folder is still there")
+check(not os.path.exists(link), "uninstall: the shortcut is still there")
+check((prefix.reg_query(command_key), prefix.reg_query(uninstall_key)) == (None, None), "uninstall: registrations left")
+check(sorted(os.listdir(downloads)) == ["notes.txt", "report.pdf", "tessaro-install.txt", "tessaro-setup.exe"],
+      f"uninstall: Downloads holds {sorted(os.listdir(downloads))}")
+
+prefix.kill()
+e2e.finish()
