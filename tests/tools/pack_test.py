@@ -136,6 +136,24 @@ class PackTest(unittest.TestCase):
                 result = run("verify", bad)
                 self.assertEqual((result.returncode, result.stdout, result.stderr), (1, "", reason + "\n"))
 
+    def test_a_container_with_one_of_the_setups_own_names_is_refused_by_the_reader(self):
+        def container(names):
+            data = b"TSSAROP1" + struct.pack("<I", len(names))
+            for role, name in names:
+                stored = zlib.compress(b"x", 9)
+                data += struct.pack("<BH", role, len(name)) + name.encode() + struct.pack("<QQ", 1, len(stored))
+                data += stored
+            return data
+
+        for name in ("tessaro-install.txt", "a.dll.tessaro-new", "A.DLL.Tessaro-Old"):
+            with self.subTest(name):
+                made = self.dir / "made.bin"
+                made.write_bytes(container([(1, "p.exe"), (2, name), (3, "u.exe")]))
+                for command in ("verify", "list"):
+                    result = run(command, made)
+                    self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                     (1, "", "payload format: name\n"))
+
     def test_create_refuses_what_the_setup_would_refuse(self):
         (self.dir / "Notes.txt").write_text("a")
         (self.dir / "NOTES.TXT").write_text("b")

@@ -3,7 +3,8 @@
 names, which the packer refuses; a downloads folder with a file of the manifest's name, where
 the setup started with --uninstall deletes nothing; a copy of the uninstaller, and the release
 uninstaller, which cannot learn the per-user programs folder under Wine. Each leaves the
-installation as it was, and the installed uninstaller then removes it."""
+installation as it was, and the installed uninstaller then removes it, leaving a URL
+registration of a type the setup never writes."""
 
 import os
 import shutil
@@ -99,12 +100,22 @@ refused("the release uninstaller", prefix.install_dir("uninstall.exe"),
 with open(prefix.install_dir("uninstall.exe"), "wb") as f:
     f.write(installed_uninstaller)
 
+# Another program registered the URL scheme with an expandable string. Expanded it would name
+# the installed client, but the setup never writes that type: it is not ours and stays.
+foreign_command = '"%LOCALAPPDATA%\\Programs\\tessaro\\tessaro-desktop.exe" -- "%1"'
+subprocess.run(["wine", "reg", "add", "HKCU\\" + command_key, "/ve", "/t", "REG_EXPAND_SZ", "/d", foreign_command,
+                "/f"], env=prefix.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+check(prefix.reg_query(command_key) == {"": ("REG_EXPAND_SZ", foreign_command)},
+      f"reg add: the command is {prefix.reg_query(command_key)}")
+
 code, out, err = prefix.run(prefix.install_dir("uninstall.exe"), ["--uninstall", "--quiet"])
 print("uninstall: exit", code, "stderr", err, flush=True)
 check(code == 0, f"uninstall: exit {code}, stderr {err!r}")
 check(not os.path.exists(prefix.install_dir()), "uninstall: the install folder is still there")
 check(not os.path.exists(link), "uninstall: the shortcut is still there")
-check((prefix.reg_query(command_key), prefix.reg_query(uninstall_key)) == (None, None), "uninstall: registrations left")
+check(prefix.reg_query(command_key) == {"": ("REG_EXPAND_SZ", foreign_command)},
+      f"uninstall: the foreign command is {prefix.reg_query(command_key)}")
+check(prefix.reg_query(uninstall_key) is None, "uninstall: the uninstall entry is still there")
 check(sorted(os.listdir(downloads)) == ["notes.txt", "report.pdf", "tessaro-install.txt", "tessaro-setup.exe"],
       f"uninstall: Downloads holds {sorted(os.listdir(downloads))}")
 
