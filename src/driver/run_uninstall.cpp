@@ -75,9 +75,10 @@ Step remove_files(FileSystemApi& files, const NativePath& folder, const NativePa
 
 Step remove_shortcut(WindowsApi& system, const Manifest& manifest) {
   if (!manifest.shortcut) return {};
-  auto programs = known_folder_path(system.shell, known_folder::programs, 0);
+  auto programs = existing_known_folder_path(system.shell, known_folder::programs);
   if (!programs) return io_failure(programs.error());
-  if (auto removed = remove_file_if_present(system.files, join_path(*programs, *manifest.shortcut)); !removed) {
+  if (!*programs) return {};
+  if (auto removed = remove_file_if_present(system.files, join_path(**programs, *manifest.shortcut)); !removed) {
     return io_failure(removed.error());
   }
   return {};

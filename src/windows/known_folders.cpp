@@ -5,6 +5,17 @@
 #include "windows/native_path.h"
 
 namespace tessaro {
+namespace {
+
+// The shell verifies a folder it does not create: a missing one fails with the HRESULT of
+// ERROR_FILE_NOT_FOUND (Windows) or of ERROR_PATH_NOT_FOUND (Wine).
+bool means_missing_folder(const IoError& error) {
+  const auto* os = std::get_if<OsError>(&error.cause);
+  return os != nullptr && (os->code == static_cast<std::uint32_t>(hresult::file_not_found) ||
+                           os->code == static_cast<std::uint32_t>(hresult::path_not_found));
+}
+
+}  // namespace
 
 std::expected<NativePath, IoError> known_folder_path(ShellApi& shell, const Guid& id, std::uint32_t flags) {
   char16_t* path = nullptr;
@@ -18,6 +29,13 @@ std::expected<NativePath, IoError> known_folder_path(ShellApi& shell, const Guid
   // The shell's string goes back in every case, null included.
   shell.co_task_mem_free(path);
   return result;
+}
+
+std::expected<std::optional<NativePath>, IoError> existing_known_folder_path(ShellApi& shell, const Guid& id) {
+  auto folder = known_folder_path(shell, id, 0);
+  if (folder) return std::move(*folder);
+  if (means_missing_folder(folder.error())) return std::nullopt;
+  return std::unexpected(folder.error());
 }
 
 std::expected<NativePath, IoError> install_folder(ShellApi& shell) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string_view>
 
 #include "messages/errors.h"
@@ -17,6 +18,11 @@ inline constexpr std::string_view install_folder_name = "tessaro";
 // The folder's path exactly as the shell gives it. A failing HRESULT is an operating-system
 // error with the HRESULT's bits; a success without a string is the error "no known folder".
 std::expected<NativePath, IoError> known_folder_path(ShellApi& shell, const Guid& id, std::uint32_t flags);
+
+// The folder when it exists, none when the shell reports it missing (file or path not found):
+// profile cleaners and roaming profiles remove the Start
+// menu's folder, and then it holds no shortcut of ours. The folder is not created.
+std::expected<std::optional<NativePath>, IoError> existing_known_folder_path(ShellApi& shell, const Guid& id);
 
 // The user's program-files folder (created by the shell when missing) joined with
 // "tessaro". The "tessaro" folder itself is not created here.

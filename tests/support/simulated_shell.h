@@ -48,6 +48,9 @@ class SimulatedShell final : public ShellApi {
   // --- what a test sets up ---
   // How the folder answers from now on; a folder never set fails with E_INVALIDARG.
   void set_folder(const Guid& id, KnownFolderAnswer answer);
+  // What a lookup without KF_FLAG_CREATE gives for a folder that does not exist: Wine
+  // answers HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), Windows HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND).
+  HResult missing_folder_result = hresult::path_not_found;
 
   // --- what a test reads ---
   const std::vector<KnownFolderRequest>& requests() const { return requests_; }
