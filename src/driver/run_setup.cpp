@@ -78,12 +78,14 @@ int run_setup(WindowsApi& system, const Request& request, std::span<const std::b
   const std::unique_ptr<Ui> ui = make_ui(system, is_quiet(request), lang);
 
   const MutexResult lock = system.process.create_mutex(to_wide(setup_lock_name()));
-  if (!lock.handle) {
+  if (!lock.handle && lock.last_error != win32_error::access_denied) {
     ui->error(message(lang, "installer.failed", {{"reason", os_error_text(system.process, lock.last_error)}}));
     return 1;
   }
-  if (lock.last_error == win32_error::already_exists) {
-    system.process.close_handle(*lock.handle);
+  // A setup running as administrator made the mutex with a security descriptor that keeps
+  // ordinary users out: access denied means the lock exists and is held.
+  if (!lock.handle || lock.last_error == win32_error::already_exists) {
+    if (lock.handle) system.process.close_handle(*lock.handle);
     ui->error(message(lang, "installer.busy"));
     return 5;
   }
