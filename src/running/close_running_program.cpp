@@ -19,11 +19,31 @@ CloseOutcome wait_until_closed(ClosingSystem system, std::span<const NativePath>
   if (!latest) return close_outcome::Failed{latest.error()};
   for (int polls = 0;; ++polls) {
     if (latest->empty()) return close_outcome::Closed{};
-    if (polls == close_poll_limit) return close_outcome::StillRunning{std::move(*latest)};
+    if (polls == close_poll_limit) return close_outcome::StillRunning{names_of(*latest)};
     system.process.sleep(close_poll_pause_milliseconds);
     latest = query_running_programs(system.restart_manager, paths);
     if (!latest) return close_outcome::Failed{latest.error()};
   }
+}
+
+// The processes of the listed programs that the setup may ask to shut down.
+std::vector<RmUniqueProcess> processes_to_shut_down(std::span<const AffectedProgram> programs) {
+  std::vector<RmUniqueProcess> processes;
+  for (const AffectedProgram& program : programs) {
+    if (may_be_shut_down(program)) processes.push_back(program.process);
+  }
+  return processes;
+}
+
+// Shuts down only the given processes: a session of their own, in which neither the files
+// nor anything else that holds them is registered.
+std::expected<void, IoError> shut_down_processes(RestartManagerApi& restart_manager,
+                                                 std::span<const RmUniqueProcess> processes) {
+  const auto session = start_session_with(restart_manager, {}, processes);
+  if (!session) return std::unexpected(session.error());
+  restart_manager.rm_shutdown(*session);
+  restart_manager.rm_end_session(*session);
+  return {};
 }
 
 using CloseResult = std::expected<void, InstallError>;
@@ -57,13 +77,26 @@ CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, Lang lang, std:
     restart_manager.rm_end_session(*session);
     return close_outcome::NothingRunning{};
   }
+  const std::vector<RmUniqueProcess> closable = processes_to_shut_down(*running);
+  if (closable.empty()) {
+    // Only the shell or the system holds the files: nothing to ask about or to close, but
+    // they may let go of them while we wait.
+    restart_manager.rm_end_session(*session);
+    return wait_until_closed(system, paths);
+  }
   // The question does not name the applications.
   if (!ui.confirm(question)) {
     restart_manager.rm_end_session(*session);
     return close_outcome::Declined{};
   }
-  restart_manager.rm_shutdown(*session);
-  restart_manager.rm_end_session(*session);
+  if (closable.size() == running->size()) {
+    restart_manager.rm_shutdown(*session);
+    restart_manager.rm_end_session(*session);
+  } else {
+    // RmShutdown would stop everything the session lists, the shell included.
+    restart_manager.rm_end_session(*session);
+    if (auto shut = shut_down_processes(restart_manager, closable); !shut) return close_outcome::Failed{shut.error()};
+  }
   return wait_until_closed(system, paths);
 }
 
