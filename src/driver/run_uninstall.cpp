@@ -77,7 +77,10 @@ Step remove_shortcut(WindowsApi& system, const Manifest& manifest) {
   if (!manifest.shortcut) return {};
   auto programs = existing_known_folder_path(system.shell, known_folder::programs);
   if (!programs) return io_failure(programs.error());
-  if (!*programs) return {};
+  if (!*programs) {
+    system.log.note("ignored", "the Start-menu programs folder is missing, so no shortcut is there");
+    return {};
+  }
   if (auto removed = remove_file_if_present(system.files, join_path(**programs, *manifest.shortcut)); !removed) {
     return io_failure(removed.error());
   }
@@ -127,11 +130,18 @@ Step remove_installation(WindowsApi& system, const NativePath& folder, const Nat
 // temporary folder it stays, and so does the folder.
 void move_self_away_and_remove_folder(WindowsApi& system, const NativePath& folder, const NativePath& self_path,
                                       const std::optional<NativePath>& temp) {
-  if (!temp) return;
+  if (!temp) {
+    system.log.note("ignored", "no temporary folder: the uninstaller and its folder stay");
+    return;
+  }
   const NativePath target =
       join_path(*temp, "tessaro-uninstall-" + std::to_string(system.process.current_process_id()) + ".exe");
-  (void)system.files.move_file_replace(to_wide(self_path), to_wide(target));
-  (void)system.files.remove_directory(to_wide(folder));
+  if (!system.files.move_file_replace(to_wide(self_path), to_wide(target))) {
+    system.log.note("ignored", "the uninstaller stays in its folder");
+  }
+  if (!system.files.remove_directory(to_wide(folder))) {
+    system.log.note("ignored", "the folder stays with what the manifest does not name");
+  }
 }
 
 int failure_ending(ProcessApi& process, Ui& ui, Lang lang, const UninstallError& error) {

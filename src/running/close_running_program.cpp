@@ -6,8 +6,9 @@
 namespace tessaro {
 namespace {
 
-CloseOutcome probe_files(FileSystemApi& files, std::span<const NativePath> paths) {
-  std::vector<std::string> in_use = find_files_in_use(files, paths);
+CloseOutcome probe_files(ClosingSystem system, std::span<const NativePath> paths) {
+  system.log.note("ignored", "the Restart Manager could not tell who holds the files; they are probed instead");
+  std::vector<std::string> in_use = find_files_in_use(system.files, paths);
   if (in_use.empty()) return close_outcome::NothingRunning{};
   return close_outcome::StillRunning{std::move(in_use)};
 }
@@ -67,11 +68,11 @@ CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, Lang lang, std:
 
   // Failures up to the question are not reported: the probe decides instead.
   const auto session = start_session_with(restart_manager, paths);
-  if (!session) return probe_files(system.files, paths);
+  if (!session) return probe_files(system, paths);
   const auto running = list_affected_programs(restart_manager, *session);
   if (!running) {
     restart_manager.rm_end_session(*session);
-    return probe_files(system.files, paths);
+    return probe_files(system, paths);
   }
   if (running->empty()) {
     restart_manager.rm_end_session(*session);
@@ -82,6 +83,8 @@ CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, Lang lang, std:
     // Only the shell or the system holds the files: nothing to ask about or to close, but
     // they may let go of them while we wait.
     restart_manager.rm_end_session(*session);
+    system.log.note("waiting", "only Explorer, services or system processes hold the files: " +
+                                   joined_names(names_of(*running)));
     return wait_until_closed(system, paths);
   }
   // The question does not name the applications.
@@ -89,6 +92,7 @@ CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, Lang lang, std:
     restart_manager.rm_end_session(*session);
     return close_outcome::Declined{};
   }
+  system.log.note("closing", joined_names(names_of(*running)));
   if (closable.size() == running->size()) {
     restart_manager.rm_shutdown(*session);
     restart_manager.rm_end_session(*session);
