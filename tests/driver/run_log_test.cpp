@@ -235,27 +235,44 @@ TEST(RunLog, AnEarlierLogIsReplaced) {
   EXPECT_EQ(lines.front(), std::string("Tessaro Setup ") + SETUP_VERSION + ": install");
 }
 
-// Each line is flushed as it is written: a run that stops in the middle leaves every line
-// before, whole.
-TEST(RunLog, ACrashLeavesTheLinesWrittenBeforeIt) {
+// Each line is flushed as it is written: wherever a run stops, the log holds whole lines, the
+// header first, and every line that was written before the stop.
+TEST(RunLog, ACrashAnywhereLeavesTheLinesWrittenBeforeIt) {
   const Bytes payload = payload_of(release_files("new"));
+  std::vector<std::string> complete;
   std::size_t calls = 0;
+  std::size_t created = 0;  // the fallible call that made the log
   {
     sim::SimulatedWindows world;
     run(world, logged_install(), payload);
+    complete = log_lines(world);
     calls = world.core.fallible_calls();
+    std::size_t call = 0;
+    for (const sim::CallRecord& record : world.core.calls()) {
+      if (!record.fallible) continue;
+      ++call;
+      if (record.operation == "create_file" && record.subject == log_file) created = call;
+    }
   }
-  for (const std::size_t at : {calls / 3, calls / 2, calls - 5}) {
-    SCOPED_TRACE(at);
+  ASSERT_GT(created, 0u);
+  std::size_t kept = 0;
+  for (std::size_t at = created + 1; at <= calls; ++at) {
+    SCOPED_TRACE("crash at call " + std::to_string(at));
     sim::SimulatedWindows world;
     world.core.crash_at(at);
     run(world, logged_install(), payload);
     world.files.lose_unflushed();
     world.core.clear_faults();
     const std::vector<std::string> lines = log_lines(world);
-    ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(lines[4], "install folder: " + install_text);
+    ASSERT_LE(lines.size(), complete.size());
+    EXPECT_TRUE(std::equal(lines.begin(), lines.end(), complete.begin())) << all_of(lines);
+    // A later stop never keeps fewer lines: what was written stays.
+    EXPECT_GE(lines.size(), kept);
+    kept = lines.size();
+    if (HasFailure()) break;
   }
+  // Stopped at its very last call, the run has lost at most the lines after it.
+  EXPECT_GE(kept + 2, complete.size());
 }
 
 struct LogFailure {
