@@ -116,7 +116,8 @@ int run_logged(WindowsApi& system, Ui& ui, Lang lang, const Request& request, st
                const std::string& path) {
   const auto log = FileRunLog::create(system.files, native_path(path));
   if (!log) {
-    ui.error(message(lang, "installer.log_failed", {{"path", path}, {"reason", io_error_text(system.process, log.error())}}));
+    const std::string reason = io_error_text(system.process, log.error());
+    ui.error(message(lang, "installer.log_failed", {{"path", path}, {"reason", reason}}));
     return 1;
   }
   write_log_header(system, **log, lang, request);

@@ -1,5 +1,8 @@
 #include "running/close_running_program.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "running/files_in_use.h"
 #include "running/running_programs.h"
 
@@ -27,19 +30,19 @@ CloseOutcome wait_until_closed(ClosingSystem system, std::span<const NativePath>
   }
 }
 
-// The processes of the listed programs that the setup may ask to shut down.
-std::vector<RmUniqueProcess> processes_to_shut_down(std::span<const AffectedProgram> programs) {
-  std::vector<RmUniqueProcess> processes;
-  for (const AffectedProgram& program : programs) {
-    if (may_be_shut_down(program)) processes.push_back(program.process);
-  }
-  return processes;
+// The listed programs that the setup may ask to shut down.
+std::vector<AffectedProgram> closable_programs(std::span<const AffectedProgram> programs) {
+  std::vector<AffectedProgram> closable;
+  std::ranges::copy_if(programs, std::back_inserter(closable), may_be_shut_down);
+  return closable;
 }
 
-// Shuts down only the given processes: a session of their own, in which neither the files
-// nor anything else that holds them is registered.
+// Shuts down only the processes of the given programs: a session of their own, in which
+// neither the files nor anything else that holds them is registered.
 std::expected<void, IoError> shut_down_processes(RestartManagerApi& restart_manager,
-                                                 std::span<const RmUniqueProcess> processes) {
+                                                 std::span<const AffectedProgram> programs) {
+  std::vector<RmUniqueProcess> processes;
+  for (const AffectedProgram& program : programs) processes.push_back(program.process);
   const auto session = start_session_with(restart_manager, {}, processes);
   if (!session) return std::unexpected(session.error());
   restart_manager.rm_shutdown(*session);
@@ -78,7 +81,7 @@ CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, Lang lang, std:
     restart_manager.rm_end_session(*session);
     return close_outcome::NothingRunning{};
   }
-  const std::vector<RmUniqueProcess> closable = processes_to_shut_down(*running);
+  const std::vector<AffectedProgram> closable = closable_programs(*running);
   if (closable.empty()) {
     // Only the shell or the system holds the files: nothing to ask about or to close, but
     // they may let go of them while we wait.
@@ -92,7 +95,7 @@ CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, Lang lang, std:
     restart_manager.rm_end_session(*session);
     return close_outcome::Declined{};
   }
-  system.log.note("closing", joined_names(names_of(*running)));
+  system.log.note("closing", joined_names(names_of(closable)));
   if (closable.size() == running->size()) {
     restart_manager.rm_shutdown(*session);
     restart_manager.rm_end_session(*session);

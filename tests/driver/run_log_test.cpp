@@ -178,6 +178,14 @@ TEST(RunLog, RefusalsAreInTheLogWithTheirExitCode) {
          world.restart_manager.applications.push_back({u"Tessaro", {installed("tessaro-desktop.exe")}, std::nullopt});
        },
        6, {"closing: Tessaro", "ask the programs of Restart Manager session 1 to shut down"}},
+      {"shell holds a file",
+       [&](sim::SimulatedWindows& world) {
+         plant_installation(world, manifest_for("0.9.0", old_files), old_files);
+         world.restart_manager.applications = {
+             {u"Tessaro", {installed("tessaro-desktop.exe")}, 0},
+             {u"Windows Explorer", {installed("lib.dll")}, std::nullopt, false, rm_app_type::explorer}};
+       },
+       6, {"closing: Tessaro", "ask the programs of Restart Manager session 2 to shut down"}},
       {"failed move",
        [&](sim::SimulatedWindows& world) {
          plant_installation(world, manifest_for("0.9.0", old_files), old_files);
