@@ -124,6 +124,46 @@ TEST(RunLog, TheLogChangesNothingElse) {
   }
 }
 
+// The logging port passes every result on unchanged: an update in which one operation on one
+// subject fails ends exactly as it does without a log, for every operation the update makes.
+TEST(RunLog, EveryFailureEndsAsItDoesWithoutALog) {
+  const Bytes payload = payload_of(release_files("new"));
+  const auto old_files = release_files("old");
+  const auto prepare = [&](sim::SimulatedWindows& world) {
+    plant_installation(world, manifest_for("0.9.0", old_files), old_files);
+  };
+  std::vector<std::pair<std::string, std::u16string>> planted;
+  {
+    sim::SimulatedWindows world;
+    prepare(world);
+    run(world, Install{.quiet = true, .launch = false}, payload);
+    for (const sim::CallRecord& call : world.core.calls()) {
+      const std::pair<std::string, std::u16string> key{call.operation, call.subject};
+      if (call.fallible && std::ranges::find(planted, key) == planted.end()) planted.push_back(key);
+    }
+  }
+  ASSERT_GT(planted.size(), 20u);
+  for (const auto& [operation, subject] : planted) {
+    SCOPED_TRACE(operation + " " + from_wide_lossy(subject));
+    sim::SimulatedWindows plain;
+    prepare(plain);
+    plain.core.fail_operation(operation, subject, win32_error::access_denied);
+    const int plain_code = run(plain, Install{.quiet = true, .launch = false}, payload);
+    sim::SimulatedWindows logged;
+    prepare(logged);
+    logged.core.fail_operation(operation, subject, win32_error::access_denied);
+    EXPECT_EQ(run(logged, logged_install(), payload), plain_code);
+    sim::WorldState without_log = logged.state();
+    without_log.files.erase(log_text);
+    EXPECT_EQ(without_log, plain.state()) << sim::difference(plain.state(), without_log);
+    EXPECT_EQ(logged.process.standard_error(), plain.process.standard_error());
+    const std::vector<std::string> lines = log_lines(logged);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "exit code " + std::to_string(plain_code));
+    if (HasFailure()) break;
+  }
+}
+
 TEST(RunLog, AnUninstallLogsTheFolderItRemovesAndWhatItIgnored) {
   sim::SimulatedWindows world;
   install_then_start_uninstaller(world, payload_of(release_files("new")));
