@@ -44,7 +44,7 @@ std::string folder_text(const std::expected<NativePath, IoError>& folder) {
 
 // The folder that the request works on.
 std::expected<NativePath, IoError> target_folder(WindowsApi& system, const Request& request) {
-  if (std::holds_alternative<Install>(request)) return install_folder(system.shell);
+  if (std::holds_alternative<Install>(request)) return planned_install_folder(system.shell);
   const auto self = system.process.module_file_name();
   if (!self) return std::unexpected(IoError::os(self.error()));
   const auto folder = parent_folder(*self);

@@ -15,6 +15,12 @@ bool means_missing_folder(const IoError& error) {
                            os->code == static_cast<std::uint32_t>(hresult::path_not_found));
 }
 
+std::expected<NativePath, IoError> install_folder_with(ShellApi& shell, std::uint32_t flags) {
+  const std::expected<NativePath, IoError> parent = known_folder_path(shell, known_folder::user_program_files, flags);
+  if (!parent) return std::unexpected(parent.error());
+  return join_path(*parent, install_folder_name);
+}
+
 }  // namespace
 
 std::expected<NativePath, IoError> known_folder_path(ShellApi& shell, const Guid& id, std::uint32_t flags) {
@@ -38,10 +44,10 @@ std::expected<std::optional<NativePath>, IoError> existing_known_folder_path(She
   return std::unexpected(folder.error());
 }
 
-std::expected<NativePath, IoError> install_folder(ShellApi& shell) {
-  const std::expected<NativePath, IoError> parent = known_folder_path(shell, known_folder::user_program_files, kf_flag_create);
-  if (!parent) return std::unexpected(parent.error());
-  return join_path(*parent, install_folder_name);
+std::expected<NativePath, IoError> install_folder(ShellApi& shell) { return install_folder_with(shell, kf_flag_create); }
+
+std::expected<NativePath, IoError> planned_install_folder(ShellApi& shell) {
+  return install_folder_with(shell, kf_flag_dont_verify);
 }
 
 }  // namespace tessaro

@@ -28,4 +28,8 @@ std::expected<std::optional<NativePath>, IoError> existing_known_folder_path(She
 // "tessaro". The "tessaro" folder itself is not created here.
 std::expected<NativePath, IoError> install_folder(ShellApi& shell);
 
+// The same folder without creating or verifying anything, for a run that must not change
+// the disk yet (the header of its log is written before the lock is taken).
+std::expected<NativePath, IoError> planned_install_folder(ShellApi& shell);
+
 }  // namespace tessaro

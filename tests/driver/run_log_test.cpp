@@ -124,35 +124,56 @@ TEST(RunLog, TheLogChangesNothingElse) {
   }
 }
 
-// The logging port passes every result on unchanged: an update in which one operation on one
-// subject fails ends exactly as it does without a log, for every operation the update makes.
-TEST(RunLog, EveryFailureEndsAsItDoesWithoutALog) {
+// The logging port passes every result on unchanged: a run in which one operation on one
+// subject fails ends exactly as it does without a log, for every operation the run makes.
+struct TransparencyCase {
+  const char* name;
+  bool uninstall;
+  bool installed_before;
+};
+
+void PrintTo(const TransparencyCase& c, std::ostream* out) { *out << c.name; }
+
+class EveryFailure : public testing::TestWithParam<TransparencyCase> {};
+
+TEST_P(EveryFailure, EndsAsItDoesWithoutALog) {
+  const TransparencyCase& c = GetParam();
   const Bytes payload = payload_of(release_files("new"));
   const auto old_files = release_files("old");
   const auto prepare = [&](sim::SimulatedWindows& world) {
-    plant_installation(world, manifest_for("0.9.0", old_files), old_files);
+    if (c.uninstall) {
+      install_then_start_uninstaller(world, payload);
+    } else if (c.installed_before) {
+      plant_installation(world, manifest_for("0.9.0", old_files), old_files);
+    }
+  };
+  const auto run_it = [&](sim::SimulatedWindows& world, bool logged) {
+    if (c.uninstall) return run(world, logged ? logged_uninstall() : Uninstall{.quiet = true}, Bytes{});
+    return run(world, logged ? logged_install() : Install{.quiet = true, .launch = false}, payload);
   };
   std::vector<std::pair<std::string, std::u16string>> planted;
   {
     sim::SimulatedWindows world;
     prepare(world);
-    run(world, Install{.quiet = true, .launch = false}, payload);
-    for (const sim::CallRecord& call : world.core.calls()) {
+    const std::size_t before = world.core.calls().size();
+    run_it(world, false);
+    for (std::size_t i = before; i < world.core.calls().size(); ++i) {
+      const sim::CallRecord& call = world.core.calls()[i];
       const std::pair<std::string, std::u16string> key{call.operation, call.subject};
       if (call.fallible && std::ranges::find(planted, key) == planted.end()) planted.push_back(key);
     }
   }
-  ASSERT_GT(planted.size(), 20u);
+  ASSERT_GT(planted.size(), 10u);
   for (const auto& [operation, subject] : planted) {
     SCOPED_TRACE(operation + " " + from_wide_lossy(subject));
     sim::SimulatedWindows plain;
     prepare(plain);
     plain.core.fail_operation(operation, subject, win32_error::access_denied);
-    const int plain_code = run(plain, Install{.quiet = true, .launch = false}, payload);
+    const int plain_code = run_it(plain, false);
     sim::SimulatedWindows logged;
     prepare(logged);
     logged.core.fail_operation(operation, subject, win32_error::access_denied);
-    EXPECT_EQ(run(logged, logged_install(), payload), plain_code);
+    EXPECT_EQ(run_it(logged, true), plain_code);
     sim::WorldState without_log = logged.state();
     without_log.files.erase(log_text);
     EXPECT_EQ(without_log, plain.state()) << sim::difference(plain.state(), without_log);
@@ -163,6 +184,12 @@ TEST(RunLog, EveryFailureEndsAsItDoesWithoutALog) {
     if (HasFailure()) break;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, EveryFailure,
+                         testing::Values(TransparencyCase{"FirstInstall", false, false},
+                                         TransparencyCase{"Update", false, true},
+                                         TransparencyCase{"Uninstall", true, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(RunLog, AnUninstallLogsTheFolderItRemovesAndWhatItIgnored) {
   sim::SimulatedWindows world;

@@ -52,7 +52,7 @@ HResult SimulatedShell::sh_get_known_folder_path(const Guid& id, std::uint32_t f
   if (files_ != nullptr) {
     if ((flags & kf_flag_create) != 0) {
       files_->add_directory(*folder);
-    } else if (!files_->is_directory(*folder)) {
+    } else if ((flags & kf_flag_dont_verify) == 0 && !files_->is_directory(*folder)) {
       return missing_folder_result;
     }
   }

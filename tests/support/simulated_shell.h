@@ -4,7 +4,9 @@
 // Each known folder answers with its path, a failure HRESULT, or success with a null
 // string. The strings handed out are counted until they go back through
 // co_task_mem_free. KF_FLAG_CREATE on a folder that has a path creates it in the
-// attached file system, as the shell does. A fault planted on sh_get_known_folder_path
+// attached file system, as the shell does; without it (and without KF_FLAG_DONT_VERIFY), a
+// folder that the file system lacks fails with missing_folder_result, as the shell verifies
+// the folders it does not create. A fault planted on sh_get_known_folder_path
 // (subject: the folder's path) comes back as the HRESULT of its Win32 code.
 
 #include <cstddef>

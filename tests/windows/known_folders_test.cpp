@@ -118,6 +118,16 @@ TEST(ExistingKnownFolder, AFolderMissingOnDiskIsAbsentAndStaysMissing) {
   }
 }
 
+TEST(InstallFolder, ThePlannedFolderIsNamedWithoutCreatingOrVerifyingAnything) {
+  sim::SimulationCore core;
+  sim::SimulatedFileSystem files{core};
+  sim::SimulatedShell shell{core, &files};
+
+  EXPECT_EQ(planned_install_folder(shell), Result(u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro"));
+  EXPECT_EQ(shell.requests().back().flags, kf_flag_dont_verify);
+  EXPECT_FALSE(files.exists(u"C:\\Users\\Ann\\AppData\\Local\\Programs"));
+}
+
 TEST(InstallFolder, TheShellCreatesTheProgramFilesFolderButNotTessaro) {
   sim::SimulationCore core;
   sim::SimulatedFileSystem files{core};
