@@ -15,11 +15,9 @@ if(CMAKE_CROSSCOMPILING)
     COMMENT "Drawing the setup's icon"
     VERBATIM)
 
-  # The resource script with the build's version and copyright; a double quote inside an
-  # RC string is written twice.
+  # The resource script with the build's version and copyright, which the configure-time
+  # check (build_settings.cmake) keeps free of anything that would need escaping.
   set(TESSARO_RESOURCES_DIR ${PROJECT_SOURCE_DIR}/resources)
-  string(REPLACE "\"" "\"\"" TESSARO_RC_LEGAL_COPYRIGHT "${TESSARO_LEGAL_COPYRIGHT}")
-  string(REPLACE "\"" "\"\"" TESSARO_RC_SETUP_VERSION "${TESSARO_SETUP_VERSION}")
   configure_file(${PROJECT_SOURCE_DIR}/resources/setup.rc.in ${PROJECT_BINARY_DIR}/resources/setup.rc @ONLY)
   set_source_files_properties(${PROJECT_BINARY_DIR}/resources/setup.rc PROPERTIES
     OBJECT_DEPENDS "${TESSARO_ICON_FILE};${PROJECT_SOURCE_DIR}/resources/setup.manifest")

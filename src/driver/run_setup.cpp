@@ -1,14 +1,19 @@
 #include "driver/run_setup.h"
 
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <variant>
 #include <string>
 
 #include "driver/choose_language.h"
 #include "driver/launch_program.h"
+#include "driver/log_header.h"
 #include "driver/run_uninstall.h"
 #include "install/install.h"
+#include "log/file_run_log.h"
+#include "log/logging_ui.h"
+#include "log/logging_windows.h"
 #include "messages/catalogue.h"
 #include "messages/dialog_ui.h"
 #include "messages/quiet_ui.h"
@@ -47,7 +52,9 @@ void start_installed_program(WindowsApi& system, const Payload& payload) {
   if (!folder) return;
   const auto program = find_program(payload);
   if (!program) return;
-  (void)launch_program(system.process, join_path(*folder, program->name));
+  if (!launch_program(system.process, join_path(*folder, program->name))) {
+    system.log.note("ignored", "the installed program did not start; the install itself has succeeded");
+  }
 }
 
 int run_install(WindowsApi& system, Ui& ui, Lang lang, const Install& request, std::span<const std::byte> range) {
@@ -71,34 +78,63 @@ int run_install(WindowsApi& system, Ui& ui, Lang lang, const Install& request, s
   return install_failed(system.process, ui, lang, error);
 }
 
-}  // namespace
-
-int run_setup(WindowsApi& system, const Request& request, std::span<const std::byte> payload) {
-  const Lang lang = choose_language(system.process);
-  const std::unique_ptr<Ui> ui = make_ui(system, is_quiet(request), lang);
-
+// The lock, the request's work and the lock's release.
+int run_request(WindowsApi& system, Ui& ui, Lang lang, const Request& request, std::span<const std::byte> payload) {
   const MutexResult lock = system.process.create_mutex(to_wide(setup_lock_name()));
-  if (!lock.handle) {
-    ui->error(message(lang, "installer.failed", {{"reason", os_error_text(system.process, lock.last_error)}}));
+  if (!lock.handle && lock.last_error != win32_error::access_denied) {
+    ui.error(message(lang, "installer.failed", {{"reason", os_error_text(system.process, lock.last_error)}}));
     return 1;
   }
-  if (lock.last_error == win32_error::already_exists) {
-    system.process.close_handle(*lock.handle);
-    ui->error(message(lang, "installer.busy"));
+  // A setup running as administrator made the mutex with a security descriptor that keeps
+  // ordinary users out: access denied means the lock exists and is held.
+  if (!lock.handle || lock.last_error == win32_error::already_exists) {
+    if (lock.handle) system.process.close_handle(*lock.handle);
+    ui.error(message(lang, "installer.busy"));
     return 5;
   }
   // Only the mutex's existence is the lock: it is never waited on or owned.
   const int code = std::visit(
       [&](const auto& r) {
         if constexpr (std::is_same_v<std::decay_t<decltype(r)>, Uninstall>) {
-          return run_uninstall(system, *ui, lang);
+          return run_uninstall(system, ui, lang);
         } else {
-          return run_install(system, *ui, lang, r, payload);
+          return run_install(system, ui, lang, r, payload);
         }
       },
       request);
   system.process.close_handle(*lock.handle);
   return code;
+}
+
+const std::optional<std::string>& log_path_of(const Request& request) {
+  return std::visit([](const auto& r) -> const std::optional<std::string>& { return r.log_path; }, request);
+}
+
+// The run with its log: the file is made before anything else, and a run that cannot have
+// the log it was asked for changes nothing.
+int run_logged(WindowsApi& system, Ui& ui, Lang lang, const Request& request, std::span<const std::byte> payload,
+               const std::string& path) {
+  const auto log = FileRunLog::create(system.files, native_path(path));
+  if (!log) {
+    const std::string reason = io_error_text(system.process, log.error());
+    ui.error(message(lang, "installer.log_failed", {{"path", path}, {"reason", reason}}));
+    return 1;
+  }
+  write_log_header(system, **log, lang, request);
+  LoggedWindows logged(system, **log);
+  LoggingUi logged_ui(ui, **log);
+  const int code = run_request(logged.api(), logged_ui, lang, request, payload);
+  (*log)->write_line("exit code " + std::to_string(code));
+  return code;
+}
+
+}  // namespace
+
+int run_setup(WindowsApi& system, const Request& request, std::span<const std::byte> payload) {
+  const Lang lang = choose_language(system.process);
+  const std::unique_ptr<Ui> ui = make_ui(system, is_quiet(request), lang);
+  if (const auto& log_path = log_path_of(request)) return run_logged(system, *ui, lang, request, payload, *log_path);
+  return run_request(system, *ui, lang, request, payload);
 }
 
 }  // namespace tessaro

@@ -98,9 +98,13 @@ Step remove_files(FileSystemApi& files, const NativePath& folder, const NativePa
 
 Step remove_shortcut(WindowsApi& system, const Manifest& manifest) {
   if (!manifest.shortcut) return {};
-  auto programs = known_folder_path(system.shell, known_folder::programs, 0);
+  auto programs = existing_known_folder_path(system.shell, known_folder::programs);
   if (!programs) return io_failure(programs.error());
-  if (auto removed = remove_file_if_present(system.files, join_path(*programs, *manifest.shortcut)); !removed) {
+  if (!*programs) {
+    system.log.note("ignored", "the Start-menu programs folder is missing, so no shortcut is there");
+    return {};
+  }
+  if (auto removed = remove_file_if_present(system.files, join_path(**programs, *manifest.shortcut)); !removed) {
     return io_failure(removed.error());
   }
   return {};
@@ -149,10 +153,17 @@ Step remove_installation(WindowsApi& system, const NativePath& folder, const Nat
 // went: without a temporary folder, or when the rename fails (the temporary folder on another
 // volume), it stays, and with it the folder.
 bool move_self_away(WindowsApi& system, const NativePath& self_path, const std::optional<NativePath>& temp) {
-  if (!temp) return false;
+  if (!temp) {
+    system.log.note("ignored", "no temporary folder: the uninstaller and its folder stay");
+    return false;
+  }
   const NativePath target =
       join_path(*temp, "tessaro-uninstall-" + std::to_string(system.process.current_process_id()) + ".exe");
-  return system.files.move_file_replace(to_wide(self_path), to_wide(target)).has_value();
+  if (!system.files.move_file_replace(to_wide(self_path), to_wide(target))) {
+    system.log.note("ignored", "the uninstaller stays in its folder");
+    return false;
+  }
+  return true;
 }
 
 int failure_ending(ProcessApi& process, Ui& ui, Lang lang, const UninstallError& error) {
@@ -189,7 +200,9 @@ int run_uninstall(WindowsApi& system, Ui& ui, Lang lang) {
   }
   // Removing the folder only succeeds when it is empty: files the manifest does not name stay,
   // and so does a folder that still holds the uninstaller.
-  if (move_self_away(system, *self_path, temp)) (void)system.files.remove_directory(to_wide(*folder));
+  if (move_self_away(system, *self_path, temp) && !system.files.remove_directory(to_wide(*folder))) {
+    system.log.note("ignored", "the folder stays with what the manifest does not name");
+  }
   ui.info(message(lang, "installer.uninstalled", {{"path", path_text}}));
   return 0;
 }

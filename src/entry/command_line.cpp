@@ -1,6 +1,8 @@
 #include "entry/command_line.h"
 
 #include <array>
+#include <iterator>
+#include <optional>
 #include <string_view>
 
 namespace tessaro {
@@ -11,7 +13,10 @@ struct Flags {
   bool no_launch = false;
   bool uninstall = false;
   bool license_notices = false;
+  std::optional<std::string> log_path;
 };
+
+constexpr std::string_view log_option = "--log";
 
 struct FlagSpelling {
   std::string_view text;
@@ -26,13 +31,21 @@ constexpr std::array<FlagSpelling, 4> flag_spellings{{
 }};
 
 // Reads the arguments in order; the first one that is not an unset flag ends the parse,
-// so nothing after it is looked at.
+// so nothing after it is looked at. "--log" takes the next argument whatever it is, so a
+// path that starts with two hyphens is still a path; an empty one names no file.
 std::expected<Flags, UsageError> read_flags(std::span<const std::string> arguments) {
   Flags flags;
-  for (const std::string& argument : arguments) {
+  for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
+    if (*argument == log_option) {
+      if (flags.log_path || std::next(argument) == arguments.end() || std::next(argument)->empty()) {
+        return std::unexpected(UsageError{});
+      }
+      flags.log_path = *++argument;
+      continue;
+    }
     bool accepted = false;
     for (const FlagSpelling& spelling : flag_spellings) {
-      if (argument == spelling.text && !(flags.*spelling.member)) {
+      if (*argument == spelling.text && !(flags.*spelling.member)) {
         flags.*spelling.member = true;
         accepted = true;
         break;
@@ -46,13 +59,15 @@ std::expected<Flags, UsageError> read_flags(std::span<const std::string> argumen
 std::expected<CommandLineAction, UsageError> decide(const Flags& flags) {
   if (flags.uninstall) {
     if (flags.license_notices || flags.no_launch) return std::unexpected(UsageError{});
-    return Request{Uninstall{.quiet = flags.quiet}};
+    return Request{Uninstall{.quiet = flags.quiet, .log_path = flags.log_path}};
   }
   if (flags.license_notices) {
-    if (flags.quiet || flags.no_launch) return std::unexpected(UsageError{});
+    // The notices action runs nothing that a log could record.
+    if (flags.quiet || flags.no_launch || flags.log_path) return std::unexpected(UsageError{});
     return WriteNotices{};
   }
-  return Request{Install{.quiet = flags.quiet, .launch = !flags.quiet && !flags.no_launch}};
+  return Request{
+      Install{.quiet = flags.quiet, .launch = !flags.quiet && !flags.no_launch, .log_path = flags.log_path}};
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // The command line of the setup: four flags, each recognised only as the whole
-// argument, byte for byte.
+// argument, byte for byte, and "--log", whose value is the argument after it.
 
 #include <expected>
 #include <span>

@@ -1,5 +1,6 @@
 #include "entry/entry_decision.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,14 @@
 namespace tessaro {
 namespace {
 
-// The arguments after the program name as UTF-8. An unpaired surrogate becomes U+FFFD,
-// which no flag contains, so such an argument is rejected like any unknown one.
-std::vector<std::string> arguments_after_program_name(const std::vector<std::u16string>& command_line) {
+// The arguments after the program name as UTF-8; none when one holds an unpaired surrogate:
+// it equals no flag, and as the value of "--log" it would name another file than the one meant.
+std::optional<std::vector<std::string>> arguments_after_program_name(const std::vector<std::u16string>& command_line) {
   std::vector<std::string> arguments;
-  for (std::size_t i = 1; i < command_line.size(); ++i) arguments.push_back(from_wide_lossy(command_line[i]));
+  for (std::size_t i = 1; i < command_line.size(); ++i) {
+    if (!is_valid_utf16(command_line[i])) return std::nullopt;
+    arguments.push_back(from_wide_lossy(command_line[i]));
+  }
   return arguments;
 }
 
@@ -38,8 +42,9 @@ EntryDecision decide_entry(ProcessApi& process) {
   const auto command_line = process.command_line_arguments();
   if (!command_line) return EntryExit{usage_error_exit_code};
 
-  const std::vector<std::string> arguments = arguments_after_program_name(*command_line);
-  const auto action = parse_command_line(arguments);
+  const auto arguments = arguments_after_program_name(*command_line);
+  if (!arguments) return EntryExit{usage_error_exit_code};
+  const auto action = parse_command_line(*arguments);
   if (!action) return EntryExit{usage_error_exit_code};
   if (std::holds_alternative<WriteNotices>(*action)) return write_notices(process);
   return std::get<Request>(*action);

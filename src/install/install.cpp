@@ -169,7 +169,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
     return io_failure(registered.error());
   }
 
-  auto programs = known_folder_path(system.shell, known_folder::programs, 0);
+  auto programs = known_folder_path(system.shell, known_folder::programs, kf_flag_create);
   if (!programs) return io_failure(programs.error());
   if (old_manifest && old_manifest->shortcut && *old_manifest->shortcut != shortcut_name) {
     (void)system.files.delete_file(to_wide(join_path(*programs, *old_manifest->shortcut)));  // best effort

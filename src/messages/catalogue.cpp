@@ -13,7 +13,7 @@ struct CatalogueEntry {
   std::string_view german;
 };
 
-constexpr std::array<CatalogueEntry, 10> catalogue{{
+constexpr std::array<CatalogueEntry, 11> catalogue{{
     {"installer.title", "{app} Setup", "{app} einrichten"},
     {"installer.busy", "Another setup of {app} is running. Wait until it has finished.",
      "Eine andere Installation von {app} läuft. Warte, bis sie fertig ist."},
@@ -37,6 +37,8 @@ constexpr std::array<CatalogueEntry, 10> catalogue{{
      "wenn du sie nicht mehr brauchst."},
     {"installer.uninstall_failed", "{app} could not be removed completely: {reason}",
      "{app} konnte nicht vollständig entfernt werden: {reason}"},
+    {"installer.log_failed", "The log file {path} could not be created: {reason}. Nothing was changed.",
+     "Die Protokolldatei {path} konnte nicht angelegt werden: {reason}. Es wurde nichts geändert."},
     {"desktop_entry.comment", "Connect to servers over SSH and SFTP", "Über SSH und SFTP mit Servern verbinden"},
 }};
 

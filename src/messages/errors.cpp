@@ -12,22 +12,9 @@ constexpr std::size_t message_buffer_units = 2048;
 // Set in an error code that carries an NT status; the status itself is the code without it.
 constexpr std::uint32_t nt_status_bit = 0x10000000u;
 
-// A code as the user reads it: the signed 32-bit value, so that Win32 codes read as
-// themselves and an HRESULT as the negative number it is.
-std::string display_code(std::uint32_t code) { return std::to_string(static_cast<std::int32_t>(code)); }
-
 std::u16string_view without_trailing_blanks(std::u16string_view units) {
   const std::size_t end = units.find_last_not_of(u" \t\r\n");
   return end == std::u16string_view::npos ? std::u16string_view{} : units.substr(0, end + 1);
-}
-
-std::string joined_names(const std::vector<std::string>& names) {
-  std::string text;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += names[i];
-  }
-  return text;
 }
 
 // The texts of the reasons that need nothing from the system.
@@ -80,6 +67,17 @@ std::string any_reason_text(ProcessApi& system, const Error& error) {
 }
 
 }  // namespace
+
+std::string display_code(std::uint32_t code) { return std::to_string(static_cast<std::int32_t>(code)); }
+
+std::string joined_names(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += names[i];
+  }
+  return text;
+}
 
 std::string bad_payload_text(const BadPayload& reason) {
   switch (reason.kind) {

@@ -85,6 +85,12 @@ std::string io_error_text(ProcessApi& system, const IoError& error);
 // text, or only one that is not valid UTF-16, the message says so instead.
 std::string os_error_text(ProcessApi& system, std::uint32_t code);
 
+// A code as the user reads it: the signed 32-bit value, so that Win32 codes read as
+// themselves and an HRESULT as the negative number it is.
+std::string display_code(std::uint32_t code);
+// The names joined with ", ".
+std::string joined_names(const std::vector<std::string>& names);
+
 // An error of closing the running program during an uninstall, as an uninstall reason.
 UninstallError to_uninstall_error(const InstallError& error);
 

@@ -29,12 +29,14 @@ struct ClosingSystem {
   RestartManagerApi& restart_manager;
   FileSystemApi& files;
   ProcessApi& process;
+  RunLog& log;
 
-  ClosingSystem(RestartManagerApi& restart_manager_api, FileSystemApi& files_api, ProcessApi& process_api)
-      : restart_manager(restart_manager_api), files(files_api), process(process_api) {}
-  // Every caller holds the whole port; closing takes only its three areas.
+  ClosingSystem(RestartManagerApi& restart_manager_api, FileSystemApi& files_api, ProcessApi& process_api,
+                RunLog& run_log = no_run_log())
+      : restart_manager(restart_manager_api), files(files_api), process(process_api), log(run_log) {}
+  // Every caller holds the whole port; closing takes only its three areas and the log.
   ClosingSystem(WindowsApi& system)
-      : ClosingSystem(system.restart_manager, system.files, system.process) {}
+      : ClosingSystem(system.restart_manager, system.files, system.process, system.log) {}
 };
 
 namespace close_outcome {

@@ -30,6 +30,14 @@ struct MutexResult {
   Win32Code last_error = 0;
 };
 
+// The version of the running system, as RtlGetVersion reports it.
+struct WindowsVersion {
+  std::uint32_t major = 0;
+  std::uint32_t minor = 0;
+  std::uint32_t build = 0;
+  friend bool operator==(const WindowsVersion&, const WindowsVersion&) = default;
+};
+
 struct ProcessHandles {
   KernelHandle process;
   KernelHandle thread;
@@ -77,6 +85,8 @@ class ProcessApi {
 
   // GetModuleHandleW; none when the module is not loaded.
   virtual std::optional<ModuleHandle> module_handle(const WideString& name) = 0;
+  // RtlGetVersion of ntdll, which no compatibility setting alters; none when it is missing.
+  virtual std::optional<WindowsVersion> windows_version() = 0;
   // FormatMessageW(flags, module, code, language 0, buffer of buffer_units, no arguments):
   // the units written, or the error of the call.
   virtual Win32Result<std::u16string> format_message(std::uint32_t flags, std::optional<ModuleHandle> module,

@@ -16,6 +16,7 @@ inline constexpr Guid programs{0xA77F5D77, 0x2E2B, 0x44C3, {0xA6, 0xA2, 0xAB, 0x
 }  // namespace known_folder
 
 inline constexpr std::uint32_t kf_flag_create = 0x00008000u;          // KF_FLAG_CREATE
+inline constexpr std::uint32_t kf_flag_dont_verify = 0x00004000u;     // KF_FLAG_DONT_VERIFY
 inline constexpr std::int32_t shcne_assocchanged = 0x08000000;        // SHCNE_ASSOCCHANGED
 inline constexpr std::uint32_t shcnf_idlist = 0x0000u;                // SHCNF_IDLIST
 

@@ -56,6 +56,7 @@ inline constexpr HResult s_false = 1;
 inline constexpr HResult e_invalidarg = static_cast<HResult>(0x80070057u);
 inline constexpr HResult rpc_e_changed_mode = static_cast<HResult>(0x80010106u);
 inline constexpr HResult file_not_found = static_cast<HResult>(0x80070002u);
+inline constexpr HResult path_not_found = static_cast<HResult>(0x80070003u);
 }  // namespace hresult
 
 inline constexpr bool failed(HResult hr) { return hr < 0; }

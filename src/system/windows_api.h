@@ -9,6 +9,7 @@
 #include "system/process_api.h"
 #include "system/registry_api.h"
 #include "system/restart_manager_api.h"
+#include "system/run_log.h"
 #include "system/shell_api.h"
 
 namespace tessaro {
@@ -21,6 +22,8 @@ struct WindowsApi {
   RestartManagerApi& restart_manager;
   ProcessApi& process;
   DialogApi& dialogs;
+  // Not a Windows area: where the logic notes what it did about a failure.
+  RunLog& log = no_run_log();
 };
 
 }  // namespace tessaro

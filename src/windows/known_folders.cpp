@@ -5,6 +5,23 @@
 #include "windows/native_path.h"
 
 namespace tessaro {
+namespace {
+
+// The shell verifies a folder it does not create: a missing one fails with the HRESULT of
+// ERROR_FILE_NOT_FOUND (Windows) or of ERROR_PATH_NOT_FOUND (Wine).
+bool means_missing_folder(const IoError& error) {
+  const auto* os = std::get_if<OsError>(&error.cause);
+  return os != nullptr && (os->code == static_cast<std::uint32_t>(hresult::file_not_found) ||
+                           os->code == static_cast<std::uint32_t>(hresult::path_not_found));
+}
+
+std::expected<NativePath, IoError> install_folder_with(ShellApi& shell, std::uint32_t flags) {
+  const std::expected<NativePath, IoError> parent = known_folder_path(shell, known_folder::user_program_files, flags);
+  if (!parent) return std::unexpected(parent.error());
+  return join_path(*parent, install_folder_name);
+}
+
+}  // namespace
 
 std::expected<NativePath, IoError> known_folder_path(ShellApi& shell, const Guid& id, std::uint32_t flags) {
   char16_t* path = nullptr;
@@ -20,10 +37,17 @@ std::expected<NativePath, IoError> known_folder_path(ShellApi& shell, const Guid
   return result;
 }
 
-std::expected<NativePath, IoError> install_folder(ShellApi& shell) {
-  const std::expected<NativePath, IoError> parent = known_folder_path(shell, known_folder::user_program_files, kf_flag_create);
-  if (!parent) return std::unexpected(parent.error());
-  return join_path(*parent, install_folder_name);
+std::expected<std::optional<NativePath>, IoError> existing_known_folder_path(ShellApi& shell, const Guid& id) {
+  auto folder = known_folder_path(shell, id, 0);
+  if (folder) return std::move(*folder);
+  if (means_missing_folder(folder.error())) return std::nullopt;
+  return std::unexpected(folder.error());
+}
+
+std::expected<NativePath, IoError> install_folder(ShellApi& shell) { return install_folder_with(shell, kf_flag_create); }
+
+std::expected<NativePath, IoError> planned_install_folder(ShellApi& shell) {
+  return install_folder_with(shell, kf_flag_dont_verify);
 }
 
 }  // namespace tessaro

@@ -70,11 +70,18 @@ std::vector<OutcomeCase> outcome_cases() {
       {"LockHeld", [](sim::SimulatedWindows& world) { world.process.hold_mutex_elsewhere(lock_name); },
        payload_of(release_files("new")), 5, "Another setup of Tessaro is running. Wait until it has finished.",
        error_box},
-      {"LockNotCreatable",
+      {"LockHeldByAnElevatedSetup",
        [](sim::SimulatedWindows& world) {
          world.core.fail_operation("create_mutex", u"", win32_error::access_denied);
        },
-       payload_of(release_files("new")), 1, failed("Access is denied. (os error 5)"), error_box},
+       payload_of(release_files("new")), 5, "Another setup of Tessaro is running. Wait until it has finished.",
+       error_box},
+      {"LockNotCreatable",
+       [](sim::SimulatedWindows& world) {
+         world.core.fail_operation("create_mutex", u"", win32_error::path_not_found);
+       },
+       payload_of(release_files("new")), 1, failed("The system cannot find the path specified. (os error 3)"),
+       error_box},
       {"FolderLocked",
        [=](sim::SimulatedWindows& world) {
          installed_old(world);
@@ -141,6 +148,17 @@ TEST(Driver, BusyLockIsClosedBeforeTheMessageAndNothingChanges) {
   EXPECT_LT(closed, shown);
   EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
   EXPECT_TRUE(world.process.started().empty());
+}
+
+TEST(Driver, AnElevatedSetupsLockKeepsTheUninstallOutToo) {
+  sim::SimulatedWindows world;
+  install_then_start_uninstaller(world, payload_of(release_files("new")));
+  const sim::WorldState before = world.state();
+  world.core.fail_operation("create_mutex", u"", win32_error::access_denied);
+  EXPECT_EQ(run(world, Uninstall{.quiet = true}, Bytes{}), 5);
+  EXPECT_EQ(world.process.standard_error(), "Another setup of Tessaro is running. Wait until it has finished.\n");
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+  EXPECT_EQ(world.process.foreign_closes(), 0u);
 }
 
 TEST(Driver, PayloadFormatErrorTouchesNothing) {

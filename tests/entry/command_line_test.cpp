@@ -101,5 +101,42 @@ TEST(ParseCommandLine, AnUnknownArgumentSpoilsTheValidOnesAroundIt) {
   });
 }
 
+Expected logged_install(bool quiet, bool launch, std::string path) {
+  return Request{Install{.quiet = quiet, .launch = launch, .log_path = std::move(path)}};
+}
+Expected logged_uninstall(bool quiet, std::string path) {
+  return Request{Uninstall{.quiet = quiet, .log_path = std::move(path)}};
+}
+
+TEST(ParseCommandLine, TheLogTakesTheNextArgumentWhereverItStands) {
+  check({
+      {{"--log", "C:\\Logs\\setup.log"}, logged_install(false, true, "C:\\Logs\\setup.log")},
+      {{"--quiet", "--log", "setup.log"}, logged_install(true, false, "setup.log")},
+      {{"--log", "setup.log", "--quiet"}, logged_install(true, false, "setup.log")},
+      {{"--no-launch", "--log", "a b.log"}, logged_install(false, false, "a b.log")},
+      {{"--uninstall", "--log", "u.log", "--quiet"}, logged_uninstall(true, "u.log")},
+      {{"--log", "u.log", "--uninstall"}, logged_uninstall(false, "u.log")},
+      // The value is whatever follows, even a text that looks like a flag.
+      {{"--log", "--quiet"}, logged_install(false, true, "--quiet")},
+      {{"--log", "--log"}, logged_install(false, true, "--log")},
+      {{"--log", "D:\\Protokoll Ã" "ber.txt"}, logged_install(false, true, "D:\\Protokoll Ã" "ber.txt")},
+  });
+}
+
+TEST(ParseCommandLine, TheLogWithoutAValueTwiceOrWithTheNoticesIsAUsageError) {
+  check({
+      {{"--log"}, usage_error},
+      {{"--quiet", "--log"}, usage_error},
+      {{"--log", ""}, usage_error},
+      {{"--log", "a.log", "--log", "b.log"}, usage_error},
+      {{"--log", "a.log", "--license-notices"}, usage_error},
+      {{"--license-notices", "--log", "a.log"}, usage_error},
+      {{"--log=a.log"}, usage_error},
+      {{"--LOG", "a.log"}, usage_error},
+      {{"--log", "a.log", "--uninstall", "--no-launch"}, usage_error},
+      {{"--log", "a.log", "b.log"}, usage_error},
+  });
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -38,6 +38,9 @@ TEST(DecideEntry, UsageErrorsEndWithCodeTwoHavingDoneNothingElse) {
       // A lone surrogate after a flag: never a flag, whatever it is converted to.
       {std::u16string(u"--quiet") + char16_t(0xD800)},
       {std::u16string(1, char16_t(0xDC00))},
+      // As the log's value it would name another file than the one meant.
+      {u"--log", std::u16string(u"C:\\Logs\\") + char16_t(0xD800) + u".log"},
+      {u"--log"},
   };
   for (const auto& arguments : command_lines) {
     EntryRun run(arguments);

@@ -198,7 +198,7 @@ TEST(Install, UninstallEntryEstimatesTheSizeOfEveryEntry) {
   EXPECT_EQ(world.registry.value(entry_key, "EstimatedSize"), four);
 }
 
-TEST(Install, CreatesOnlyTheProgramFilesKnownFolderAndOnlyLooksUpTheStartMenu) {
+TEST(Install, AsksTheShellToCreateBothKnownFoldersWhenMissing) {
   sim::SimulatedWindows world;
   ASSERT_TRUE(run_install(world, *payload_of(release("new"))));
   const auto& requests = world.shell.requests();
@@ -206,7 +206,7 @@ TEST(Install, CreatesOnlyTheProgramFilesKnownFolderAndOnlyLooksUpTheStartMenu) {
   EXPECT_EQ(requests[0].id, known_folder::user_program_files);
   EXPECT_EQ(requests[0].flags, kf_flag_create);
   EXPECT_EQ(requests[1].id, known_folder::programs);
-  EXPECT_EQ(requests[1].flags, 0u);
+  EXPECT_EQ(requests[1].flags, kf_flag_create);
 }
 
 TEST(Install, GermanUserGetsTheGermanShortcutDescription) {

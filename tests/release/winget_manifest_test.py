@@ -83,7 +83,7 @@ class ManifestsOfTheBuiltSetup(unittest.TestCase):
         expected = {
             "InstallerType": "exe",
             "Scope": "user",
-            "InstallerSwitches": {"Silent": "--quiet", "SilentWithProgress": "--quiet"},
+            "InstallerSwitches": {"Silent": "--quiet", "SilentWithProgress": "--quiet", "Log": '--log "<LOGPATH>"'},
             "UpgradeBehavior": "install",
             "ProductCode": self.app_id,
             "AppsAndFeaturesEntries": [{

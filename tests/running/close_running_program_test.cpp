@@ -184,6 +184,94 @@ TEST_F(ClosingTest, StillRunningCarriesTheNamesToTheCaller) {
   EXPECT_EQ(result.error(), InstallError{StillRunning{{"Tessaro"}}});
 }
 
+// Explorer, services and critical processes are never asked to shut down: the user keeps the
+// taskbar, the system its processes; what holds a file after the wait is still running.
+struct Holders {
+  const char* name;
+  std::vector<sim::ScriptedApplication> applications;
+  CloseOutcome outcome;
+  std::vector<bool> asked_to_close;  // per application
+  std::size_t questions;
+  std::vector<std::uint32_t> shut_down_sessions;
+  std::size_t pauses;
+};
+
+void PrintTo(const Holders& c, std::ostream* out) { *out << c.name; }
+
+class ApplicationTypes : public ClosingTest, public testing::WithParamInterface<Holders> {};
+
+TEST_P(ApplicationTypes, OnlyOrdinaryApplicationsAreAskedToShutDown) {
+  const Holders& c = GetParam();
+  restart_manager.applications = c.applications;
+
+  EXPECT_EQ(run(), c.outcome);
+  for (std::size_t app = 0; app < c.applications.size(); ++app) {
+    EXPECT_EQ(restart_manager.was_asked_to_close(app), c.asked_to_close[app]) << "application " << app;
+  }
+  EXPECT_EQ(ui.questions.size(), c.questions);
+  EXPECT_EQ(restart_manager.shut_down_sessions(), c.shut_down_sessions);
+  EXPECT_EQ(process.sleeps(), c.pauses);
+}
+
+sim::ScriptedApplication holding(const char16_t* name, const NativePath& file, std::uint32_t type,
+                                 std::optional<std::size_t> closes_after_polls = 0) {
+  return {name, {file}, closes_after_polls, false, type};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, ApplicationTypes,
+    testing::Values(
+        Holders{"ExplorerAlone",
+                {holding(u"Windows Explorer", library, rm_app_type::explorer)},
+                close_outcome::StillRunning{{"Windows Explorer"}}, {false}, 0, {}, 75},
+        Holders{"ServiceAlone",
+                {holding(u"Windows Search", program, rm_app_type::service)},
+                close_outcome::StillRunning{{"Windows Search"}}, {false}, 0, {}, 75},
+        Holders{"CriticalAlone",
+                {holding(u"Client Server Runtime Process", program, rm_app_type::critical)},
+                close_outcome::StillRunning{{"Client Server Runtime Process"}}, {false}, 0, {}, 75},
+        // Every ordinary kind is shut down in the very session the user agreed to.
+        Holders{"OrdinaryKinds",
+                {holding(u"Tessaro", program, rm_app_type::main_window),
+                 holding(u"Tessaro Agent", library, rm_app_type::other_window),
+                 holding(u"tessaro-cli", library, rm_app_type::console),
+                 holding(u"Helper", library, rm_app_type::unknown)},
+                close_outcome::Closed{}, {true, true, true, true}, 1, {1}, 0},
+        // A session of the ordinary processes alone is shut down; the shell keeps the file.
+        Holders{"ProgramBesideExplorer",
+                {holding(u"Tessaro", program, rm_app_type::main_window),
+                 holding(u"Windows Explorer", library, rm_app_type::explorer, never)},
+                close_outcome::StillRunning{{"Windows Explorer"}}, {true, false}, 1, {2}, 75},
+        Holders{"ProgramBesideTheSystem",
+                {holding(u"Windows Search", library, rm_app_type::service),
+                 holding(u"Tessaro", program, rm_app_type::main_window, 2),
+                 holding(u"Client Server Runtime Process", library, rm_app_type::critical)},
+                close_outcome::StillRunning{{"Windows Search", "Client Server Runtime Process"}}, {false, true, false},
+                1, {2}, 75}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(ClosingTest, TheShutdownSessionHoldsOnlyTheOrdinaryProcesses) {
+  restart_manager.applications = {holding(u"Windows Explorer", library, rm_app_type::explorer),
+                                  holding(u"Tessaro", program, rm_app_type::main_window)};
+
+  EXPECT_EQ(close(), Result(std::unexpect, StillRunning{{"Windows Explorer"}}));
+  ASSERT_GE(restart_manager.registrations().size(), 2u);
+  EXPECT_TRUE(restart_manager.registrations()[1].empty()) << "no file in the shutdown session";
+  EXPECT_EQ(restart_manager.process_registrations()[1],
+            std::vector<RmUniqueProcess>{sim::SimulatedRestartManager::process_of(1)});
+}
+
+TEST_F(ClosingTest, AShutdownSessionThatCannotStartIsAnIoError) {
+  restart_manager.applications = {holding(u"Windows Explorer", library, rm_app_type::explorer),
+                                  holding(u"Tessaro", program, rm_app_type::main_window)};
+  core.fail_operation("rm_start_session", u"2", 1816);
+
+  EXPECT_EQ(close(), Result(std::unexpect, IoError::os(1816)));
+  EXPECT_FALSE(restart_manager.was_asked_to_close(0));
+  EXPECT_FALSE(restart_manager.was_asked_to_close(1));
+  EXPECT_EQ(process.sleeps(), 0u);
+}
+
 // Failures before the question: the Restart Manager's answer is dropped and the files are
 // probed instead, without a question and without closing anything.
 struct EarlyFailure {

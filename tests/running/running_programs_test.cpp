@@ -24,9 +24,9 @@ class RunningProgramsTest : public testing::Test {
   }
 
   std::vector<std::string> names_of_one_query() {
-    auto names = query_running_programs(restart_manager, paths);
-    EXPECT_TRUE(names) << "the query failed";
-    return names ? *names : std::vector<std::string>{};
+    auto programs = query_running_programs(restart_manager, paths);
+    EXPECT_TRUE(programs) << "the query failed";
+    return programs ? names_of(*programs) : std::vector<std::string>{};
   }
 
   sim::SimulationCore core;

@@ -157,6 +157,11 @@ std::optional<ModuleHandle> SimulatedProcess::module_handle(const WideString& na
   return std::nullopt;
 }
 
+std::optional<WindowsVersion> SimulatedProcess::windows_version() {
+  core_.note("windows_version");
+  return system_version;
+}
+
 Win32Result<std::u16string> SimulatedProcess::format_message(std::uint32_t flags, std::optional<ModuleHandle> module,
                                                              std::uint32_t code, std::size_t buffer_units) {
   if (auto injected = core_.enter("format_message")) return std::unexpected(*injected);

@@ -48,6 +48,7 @@ class SimulatedProcess final : public ProcessApi {
   bool ntdll_loaded = true;
   // The message table: (from the NTDLL module?, code) -> text as FormatMessageW gives it.
   std::map<std::pair<bool, std::uint32_t>, std::u16string> messages;
+  std::optional<WindowsVersion> system_version = WindowsVersion{10, 0, 19045};
   // When set, one write to a standard stream takes at most this many bytes (0: none).
   std::optional<std::size_t> standard_write_limit;
 
@@ -86,6 +87,7 @@ class SimulatedProcess final : public ProcessApi {
   std::uint32_t current_process_id() override;
   void sleep(std::uint32_t milliseconds) override;
   std::optional<ModuleHandle> module_handle(const WideString& name) override;
+  std::optional<WindowsVersion> windows_version() override;
   Win32Result<std::u16string> format_message(std::uint32_t flags, std::optional<ModuleHandle> module,
                                              std::uint32_t code, std::size_t buffer_units) override;
 

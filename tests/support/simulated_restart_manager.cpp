@@ -25,6 +25,14 @@ void SimulatedRestartManager::answer_more_data(std::size_t times, std::size_t fr
   more_data_from_session_ = from_session;
 }
 
+RmUniqueProcess SimulatedRestartManager::process_of(std::size_t app) {
+  return RmUniqueProcess{static_cast<std::uint32_t>(1000 + 4 * app), 0x01DB000000000000u + app};
+}
+
+bool SimulatedRestartManager::was_asked_to_close(std::size_t app) const {
+  return app < asked_to_close_.size() && asked_to_close_[app].has_value();
+}
+
 bool SimulatedRestartManager::is_open(std::uint32_t session) const { return open_.contains(session); }
 
 bool SimulatedRestartManager::has_closed(std::size_t app, std::uint32_t session) const {
@@ -39,13 +47,16 @@ bool SimulatedRestartManager::has_closed(std::size_t app, std::uint32_t session)
 
 std::vector<std::size_t> SimulatedRestartManager::affected(std::uint32_t session) const {
   const std::vector<NativePath>& registered = session_files_[session - 1];
+  const std::vector<RmUniqueProcess>& processes = session_processes_[session - 1];
   std::vector<std::size_t> found;
   for (std::size_t i = 0; i < applications.size(); ++i) {
     const auto holds = [&](const NativePath& file) {
       return std::any_of(registered.begin(), registered.end(), [&](const NativePath& r) { return same_path(r, file); });
     };
     const std::vector<NativePath>& held = applications[i].files;
-    if (std::any_of(held.begin(), held.end(), holds) && !has_closed(i, session)) found.push_back(i);
+    const bool concerned = std::any_of(held.begin(), held.end(), holds) ||
+                           std::find(processes.begin(), processes.end(), process_of(i)) != processes.end();
+    if (concerned && !has_closed(i, session)) found.push_back(i);
   }
   return found;
 }
@@ -57,6 +68,7 @@ Win32Result<> SimulatedRestartManager::rm_start_session(std::uint32_t& session,
   ++sessions_started_;
   session = static_cast<std::uint32_t>(sessions_started_);
   session_files_.emplace_back();
+  session_processes_.emplace_back();
   open_.insert(session);
   most_open_ = std::max(most_open_, open_.size());
   // A key of 32 hexadecimal digits, as the system hands out.
@@ -68,7 +80,8 @@ Win32Result<> SimulatedRestartManager::rm_start_session(std::uint32_t& session,
 }
 
 Win32Result<> SimulatedRestartManager::rm_register_resources(std::uint32_t session,
-                                                             std::span<const WideString> files) {
+                                                             std::span<const WideString> files,
+                                                             std::span<const RmUniqueProcess> processes) {
   if (auto code = core_.enter("rm_register_resources", session_text(session))) return std::unexpected(*code);
   if (!is_open(session)) {
     ++misuses_;
@@ -79,6 +92,9 @@ Win32Result<> SimulatedRestartManager::rm_register_resources(std::uint32_t sessi
   std::vector<NativePath>& registered = session_files_[session - 1];
   registered.insert(registered.end(), paths.begin(), paths.end());
   registrations_.push_back(std::move(paths));
+  std::vector<RmUniqueProcess>& registered_processes = session_processes_[session - 1];
+  registered_processes.insert(registered_processes.end(), processes.begin(), processes.end());
+  process_registrations_.emplace_back(processes.begin(), processes.end());
   return {};
 }
 
@@ -106,6 +122,8 @@ Win32Result<> SimulatedRestartManager::rm_get_list(std::uint32_t session, std::u
   for (std::size_t i = 0; i < found.size(); ++i) {
     const std::u16string& name = applications[found[i]].name;
     RmProcessInfo& entry = apps[i];
+    entry.process = process_of(found[i]);
+    entry.app_type = applications[found[i]].type;
     entry.app_name.fill(u'\0');
     std::copy_n(name.begin(), std::min(name.size(), entry.app_name.size()), entry.app_name.begin());
   }

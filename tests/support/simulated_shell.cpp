@@ -49,7 +49,13 @@ HResult SimulatedShell::sh_get_known_folder_path(const Guid& id, std::uint32_t f
   if (const HResult* failure = std::get_if<HResult>(answer)) return *failure;
   if (std::holds_alternative<NullFolderPath>(*answer)) return hresult::s_ok;
 
-  if ((flags & kf_flag_create) != 0 && files_ != nullptr) files_->add_directory(*folder);
+  if (files_ != nullptr) {
+    if ((flags & kf_flag_create) != 0) {
+      files_->add_directory(*folder);
+    } else if ((flags & kf_flag_dont_verify) == 0 && !files_->is_directory(*folder)) {
+      return missing_folder_result;
+    }
+  }
   auto units = std::make_unique<char16_t[]>(folder->size() + 1);
   std::copy(folder->begin(), folder->end(), units.get());
   units[folder->size()] = u'\0';

@@ -4,7 +4,9 @@
 // Each known folder answers with its path, a failure HRESULT, or success with a null
 // string. The strings handed out are counted until they go back through
 // co_task_mem_free. KF_FLAG_CREATE on a folder that has a path creates it in the
-// attached file system, as the shell does. A fault planted on sh_get_known_folder_path
+// attached file system, as the shell does; without it (and without KF_FLAG_DONT_VERIFY), a
+// folder that the file system lacks fails with missing_folder_result, as the shell verifies
+// the folders it does not create. A fault planted on sh_get_known_folder_path
 // (subject: the folder's path) comes back as the HRESULT of its Win32 code.
 
 #include <cstddef>
@@ -48,6 +50,9 @@ class SimulatedShell final : public ShellApi {
   // --- what a test sets up ---
   // How the folder answers from now on; a folder never set fails with E_INVALIDARG.
   void set_folder(const Guid& id, KnownFolderAnswer answer);
+  // What a lookup without KF_FLAG_CREATE gives for a folder that does not exist: Wine
+  // answers HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), Windows HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND).
+  HResult missing_folder_result = hresult::path_not_found;
 
   // --- what a test reads ---
   const std::vector<KnownFolderRequest>& requests() const { return requests_; }

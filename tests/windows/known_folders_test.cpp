@@ -82,6 +82,52 @@ TEST_F(KnownFoldersTest, TheInstallFolderPassesAFailureOnUnchanged) {
   EXPECT_EQ(install_folder(shell), Result(std::unexpect, IoError::os(0x80070057u)));
 }
 
+TEST_F(KnownFoldersTest, AnExistingFolderIsLookedUpWithoutCreatingIt) {
+  using Existing = std::expected<std::optional<NativePath>, IoError>;
+  struct Case {
+    sim::KnownFolderAnswer answer;
+    Existing expected;
+  };
+  const NativePath path = sim::SimulatedShell::default_programs;
+  const Case cases[] = {
+      {path, Existing(path)},
+      {hresult::file_not_found, Existing(std::nullopt)},
+      {hresult::path_not_found, Existing(std::nullopt)},
+      {static_cast<HResult>(0x80070005u), Existing(std::unexpect, IoError::os(0x80070005u))},
+      {hresult::e_invalidarg, Existing(std::unexpect, IoError::os(0x80070057u))},
+      {sim::NullFolderPath{}, Existing(std::unexpect, IoError::with_message("no known folder"))},
+  };
+  for (const Case& c : cases) {
+    shell.set_folder(known_folder::programs, c.answer);
+    EXPECT_EQ(existing_known_folder_path(shell, known_folder::programs), c.expected);
+    EXPECT_EQ(shell.requests().back().flags, 0u);
+  }
+  EXPECT_EQ(shell.outstanding_allocations(), 0u);
+}
+
+TEST(ExistingKnownFolder, AFolderMissingOnDiskIsAbsentAndStaysMissing) {
+  sim::SimulationCore core;
+  sim::SimulatedFileSystem files{core};
+  sim::SimulatedShell shell{core, &files};
+  for (const HResult missing : {hresult::path_not_found, hresult::file_not_found}) {
+    shell.missing_folder_result = missing;
+    const auto found = existing_known_folder_path(shell, known_folder::programs);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(*found, std::nullopt);
+    EXPECT_FALSE(files.exists(sim::SimulatedShell::default_programs));
+  }
+}
+
+TEST(InstallFolder, ThePlannedFolderIsNamedWithoutCreatingOrVerifyingAnything) {
+  sim::SimulationCore core;
+  sim::SimulatedFileSystem files{core};
+  sim::SimulatedShell shell{core, &files};
+
+  EXPECT_EQ(planned_install_folder(shell), Result(u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro"));
+  EXPECT_EQ(shell.requests().back().flags, kf_flag_dont_verify);
+  EXPECT_FALSE(files.exists(u"C:\\Users\\Ann\\AppData\\Local\\Programs"));
+}
+
 TEST(InstallFolder, TheShellCreatesTheProgramFilesFolderButNotTessaro) {
   sim::SimulationCore core;
   sim::SimulatedFileSystem files{core};

@@ -161,4 +161,18 @@ Win32Result<std::u16string> Win32Process::format_message(std::uint32_t flags, st
   return from_wchar(buffer.data(), length);
 }
 
+std::optional<WindowsVersion> Win32Process::windows_version() {
+  // GetVersionExW reports what the manifest's supportedOS entries allow; ntdll tells the truth.
+  using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (ntdll == nullptr) return std::nullopt;
+  const auto get_version =
+      reinterpret_cast<GetVersion>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
+  if (get_version == nullptr) return std::nullopt;
+  OSVERSIONINFOW info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  if (get_version(&info) != 0) return std::nullopt;
+  return WindowsVersion{info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber};
+}
+
 }  // namespace tessaro::win32

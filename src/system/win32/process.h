@@ -22,6 +22,7 @@ class Win32Process final : public ProcessApi {
   std::uint32_t current_process_id() override;
   void sleep(std::uint32_t milliseconds) override;
   std::optional<ModuleHandle> module_handle(const WideString& name) override;
+  std::optional<WindowsVersion> windows_version() override;
   Win32Result<std::u16string> format_message(std::uint32_t flags, std::optional<ModuleHandle> module,
                                              std::uint32_t code, std::size_t buffer_units) override;
 };

@@ -28,6 +28,25 @@ Function lookup(HMODULE module, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
+static_assert(rm_app_type::unknown == RmUnknownApp && rm_app_type::main_window == RmMainWindow &&
+              rm_app_type::other_window == RmOtherWindow && rm_app_type::service == RmService &&
+              rm_app_type::explorer == RmExplorer && rm_app_type::console == RmConsole &&
+              rm_app_type::critical == RmCritical);
+
+RM_UNIQUE_PROCESS to_native(const RmUniqueProcess& process) {
+  RM_UNIQUE_PROCESS native{};
+  native.dwProcessId = process.process_id;
+  native.ProcessStartTime.dwLowDateTime = static_cast<DWORD>(process.start_time & 0xFFFFFFFFu);
+  native.ProcessStartTime.dwHighDateTime = static_cast<DWORD>(process.start_time >> 32);
+  return native;
+}
+
+RmUniqueProcess from_native(const RM_UNIQUE_PROCESS& native) {
+  const std::uint64_t start = (std::uint64_t{native.ProcessStartTime.dwHighDateTime} << 32) |
+                              native.ProcessStartTime.dwLowDateTime;
+  return RmUniqueProcess{native.dwProcessId, start};
+}
+
 Win32Result<> result_of(DWORD code) {
   if (code != ERROR_SUCCESS) return std::unexpected(static_cast<Win32Code>(code));
   return {};
@@ -84,7 +103,8 @@ Win32Result<> Win32RestartManager::rm_start_session(std::uint32_t& session,
   return result_of(code);
 }
 
-Win32Result<> Win32RestartManager::rm_register_resources(std::uint32_t session, std::span<const WideString> files) {
+Win32Result<> Win32RestartManager::rm_register_resources(std::uint32_t session, std::span<const WideString> files,
+                                                          std::span<const RmUniqueProcess> processes) {
   auto rm = functions();
   if (!rm) return std::unexpected(rm.error());
   std::vector<std::wstring> names;
@@ -93,8 +113,14 @@ Win32Result<> Win32RestartManager::rm_register_resources(std::uint32_t session, 
   std::vector<LPCWSTR> pointers;
   pointers.reserve(names.size());
   for (const std::wstring& name : names) pointers.push_back(name.c_str());
+  std::vector<RM_UNIQUE_PROCESS> native_processes;
+  native_processes.reserve(processes.size());
+  for (const RmUniqueProcess& process : processes) native_processes.push_back(to_native(process));
   return result_of((*rm)->register_resources(session, static_cast<UINT>(pointers.size()),
-                                             pointers.empty() ? nullptr : pointers.data(), 0, nullptr, 0, nullptr));
+                                             pointers.empty() ? nullptr : pointers.data(),
+                                             static_cast<UINT>(native_processes.size()),
+                                             native_processes.empty() ? nullptr : native_processes.data(), 0,
+                                             nullptr));
 }
 
 Win32Result<> Win32RestartManager::rm_get_list(std::uint32_t session, std::uint32_t& needed, std::uint32_t& count,
@@ -111,7 +137,9 @@ Win32Result<> Win32RestartManager::rm_get_list(std::uint32_t session, std::uint3
   count = native_count;
   reboot_reasons = reasons;
   for (std::size_t i = 0; i < entries.size(); ++i) {
+    apps[i].process = from_native(entries[i].Process);
     std::copy(std::begin(entries[i].strAppName), std::end(entries[i].strAppName), apps[i].app_name.begin());
+    apps[i].app_type = static_cast<std::uint32_t>(entries[i].ApplicationType);
   }
   return result_of(code);
 }

@@ -18,7 +18,8 @@ class Win32RestartManager final : public RestartManagerApi {
   ~Win32RestartManager() override;
 
   Win32Result<> rm_start_session(std::uint32_t& session, std::span<char16_t, rm_session_key_units> key) override;
-  Win32Result<> rm_register_resources(std::uint32_t session, std::span<const WideString> files) override;
+  Win32Result<> rm_register_resources(std::uint32_t session, std::span<const WideString> files,
+                                      std::span<const RmUniqueProcess> processes) override;
   Win32Result<> rm_get_list(std::uint32_t session, std::uint32_t& needed, std::uint32_t& count,
                             std::span<RmProcessInfo> apps, std::uint32_t& reboot_reasons) override;
   void rm_shutdown(std::uint32_t session) override;

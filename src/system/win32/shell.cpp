@@ -9,7 +9,7 @@
 #include <string>
 
 // The port's constants are passed to the calls as they stand.
-static_assert(tessaro::kf_flag_create == KF_FLAG_CREATE);
+static_assert(tessaro::kf_flag_create == KF_FLAG_CREATE && tessaro::kf_flag_dont_verify == KF_FLAG_DONT_VERIFY);
 static_assert(tessaro::shcne_assocchanged == SHCNE_ASSOCCHANGED && tessaro::shcnf_idlist == SHCNF_IDLIST);
 
 namespace tessaro::win32 {

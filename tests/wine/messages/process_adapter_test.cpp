@@ -122,6 +122,15 @@ TEST(ProcessAdapter, TheApplicationNameIsWhatStartsNotTheFirstWordOfTheCommandLi
   EXPECT_EQ(exit_code_of(process, *started), 9u);
 }
 
+// The version comes from ntdll, which every process has loaded.
+TEST(ProcessAdapter, TheWindowsVersionIsKnown) {
+  win32::Win32Process process;
+  const auto version = process.windows_version();
+  ASSERT_TRUE(version);
+  EXPECT_GE(version->major, 6u);
+  EXPECT_GT(version->build, 0u);
+}
+
 TEST(ProcessAdapter, ThePreferredLanguagesComeAsADoubleTerminatedList) {
   win32::Win32Process process;
   std::uint32_t count = 0;

@@ -45,7 +45,8 @@ TEST_F(RunningUnderWine, TheRestartManagerIsThereAndReportsNothingRunning) {
 
   // Wine loads its own rstrtmgr.dll from the system folder; its sessions list nobody, even
   // for a file that another process holds.
-  EXPECT_EQ(query_running_programs(restart_manager_, paths), (std::expected<std::vector<std::string>, IoError>()));
+  EXPECT_EQ(query_running_programs(restart_manager_, paths),
+            (std::expected<std::vector<AffectedProgram>, IoError>()));
 }
 
 // Wine's Restart Manager is a stub: every call succeeds and the list is always empty.
@@ -56,7 +57,9 @@ TEST_F(RunningUnderWine, TheRestartManagerCallsAsWineAnswersThem) {
   std::uint32_t session = 0;
   ASSERT_EQ(restart_manager_.rm_start_session(session, key), Win32Result<>());
   const std::vector<WideString> files{WideString(program_)};
-  EXPECT_EQ(restart_manager_.rm_register_resources(session, files), Win32Result<>());
+  // The processes go as RM_UNIQUE_PROCESS entries beside the files.
+  const std::vector<RmUniqueProcess> processes{{GetCurrentProcessId(), 0}};
+  EXPECT_EQ(restart_manager_.rm_register_resources(session, files, processes), Win32Result<>());
   std::uint32_t needed = 7;
   std::uint32_t count = 0;
   std::uint32_t reasons = 7;

@@ -21,7 +21,7 @@ TEST_F(RunningUnderWine, EveryRestartManagerCallReportsTheLoadError) {
   std::uint32_t session = 0;
   EXPECT_EQ(restart_manager_.rm_start_session(session, key), Win32Result<>(std::unexpect, win32_error::mod_not_found));
   const std::vector<WideString> files{WideString(program_)};
-  EXPECT_EQ(restart_manager_.rm_register_resources(session, files),
+  EXPECT_EQ(restart_manager_.rm_register_resources(session, files, {}),
             Win32Result<>(std::unexpect, win32_error::mod_not_found));
   // Nothing of it was loaded from anywhere else either.
   EXPECT_EQ(GetModuleHandleW(L"rstrtmgr.dll"), nullptr);

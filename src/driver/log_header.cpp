@@ -1,0 +1,66 @@
+#include "driver/log_header.h"
+
+#include <string>
+#include <type_traits>
+#include <variant>
+
+#include "messages/errors.h"
+#include "product.h"
+#include "windows/known_folders.h"
+#include "windows/native_path.h"
+#include "windows/wide_text.h"
+
+namespace tessaro {
+namespace {
+
+// The arguments as one text, each in double quotes where blanks or quotes would blur it.
+std::string command_line_text(ProcessApi& process) {
+  const auto arguments = process.command_line_arguments();
+  if (!arguments) return "unknown (os error " + display_code(arguments.error()) + ")";
+  std::string text;
+  for (const std::u16string& argument : *arguments) {
+    const std::string utf8 = from_wide_lossy(argument);
+    const bool quote = utf8.empty() || utf8.find_first_of(" \t\"") != std::string::npos;
+    if (!text.empty()) text += ' ';
+    text += quote ? "\"" + utf8 + "\"" : utf8;
+  }
+  return text;
+}
+
+std::string windows_version_text(ProcessApi& process) {
+  const auto version = process.windows_version();
+  if (!version) return "unknown";
+  return std::to_string(version->major) + "." + std::to_string(version->minor) + "." +
+         std::to_string(version->build);
+}
+
+std::string folder_text(const std::expected<NativePath, IoError>& folder) {
+  if (folder) return from_wide_lossy(*folder);
+  if (const auto* os = std::get_if<OsError>(&folder.error().cause)) {
+    return "unknown (os error " + display_code(os->code) + ")";
+  }
+  return "unknown (" + std::get<std::string>(folder.error().cause) + ")";
+}
+
+// The folder that the request works on.
+std::expected<NativePath, IoError> target_folder(WindowsApi& system, const Request& request) {
+  if (std::holds_alternative<Install>(request)) return planned_install_folder(system.shell);
+  const auto self = system.process.module_file_name();
+  if (!self) return std::unexpected(IoError::os(self.error()));
+  const auto folder = parent_folder(*self);
+  if (!folder) return std::unexpected(IoError::with_message("the program's path has no folder"));
+  return *folder;
+}
+
+}  // namespace
+
+void write_log_header(WindowsApi& system, RunLog& log, Lang lang, const Request& request) {
+  const char* action = std::holds_alternative<Install>(request) ? "install" : "uninstall";
+  log.write_line(std::string(PRODUCT_NAME) + " Setup " + SETUP_VERSION + ": " + action);
+  log.write_line("command line: " + command_line_text(system.process));
+  log.write_line("Windows " + windows_version_text(system.process));
+  log.write_line(std::string("language: ") + (lang == Lang::German ? "German" : "English"));
+  log.write_line("install folder: " + folder_text(target_folder(system, request)));
+}
+
+}  // namespace tessaro

@@ -1,0 +1,35 @@
+#include "log/file_run_log.h"
+
+#include <span>
+#include <string>
+
+#include "windows/wide_text.h"
+
+namespace tessaro {
+
+std::expected<std::unique_ptr<FileRunLog>, IoError> FileRunLog::create(FileSystemApi& files, const NativePath& path) {
+  const WideString name = to_wide(path);
+  // A log of an earlier run goes first: the file is created exclusively, like every file the
+  // setup writes.
+  if (auto deleted = files.delete_file(name); !deleted && !is_not_found(deleted.error())) {
+    return std::unexpected(IoError::os(deleted.error()));
+  }
+  const auto file = files.create_file(name, file_access::generic_write, file_share::read, file_disposition::create_new);
+  if (!file) return std::unexpected(IoError::os(file.error()));
+  return std::unique_ptr<FileRunLog>(new FileRunLog(files, *file));
+}
+
+FileRunLog::~FileRunLog() { files_.close_file(file_); }
+
+void FileRunLog::write_line(std::string_view line) {
+  const std::string text = std::string(line) + "\r\n";
+  std::span<const std::byte> rest = std::as_bytes(std::span(text));
+  while (!rest.empty()) {
+    const auto written = files_.write_file(file_, rest);
+    if (!written || *written == 0 || *written > rest.size()) return;
+    rest = rest.subspan(*written);
+  }
+  (void)files_.flush_file_buffers(file_);
+}
+
+}  // namespace tessaro

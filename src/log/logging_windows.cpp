@@ -1,0 +1,388 @@
+#include "log/logging_windows.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "messages/errors.h"
+#include "windows/wide_text.h"
+
+namespace tessaro {
+namespace {
+
+std::string text(const WideString& units) { return from_wide_lossy(units.view()); }
+
+// Codes as the setup's error texts show them.
+std::string code_text(std::uint32_t code) { return "os error " + display_code(code); }
+
+void log_failure(RunLog& log, std::string_view what, std::uint32_t code) {
+  log.write_line("failed: " + std::string(what) + ": " + code_text(code));
+}
+
+// A call whose failure is logged; its result is passed on as it is.
+template <class T>
+Win32Result<T> failure_logged(RunLog& log, Win32Result<T> result, std::string_view what) {
+  if (!result) log_failure(log, what, result.error());
+  return result;
+}
+
+// A call that changes something: logged when it did, and when it failed.
+template <class T>
+Win32Result<T> change_logged(RunLog& log, Win32Result<T> result, std::string_view what) {
+  if (result) log.write_line(what);
+  return failure_logged(log, std::move(result), what);
+}
+
+HResult failure_logged(RunLog& log, HResult result, std::string_view what) {
+  if (failed(result)) log_failure(log, what, static_cast<std::uint32_t>(result));
+  return result;
+}
+
+HResult change_logged(RunLog& log, HResult result, std::string_view what) {
+  if (!failed(result)) log.write_line(what);
+  return failure_logged(log, result, what);
+}
+
+std::string known_folder_name(const Guid& id) {
+  if (id == known_folder::user_program_files) return "FOLDERID_UserProgramFiles";
+  if (id == known_folder::programs) return "FOLDERID_Programs";
+  char braced[39];
+  std::snprintf(braced, sizeof braced, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", id.data1, id.data2,
+                id.data3, id.data4[0], id.data4[1], id.data4[2], id.data4[3], id.data4[4], id.data4[5], id.data4[6],
+                id.data4[7]);
+  return braced;
+}
+
+// The data of a value as a reader of the log wants to see it.
+std::string value_text(std::uint32_t type, std::span<const std::byte> data) {
+  if (type == registry_type::sz) {
+    std::u16string units;
+    for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
+      units.push_back(static_cast<char16_t>(std::to_integer<unsigned>(data[i]) |
+                                            (std::to_integer<unsigned>(data[i + 1]) << 8)));
+    }
+    while (!units.empty() && units.back() == u'\0') units.pop_back();
+    return "\"" + from_wide_lossy(units) + "\"";
+  }
+  if (type == registry_type::dword && data.size() == 4) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value |= std::to_integer<std::uint32_t>(data[i]) << (8 * i);
+    return std::to_string(value);
+  }
+  return std::to_string(data.size()) + " bytes of type " + std::to_string(type);
+}
+
+std::string hkcu(const WideString& key) { return "HKCU\\" + text(key); }
+
+// --- the shell-link objects, each released together with what it wraps ---
+
+class LoggingPersistFile final : public PersistFileObject {
+ public:
+  LoggingPersistFile(PersistFileObject& inner, RunLog& log) : inner_(inner), log_(log) {}
+  HResult save(const WideString& path, bool remember) override {
+    return change_logged(log_, inner_.save(path, remember), "save the shortcut " + text(path));
+  }
+  void release() override {
+    inner_.release();
+    delete this;
+  }
+
+ private:
+  PersistFileObject& inner_;
+  RunLog& log_;
+};
+
+class LoggingPropertyStore final : public PropertyStoreObject {
+ public:
+  LoggingPropertyStore(PropertyStoreObject& inner, RunLog& log) : inner_(inner), log_(log) {}
+  HResult set_string_value(const PropertyKey& key, const WideString& value) override {
+    return failure_logged(log_, inner_.set_string_value(key, value), "set the shortcut's property to " + text(value));
+  }
+  HResult commit() override { return failure_logged(log_, inner_.commit(), "commit the shortcut's properties"); }
+  void release() override {
+    inner_.release();
+    delete this;
+  }
+
+ private:
+  PropertyStoreObject& inner_;
+  RunLog& log_;
+};
+
+// The object that a query handed out, wrapped; a null one stays null.
+template <class Wrapper, class Interface>
+HResult wrapped(RunLog& log, HResult result, Interface* inner, Interface** out) {
+  *out = inner == nullptr ? nullptr : new Wrapper(*inner, log);
+  return result;
+}
+
+class LoggingShellLink final : public ShellLinkObject {
+ public:
+  LoggingShellLink(ShellLinkObject& inner, RunLog& log) : inner_(inner), log_(log) {}
+  HResult set_path(const WideString& target) override {
+    return failure_logged(log_, inner_.set_path(target), "set the shortcut's target " + text(target));
+  }
+  HResult set_description(const WideString& description) override {
+    return failure_logged(log_, inner_.set_description(description), "set the shortcut's description");
+  }
+  HResult query_property_store(PropertyStoreObject** store) override {
+    PropertyStoreObject* inner = nullptr;
+    const HResult result = failure_logged(log_, inner_.query_property_store(&inner), "ask for IPropertyStore");
+    return wrapped<LoggingPropertyStore>(log_, result, inner, store);
+  }
+  HResult query_persist_file(PersistFileObject** file) override {
+    PersistFileObject* inner = nullptr;
+    const HResult result = failure_logged(log_, inner_.query_persist_file(&inner), "ask for IPersistFile");
+    return wrapped<LoggingPersistFile>(log_, result, inner, file);
+  }
+  void release() override {
+    inner_.release();
+    delete this;
+  }
+
+ private:
+  ShellLinkObject& inner_;
+  RunLog& log_;
+};
+
+}  // namespace
+
+// --- files ---
+
+std::string LoggingFileSystem::path_of(FileHandle file) const {
+  const auto found = open_.find(file);
+  return found == open_.end() ? std::string("an unknown file") : found->second;
+}
+
+Win32Result<FileHandle> LoggingFileSystem::create_file(const WideString& path, std::uint32_t access,
+                                                       std::uint32_t share, std::uint32_t disposition) {
+  const bool creates = disposition == file_disposition::create_new;
+  const std::string what = (creates ? "create the file " : "open the file ") + text(path);
+  auto file = creates ? change_logged(log_, inner_.create_file(path, access, share, disposition), what)
+                      : failure_logged(log_, inner_.create_file(path, access, share, disposition), what);
+  if (file) open_[*file] = text(path);
+  return file;
+}
+
+Win32Result<std::size_t> LoggingFileSystem::write_file(FileHandle file, std::span<const std::byte> bytes) {
+  return failure_logged(log_, inner_.write_file(file, bytes), "write to " + path_of(file));
+}
+
+Win32Result<std::size_t> LoggingFileSystem::read_file(FileHandle file, std::span<std::byte> buffer) {
+  return failure_logged(log_, inner_.read_file(file, buffer), "read from " + path_of(file));
+}
+
+Win32Result<> LoggingFileSystem::flush_file_buffers(FileHandle file) {
+  return failure_logged(log_, inner_.flush_file_buffers(file), "flush " + path_of(file));
+}
+
+void LoggingFileSystem::close_file(FileHandle file) {
+  open_.erase(file);
+  inner_.close_file(file);
+}
+
+Win32Result<> LoggingFileSystem::delete_file(const WideString& path) {
+  return change_logged(log_, inner_.delete_file(path), "delete the file " + text(path));
+}
+
+Win32Result<> LoggingFileSystem::move_file_replace(const WideString& from, const WideString& to) {
+  return change_logged(log_, inner_.move_file_replace(from, to), "move " + text(from) + " to " + text(to));
+}
+
+Win32Result<FileMetadata> LoggingFileSystem::query_metadata(const WideString& path) {
+  return failure_logged(log_, inner_.query_metadata(path), "look at " + text(path));
+}
+
+Win32Result<> LoggingFileSystem::create_directory(const WideString& path) {
+  return change_logged(log_, inner_.create_directory(path), "create the folder " + text(path));
+}
+
+Win32Result<> LoggingFileSystem::remove_directory(const WideString& path) {
+  return change_logged(log_, inner_.remove_directory(path), "remove the folder " + text(path));
+}
+
+Win32Result<NativePath> LoggingFileSystem::final_path_name(const WideString& path) {
+  return failure_logged(log_, inner_.final_path_name(path), "find the final path of " + text(path));
+}
+
+// --- registry ---
+
+Win32Result<RegistryKey> LoggingRegistry::reg_create_key(const WideString& key) {
+  auto opened = change_logged(log_, inner_.reg_create_key(key), "create the key " + hkcu(key));
+  if (opened) open_[*opened] = hkcu(key);
+  return opened;
+}
+
+Win32Result<> LoggingRegistry::reg_set_value(RegistryKey key, const WideString& name, std::uint32_t type,
+                                             std::span<const std::byte> data) {
+  const auto found = open_.find(key);
+  const std::string value = (found == open_.end() ? std::string("an unknown key") : found->second) + "\\" +
+                            (name.view().empty() ? std::string("(default)") : text(name));
+  return change_logged(log_, inner_.reg_set_value(key, name, type, data),
+                       "set the value " + value + " = " + value_text(type, data));
+}
+
+void LoggingRegistry::reg_close_key(RegistryKey key) {
+  open_.erase(key);
+  inner_.reg_close_key(key);
+}
+
+Win32Result<> LoggingRegistry::reg_get_value(const WideString& key, const WideString& name, std::uint32_t flags,
+                                             std::optional<std::span<std::byte>> buffer, std::uint32_t& size) {
+  auto read = inner_.reg_get_value(key, name, flags, buffer, size);
+  // ERROR_MORE_DATA is how the size of a value is learned, not a failure.
+  if (!read && read.error() == win32_error::more_data) return read;
+  return failure_logged(log_, std::move(read), "read the value " + hkcu(key) + "\\" + text(name));
+}
+
+Win32Result<> LoggingRegistry::reg_delete_tree(const WideString& key) {
+  return change_logged(log_, inner_.reg_delete_tree(key), "delete the key " + hkcu(key) + " with its subkeys");
+}
+
+// --- shell ---
+
+HResult LoggingShell::sh_get_known_folder_path(const Guid& id, std::uint32_t flags, char16_t** path) {
+  const std::string name = known_folder_name(id);
+  const HResult result = failure_logged(log_, inner_.sh_get_known_folder_path(id, flags, path), "find " + name);
+  if (!failed(result) && *path != nullptr) {
+    const std::string created = (flags & kf_flag_create) != 0 ? " (created when missing)" : "";
+    log_.write_line(name + " is " + from_wide_lossy(*path) + created);
+  }
+  return result;
+}
+
+void LoggingShell::co_task_mem_free(void* memory) { inner_.co_task_mem_free(memory); }
+
+void LoggingShell::sh_change_notify(std::int32_t event, std::uint32_t flags) {
+  log_.write_line("tell the shell that file associations changed");
+  inner_.sh_change_notify(event, flags);
+}
+
+// --- COM ---
+
+HResult LoggingCom::co_initialize_ex(std::uint32_t flags) {
+  return failure_logged(log_, inner_.co_initialize_ex(flags), "initialise COM");
+}
+
+void LoggingCom::co_uninitialize() { inner_.co_uninitialize(); }
+
+HResult LoggingCom::co_create_shell_link(ShellLinkObject** link) {
+  ShellLinkObject* inner = nullptr;
+  const HResult result = failure_logged(log_, inner_.co_create_shell_link(&inner), "create a shell link");
+  return wrapped<LoggingShellLink>(log_, result, inner, link);
+}
+
+// --- Restart Manager ---
+
+Win32Result<> LoggingRestartManager::rm_start_session(std::uint32_t& session,
+                                                      std::span<char16_t, rm_session_key_units> key) {
+  return failure_logged(log_, inner_.rm_start_session(session, key), "start a Restart Manager session");
+}
+
+Win32Result<> LoggingRestartManager::rm_register_resources(std::uint32_t session, std::span<const WideString> files,
+                                                           std::span<const RmUniqueProcess> processes) {
+  return failure_logged(log_, inner_.rm_register_resources(session, files, processes),
+                        "register " + std::to_string(files.size()) + " files and " + std::to_string(processes.size()) +
+                            " processes with the Restart Manager");
+}
+
+Win32Result<> LoggingRestartManager::rm_get_list(std::uint32_t session, std::uint32_t& needed, std::uint32_t& count,
+                                                 std::span<RmProcessInfo> apps, std::uint32_t& reboot_reasons) {
+  auto listed = inner_.rm_get_list(session, needed, count, apps, reboot_reasons);
+  // ERROR_MORE_DATA asks for a larger array: part of the exchange, not a failure.
+  if (!listed && listed.error() == win32_error::more_data) return listed;
+  return failure_logged(log_, std::move(listed), "list the programs that hold the files");
+}
+
+void LoggingRestartManager::rm_shutdown(std::uint32_t session) {
+  log_.write_line("ask the programs of Restart Manager session " + std::to_string(session) + " to shut down");
+  inner_.rm_shutdown(session);
+}
+
+void LoggingRestartManager::rm_end_session(std::uint32_t session) { inner_.rm_end_session(session); }
+
+// --- process ---
+
+Win32Result<std::vector<std::u16string>> LoggingProcess::command_line_arguments() {
+  return failure_logged(log_, inner_.command_line_arguments(), "read the command line");
+}
+
+std::optional<StdHandle> LoggingProcess::standard_handle(StandardStream stream) {
+  return inner_.standard_handle(stream);
+}
+
+Win32Result<std::size_t> LoggingProcess::write_standard(StdHandle handle, std::span<const std::byte> bytes) {
+  return failure_logged(log_, inner_.write_standard(handle, bytes), "write to a standard stream");
+}
+
+bool LoggingProcess::get_user_preferred_ui_languages(std::uint32_t flags, std::uint32_t& count,
+                                                     std::optional<std::span<char16_t>> buffer, std::uint32_t& size) {
+  const bool read = inner_.get_user_preferred_ui_languages(flags, count, buffer, size);
+  if (!read) log_.write_line("failed: read the preferred UI languages");
+  return read;
+}
+
+MutexResult LoggingProcess::create_mutex(const WideString& name) {
+  const MutexResult result = inner_.create_mutex(name);
+  if (!result.handle) {
+    log_failure(log_, "take the lock " + text(name), result.last_error);
+  } else if (result.last_error == win32_error::already_exists) {
+    log_.write_line("the lock " + text(name) + " is held by another setup");
+  } else {
+    log_.write_line("take the lock " + text(name));
+  }
+  return result;
+}
+
+void LoggingProcess::close_handle(KernelHandle handle) { inner_.close_handle(handle); }
+
+Win32Result<ProcessHandles> LoggingProcess::create_process(const WideString& application,
+                                                           const WideString& command_line,
+                                                           const WideString& working_directory) {
+  return change_logged(log_, inner_.create_process(application, command_line, working_directory),
+                       "start " + text(application));
+}
+
+Win32Result<NativePath> LoggingProcess::module_file_name() {
+  return failure_logged(log_, inner_.module_file_name(), "find the path of this program");
+}
+
+std::optional<std::u16string> LoggingProcess::environment_variable(const WideString& name) {
+  return inner_.environment_variable(name);
+}
+
+Win32Result<NativePath> LoggingProcess::temp_path2() {
+  return failure_logged(log_, inner_.temp_path2(), "find the temporary folder (GetTempPath2W)");
+}
+
+Win32Result<NativePath> LoggingProcess::temp_path() {
+  return failure_logged(log_, inner_.temp_path(), "find the temporary folder (GetTempPathW)");
+}
+
+std::uint32_t LoggingProcess::current_process_id() { return inner_.current_process_id(); }
+
+void LoggingProcess::sleep(std::uint32_t milliseconds) { inner_.sleep(milliseconds); }
+
+std::optional<ModuleHandle> LoggingProcess::module_handle(const WideString& name) {
+  return inner_.module_handle(name);
+}
+
+std::optional<WindowsVersion> LoggingProcess::windows_version() { return inner_.windows_version(); }
+
+Win32Result<std::u16string> LoggingProcess::format_message(std::uint32_t flags, std::optional<ModuleHandle> module,
+                                                           std::uint32_t code, std::size_t buffer_units) {
+  return failure_logged(log_, inner_.format_message(flags, module, code, buffer_units),
+                        "find the system's text of " + code_text(code));
+}
+
+// --- all of it ---
+
+LoggedWindows::LoggedWindows(WindowsApi& system, RunLog& log)
+    : files_(system.files, log),
+      registry_(system.registry, log),
+      shell_(system.shell, log),
+      com_(system.com, log),
+      restart_manager_(system.restart_manager, log),
+      process_(system.process, log),
+      api_{files_, registry_, shell_, com_, restart_manager_, process_, system.dialogs, log} {}
+
+}  // namespace tessaro

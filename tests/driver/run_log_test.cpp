@@ -1,0 +1,402 @@
+// "--log PATH" on the simulated Windows: what the log holds for an install, an update, an
+// uninstall and the refusals, that it changes nothing else, and that a log that cannot be
+// made stops the run before anything changes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "product.h"
+#include "setup_world.h"
+#include "windows/native_path.h"
+#include "windows/wide_text.h"
+
+namespace tessaro::test {
+namespace {
+
+const NativePath log_file = u"C:\\Users\\Ann\\Downloads\\setup.log";
+const std::string log_text = "C:\\Users\\Ann\\Downloads\\setup.log";
+const std::string install_text = "C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro";
+const std::string programs_text = "C:\\Users\\Ann\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
+
+Install logged_install() { return Install{.quiet = true, .launch = false, .log_path = log_text}; }
+Uninstall logged_uninstall() { return Uninstall{.quiet = true, .log_path = log_text}; }
+
+// The log's lines; every one must end with CR LF.
+std::vector<std::string> log_lines(const sim::SimulatedWindows& world) {
+  const auto content = world.files.content(log_file);
+  EXPECT_TRUE(content) << "no log";
+  std::vector<std::string> lines;
+  if (!content) return lines;
+  std::size_t start = 0;
+  while (start < content->size()) {
+    const std::size_t end = content->find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "a line without CR LF: " << content->substr(start);
+      break;
+    }
+    lines.push_back(content->substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+bool has_line(const std::vector<std::string>& lines, const std::string& line) {
+  return std::ranges::find(lines, line) != lines.end();
+}
+
+std::string all_of(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+TEST(RunLog, AnInstallLogsItsHeaderEveryChangeAndItsExitCode) {
+  sim::SimulatedWindows world;
+  world.process.arguments = {u"tessaro-setup.exe", u"--quiet", u"--log", u"C:\\Users\\Ann\\Downloads\\setup.log"};
+  EXPECT_EQ(run(world, logged_install(), payload_of(release_files("new"))), 0);
+
+  const std::vector<std::string> lines = log_lines(world);
+  ASSERT_GE(lines.size(), 6u);
+  const std::vector<std::string> header(lines.begin(), lines.begin() + 5);
+  EXPECT_EQ(header, (std::vector<std::string>{
+                        std::string("Tessaro Setup ") + SETUP_VERSION + ": install",
+                        "command line: tessaro-setup.exe --quiet --log C:\\Users\\Ann\\Downloads\\setup.log",
+                        "Windows 10.0.19045",
+                        "language: English",
+                        "install folder: " + install_text,
+                    }));
+  for (const std::string& expected : std::vector<std::string>{
+           "create the folder " + install_text,
+           "create the file " + install_text + "\\tessaro-desktop.exe.tessaro-new",
+           "move " + install_text + "\\tessaro-desktop.exe.tessaro-new to " + install_text + "\\tessaro-desktop.exe",
+           "set the value HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\app.tessaro.desktop\\"
+           "InstallLocation = \"" + install_text + "\"",
+           "failed: delete the key HKCU\\Software\\Classes\\tessaro with its subkeys: os error 2",
+           "create the key HKCU\\Software\\Classes\\tessaro\\shell\\open\\command",
+           "save the shortcut " + programs_text + "\\Tessaro.lnk",
+           "tell the shell that file associations changed",
+           "take the lock Local\\app.tessaro.desktop.setup",
+       }) {
+    EXPECT_TRUE(has_line(lines, expected)) << expected << "\nin\n" << all_of(lines);
+  }
+  EXPECT_EQ(lines.back(), "exit code 0");
+}
+
+TEST(RunLog, TheLogChangesNothingElse) {
+  struct Scenario {
+    const char* name;
+    std::function<void(sim::SimulatedWindows&)> prepare;
+    std::function<int(sim::SimulatedWindows&, bool)> run;
+  };
+  const Bytes payload = payload_of(release_files("new"));
+  const auto old_files = release_files("old");
+  const Scenario scenarios[] = {
+      {"first install", [](sim::SimulatedWindows&) {},
+       [&](sim::SimulatedWindows& world, bool logged) {
+         return run(world, logged ? logged_install() : Install{.quiet = true, .launch = false}, payload);
+       }},
+      {"update",
+       [&](sim::SimulatedWindows& world) { plant_installation(world, manifest_for("0.9.0", old_files), old_files); },
+       [&](sim::SimulatedWindows& world, bool logged) {
+         return run(world, logged ? logged_install() : Install{.quiet = true, .launch = false}, payload);
+       }},
+      {"uninstall", [&](sim::SimulatedWindows& world) { install_then_start_uninstaller(world, payload); },
+       [](sim::SimulatedWindows& world, bool logged) {
+         return run(world, logged ? logged_uninstall() : Uninstall{.quiet = true}, Bytes{});
+       }},
+  };
+  for (const Scenario& s : scenarios) {
+    SCOPED_TRACE(s.name);
+    sim::SimulatedWindows plain;
+    s.prepare(plain);
+    const int plain_code = s.run(plain, false);
+    sim::SimulatedWindows logged;
+    s.prepare(logged);
+    EXPECT_EQ(s.run(logged, true), plain_code);
+    sim::WorldState without_log = logged.state();
+    without_log.files.erase(log_text);
+    EXPECT_EQ(without_log, plain.state()) << sim::difference(plain.state(), without_log);
+    EXPECT_EQ(logged.process.standard_error(), plain.process.standard_error());
+    EXPECT_EQ(logged.files.open_handles(), 0u);
+  }
+}
+
+// The logging port passes every result on unchanged: a run in which one operation on one
+// subject fails ends exactly as it does without a log, for every operation the run makes.
+struct TransparencyCase {
+  const char* name;
+  bool uninstall;
+  bool installed_before;
+};
+
+void PrintTo(const TransparencyCase& c, std::ostream* out) { *out << c.name; }
+
+class EveryFailure : public testing::TestWithParam<TransparencyCase> {};
+
+TEST_P(EveryFailure, EndsAsItDoesWithoutALog) {
+  const TransparencyCase& c = GetParam();
+  const Bytes payload = payload_of(release_files("new"));
+  const auto old_files = release_files("old");
+  const auto prepare = [&](sim::SimulatedWindows& world) {
+    if (c.uninstall) {
+      install_then_start_uninstaller(world, payload);
+    } else if (c.installed_before) {
+      plant_installation(world, manifest_for("0.9.0", old_files), old_files);
+    }
+  };
+  const auto run_it = [&](sim::SimulatedWindows& world, bool logged) {
+    if (c.uninstall) return run(world, logged ? logged_uninstall() : Uninstall{.quiet = true}, Bytes{});
+    return run(world, logged ? logged_install() : Install{.quiet = true, .launch = false}, payload);
+  };
+  std::vector<std::pair<std::string, std::u16string>> planted;
+  {
+    sim::SimulatedWindows world;
+    prepare(world);
+    const std::size_t before = world.core.calls().size();
+    run_it(world, false);
+    for (std::size_t i = before; i < world.core.calls().size(); ++i) {
+      const sim::CallRecord& call = world.core.calls()[i];
+      const std::pair<std::string, std::u16string> key{call.operation, call.subject};
+      if (call.fallible && std::ranges::find(planted, key) == planted.end()) planted.push_back(key);
+    }
+  }
+  ASSERT_GT(planted.size(), 10u);
+  for (const auto& [operation, subject] : planted) {
+    SCOPED_TRACE(operation + " " + from_wide_lossy(subject));
+    sim::SimulatedWindows plain;
+    prepare(plain);
+    plain.core.fail_operation(operation, subject, win32_error::access_denied);
+    const int plain_code = run_it(plain, false);
+    sim::SimulatedWindows logged;
+    prepare(logged);
+    logged.core.fail_operation(operation, subject, win32_error::access_denied);
+    EXPECT_EQ(run_it(logged, true), plain_code);
+    sim::WorldState without_log = logged.state();
+    without_log.files.erase(log_text);
+    EXPECT_EQ(without_log, plain.state()) << sim::difference(plain.state(), without_log);
+    EXPECT_EQ(logged.process.standard_error(), plain.process.standard_error());
+    const std::vector<std::string> lines = log_lines(logged);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "exit code " + std::to_string(plain_code));
+    if (HasFailure()) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, EveryFailure,
+                         testing::Values(TransparencyCase{"FirstInstall", false, false},
+                                         TransparencyCase{"Update", false, true},
+                                         TransparencyCase{"Uninstall", true, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(RunLog, AnUninstallLogsTheFolderItRemovesAndWhatItIgnored) {
+  sim::SimulatedWindows world;
+  install_then_start_uninstaller(world, payload_of(release_files("new")));
+  world.files.delete_file(WideString(shortcut_path()));
+  world.files.remove_directory(WideString(programs_dir));
+  world.process.has_temp_path2 = false;
+  world.files.add_file(installed("notes.txt"), "the user's own");
+
+  EXPECT_EQ(run(world, logged_uninstall(), Bytes{}), 0);
+  const std::vector<std::string> lines = log_lines(world);
+  for (const std::string& expected : std::vector<std::string>{
+           std::string("Tessaro Setup ") + SETUP_VERSION + ": uninstall",
+           "install folder: " + install_text,
+           "delete the file " + install_text + "\\tessaro-desktop.exe",
+           "failed: find FOLDERID_Programs: os error -2147024893",
+           std::string("ignored: the Start-menu programs folder is missing, so no shortcut is there"),
+           "failed: find the temporary folder (GetTempPath2W): os error 127",
+           "failed: remove the folder " + install_text + ": os error 145",
+           std::string("ignored: the folder stays with what the manifest does not name"),
+           "tell: Tessaro has been removed. Your hosts, keys and settings are still in "
+           "C:\\Users\\Ann\\AppData\\Local\\tessaro. Delete that folder if you no longer need them.",
+           std::string("exit code 0"),
+       }) {
+    EXPECT_TRUE(has_line(lines, expected)) << expected << "\nin\n" << all_of(lines);
+  }
+}
+
+TEST(RunLog, RefusalsAreInTheLogWithTheirExitCode) {
+  struct Refusal {
+    const char* name;
+    std::function<void(sim::SimulatedWindows&)> prepare;
+    int exit_code;
+    std::vector<std::string> expected;
+  };
+  const auto old_files = release_files("old");
+  const Refusal refusals[] = {
+      {"downgrade",
+       [&](sim::SimulatedWindows& world) { plant_installation(world, manifest_for("2.0.0", old_files), old_files); },
+       4,
+       {std::string("tell: Tessaro 2.0.0 is installed, which is newer than ") + SETUP_VERSION +
+        ". Nothing was changed. To go back to an older version, remove Tessaro first."}},
+      {"busy", [](sim::SimulatedWindows& world) { world.process.hold_mutex_elsewhere(u"Local\\app.tessaro.desktop.setup"); },
+       5,
+       {"the lock Local\\app.tessaro.desktop.setup is held by another setup",
+        "error: Another setup of Tessaro is running. Wait until it has finished."}},
+      {"elevated lock",
+       [](sim::SimulatedWindows& world) { world.core.fail_operation("create_mutex", u"", win32_error::access_denied); },
+       5, {"failed: take the lock Local\\app.tessaro.desktop.setup: os error 5"}},
+      {"still running",
+       [&](sim::SimulatedWindows& world) {
+         plant_installation(world, manifest_for("0.9.0", old_files), old_files);
+         world.restart_manager.applications.push_back({u"Tessaro", {installed("tessaro-desktop.exe")}, std::nullopt});
+       },
+       6, {"closing: Tessaro", "ask the programs of Restart Manager session 1 to shut down"}},
+      {"shell holds a file",
+       [&](sim::SimulatedWindows& world) {
+         plant_installation(world, manifest_for("0.9.0", old_files), old_files);
+         world.restart_manager.applications = {
+             {u"Tessaro", {installed("tessaro-desktop.exe")}, 0},
+             {u"Windows Explorer", {installed("lib.dll")}, std::nullopt, false, rm_app_type::explorer}};
+       },
+       6, {"closing: Tessaro", "ask the programs of Restart Manager session 2 to shut down"}},
+      {"failed move",
+       [&](sim::SimulatedWindows& world) {
+         plant_installation(world, manifest_for("0.9.0", old_files), old_files);
+         world.core.fail_operation("move_file_replace", u"lib.dll.tessaro-new", win32_error::access_denied);
+       },
+       1,
+       {"failed: move " + install_text + "\\lib.dll.tessaro-new to " + install_text + "\\lib.dll: os error 5",
+        "error: Tessaro could not be installed: Access is denied. (os error 5)"}},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    sim::SimulatedWindows world;
+    r.prepare(world);
+    EXPECT_EQ(run(world, logged_install(), payload_of(release_files("new"))), r.exit_code);
+    const std::vector<std::string> lines = log_lines(world);
+    for (const std::string& expected : r.expected) {
+      EXPECT_TRUE(has_line(lines, expected)) << expected << "\nin\n" << all_of(lines);
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "exit code " + std::to_string(r.exit_code));
+  }
+}
+
+// The shell-link objects are logged through their wrappers, which release what they wrap.
+TEST(RunLog, EveryFailingShortcutCallIsLoggedWithItsHresult) {
+  const std::pair<const char*, std::string> steps[] = {
+      {"co_initialize_ex", "initialise COM"},
+      {"co_create_shell_link", "create a shell link"},
+      {"set_path", "set the shortcut's target " + install_text + "\\tessaro-desktop.exe"},
+      {"set_description", "set the shortcut's description"},
+      {"query_property_store", "ask for IPropertyStore"},
+      {"set_string_value", "set the shortcut's property to app.tessaro.desktop"},
+      {"commit", "commit the shortcut's properties"},
+      {"query_persist_file", "ask for IPersistFile"},
+      {"save", "save the shortcut " + programs_text + "\\Tessaro.lnk"},
+  };
+  for (const auto& [operation, what] : steps) {
+    SCOPED_TRACE(operation);
+    sim::SimulatedWindows world;
+    world.core.fail_operation(operation, u"", 0x80070005u);
+    EXPECT_EQ(run(world, logged_install(), payload_of(release_files("new"))), 1);
+    const std::vector<std::string> lines = log_lines(world);
+    EXPECT_TRUE(has_line(lines, "failed: " + what + ": os error -2147024891")) << all_of(lines);
+    EXPECT_EQ(world.com.outstanding_references(), 0u);
+    EXPECT_EQ(world.com.extra_releases(), 0u);
+  }
+}
+
+TEST(RunLog, AnEarlierLogIsReplaced) {
+  sim::SimulatedWindows world;
+  world.files.add_file(log_file, "the log of another run\r\n");
+  EXPECT_EQ(run(world, logged_install(), payload_of(release_files("new"))), 0);
+  const std::vector<std::string> lines = log_lines(world);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), std::string("Tessaro Setup ") + SETUP_VERSION + ": install");
+}
+
+// Each line is flushed as it is written: wherever a run stops, the log holds whole lines, the
+// header first, and every line that was written before the stop.
+TEST(RunLog, ACrashAnywhereLeavesTheLinesWrittenBeforeIt) {
+  const Bytes payload = payload_of(release_files("new"));
+  std::vector<std::string> complete;
+  std::size_t calls = 0;
+  std::size_t created = 0;  // the fallible call that made the log
+  {
+    sim::SimulatedWindows world;
+    run(world, logged_install(), payload);
+    complete = log_lines(world);
+    calls = world.core.fallible_calls();
+    std::size_t call = 0;
+    for (const sim::CallRecord& record : world.core.calls()) {
+      if (!record.fallible) continue;
+      ++call;
+      if (record.operation == "create_file" && record.subject == log_file) created = call;
+    }
+  }
+  ASSERT_GT(created, 0u);
+  std::size_t kept = 0;
+  for (std::size_t at = created + 1; at <= calls; ++at) {
+    SCOPED_TRACE("crash at call " + std::to_string(at));
+    sim::SimulatedWindows world;
+    world.core.crash_at(at);
+    run(world, logged_install(), payload);
+    world.files.lose_unflushed();
+    world.core.clear_faults();
+    const std::vector<std::string> lines = log_lines(world);
+    ASSERT_LE(lines.size(), complete.size());
+    EXPECT_TRUE(std::equal(lines.begin(), lines.end(), complete.begin())) << all_of(lines);
+    // A later stop never keeps fewer lines: what was written stays.
+    EXPECT_GE(lines.size(), kept);
+    kept = lines.size();
+    if (HasFailure()) break;
+  }
+  // Stopped at its very last call, the run has lost at most the lines after it.
+  EXPECT_GE(kept + 2, complete.size());
+}
+
+struct LogFailure {
+  const char* name;
+  std::function<void(sim::SimulatedWindows&)> prepare;
+  std::string path;
+  std::string reason;
+};
+
+void PrintTo(const LogFailure& c, std::ostream* out) { *out << c.name; }
+
+class LogNotCreatable : public testing::TestWithParam<LogFailure> {};
+
+TEST_P(LogNotCreatable, StopsTheRunBeforeAnythingChanges) {
+  const LogFailure& c = GetParam();
+  for (const bool uninstall : {false, true}) {
+    SCOPED_TRACE(uninstall ? "uninstall" : "install");
+    sim::SimulatedWindows world;
+    if (uninstall) install_then_start_uninstaller(world, payload_of(release_files("new")));
+    c.prepare(world);
+    const sim::WorldState before = world.state();
+    const int code = uninstall ? run(world, Uninstall{.quiet = true, .log_path = c.path}, Bytes{})
+                               : run(world, Install{.quiet = true, .launch = false, .log_path = c.path},
+                                     payload_of(release_files("new")));
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(world.process.standard_error(),
+              "The log file " + c.path + " could not be created: " + c.reason + ". Nothing was changed.\n");
+    EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+    EXPECT_EQ(world.core.count("create_mutex"), uninstall ? 1u : 0u) << "the lock was taken";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Log, LogNotCreatable,
+    testing::Values(
+        LogFailure{"MissingFolder", [](sim::SimulatedWindows&) {}, "C:\\Users\\Ann\\Nowhere\\setup.log",
+                   "The system cannot find the path specified. (os error 3)"},
+        LogFailure{"EarlierLogHeldOpen",
+                   [](sim::SimulatedWindows& world) {
+                     world.files.add_file(log_file, "held");
+                     world.files.hold_open(log_file);
+                   },
+                   log_text, "The process cannot access the file because it is being used by another process. (os error 32)"},
+        LogFailure{"AccessDenied",
+                   [](sim::SimulatedWindows& world) {
+                     world.core.fail_operation("create_file", u"setup.log", win32_error::access_denied);
+                   },
+                   log_text, "Access is denied. (os error 5)"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace tessaro::test
