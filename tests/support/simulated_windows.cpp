@@ -18,6 +18,7 @@ void collect(const SimulatedFileSystem& files, const NativePath& folder, WorldSt
       collect(files, path, state);
     } else {
       state.files[from_wide_lossy(path)] = files.content(path).value_or("");
+      if (const std::uint32_t bits = files.attributes(path); bits != 0) state.attributes[from_wide_lossy(path)] = bits;
     }
   }
 }
@@ -36,6 +37,7 @@ std::vector<std::string> lines(const WorldState& state) {
   std::vector<std::string> out;
   for (const auto& folder : state.folders) out.push_back("folder " + folder);
   for (const auto& [path, content] : state.files) out.push_back("file " + path + " = [" + content + "]");
+  for (const auto& [path, bits] : state.attributes) out.push_back("attributes " + path + " = " + std::to_string(bits));
   for (const auto& [key, values] : state.registry) {
     out.push_back("key " + key);
     for (const auto& [name, data] : values) out.push_back("value " + key + "\\" + name + " = " + data_text(data));

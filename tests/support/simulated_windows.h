@@ -27,6 +27,7 @@ namespace tessaro::sim {
 struct WorldState {
   std::map<std::string, std::string> files;  // full path (UTF-8, as stored) -> content
   std::vector<std::string> folders;          // full paths, sorted
+  std::map<std::string, std::uint32_t> attributes;  // full path -> attribute bits, for files that have any
   // key -> its values in the order first written, each as name and typed data.
   std::map<std::string, std::vector<std::pair<std::string, RegistryData>>> registry;
   friend bool operator==(const WorldState&, const WorldState&) = default;
