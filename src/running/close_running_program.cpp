@@ -6,8 +6,8 @@
 namespace tessaro {
 namespace {
 
-CloseOutcome probe_files(FileSystemApi& files, std::span<const NativePath> paths) {
-  std::vector<std::string> in_use = find_files_in_use(files, paths);
+CloseOutcome probe_files(ClosingSystem system, std::span<const NativePath> paths) {
+  std::vector<std::string> in_use = find_files_in_use(system.files, system.process, paths);
   if (in_use.empty()) return close_outcome::NothingRunning{};
   return close_outcome::StillRunning{std::move(in_use)};
 }
@@ -47,11 +47,11 @@ CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, Lang lang, std:
 
   // Failures up to the question are not reported: the probe decides instead.
   const auto session = start_session_with(restart_manager, paths);
-  if (!session) return probe_files(system.files, paths);
+  if (!session) return probe_files(system, paths);
   const auto running = list_affected_programs(restart_manager, *session);
   if (!running) {
     restart_manager.rm_end_session(*session);
-    return probe_files(system.files, paths);
+    return probe_files(system, paths);
   }
   if (running->empty()) {
     restart_manager.rm_end_session(*session);

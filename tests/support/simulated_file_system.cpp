@@ -215,10 +215,12 @@ bool SimulatedFileSystem::is_directory(const NativePath& path) const {
 
 std::vector<NativePath> SimulatedFileSystem::list(const NativePath& folder) const {
   const std::u16string folder_key = place_of(folder).key;
+  const std::u16string prefix = folder_key.ends_with(u'\\') ? folder_key : folder_key + u'\\';
   std::vector<NativePath> names;
-  for (const auto& [key, node] : nodes_) {
-    const Place place = place_of(node->path);
-    if (place.parent_key == folder_key) names.push_back(place.name);
+  // Keys are the stored paths folded unit by unit, so a child's key and path have one length.
+  for (auto it = nodes_.lower_bound(prefix); it != nodes_.end() && it->first.starts_with(prefix); ++it) {
+    if (it->first.size() == prefix.size() || it->first.find(u'\\', prefix.size()) != std::u16string::npos) continue;
+    names.push_back(it->second->path.substr(prefix.size()));
   }
   std::sort(names.begin(), names.end());
   return names;
