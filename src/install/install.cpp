@@ -197,10 +197,10 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
   return std::pair{*staged, std::move(installed)};
 }
 
-// After a failed first install the folder that it created goes again, with the manifest that
-// named what the failure was to remove. When anything of ours may still be there, because a
-// cleanup failed too, the manifest stays to name it.
-void remove_created_folder(InstallRun& run) {
+// A failed first install leaves the folder as it found it: the manifest that named what the
+// failure was to remove goes, and so does the folder when the install made it. When anything
+// of ours may still be there, because a cleanup failed too, the manifest stays to name it.
+void undo_first_install(InstallRun& run, bool made_folder) {
   FileSystemApi& files = run.system.files;
   for (const std::string& name : run.names) {
     for (const std::string& left : {name, staging_name(name), backup_name(name)}) {
@@ -211,7 +211,7 @@ void remove_created_folder(InstallRun& run) {
   for (const std::string& name : {std::string(manifest_file_name), staging_name(manifest_file_name)}) {
     (void)run.files.delete_file(join_path(run.folder, name));
   }
-  (void)files.remove_directory(to_wide(run.folder));
+  if (made_folder) (void)files.remove_directory(to_wide(run.folder));
 }
 
 std::unexpected<InstallError> missing(std::string what, IoError error) {
@@ -308,7 +308,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
                  std::move(names), std::move(dropped), app.display_name + ".lnk"};
   const auto placed = place_files(run);
   if (!placed) {
-    if (*created) remove_created_folder(run);
+    if (!run.old_manifest) undo_first_install(run, *created);
     return std::unexpected(placed.error());
   }
   const auto registered = register_installation(run, lang, *texts, program_path, placed->first);

@@ -561,6 +561,113 @@ TEST(Install, FolderPathWithADoubleQuoteIsRefusedBeforeAnythingChanges) {
   EXPECT_EQ(world.shell.change_notifications(), 0u);
 }
 
+// A manifest that is there but cannot be read may name an installation: without it the gate
+// and the stale-file removal would be skipped, so nothing is changed.
+struct UnreadableCase {
+  std::string label;
+  void (*arrange)(sim::SimulatedWindows&);
+  Win32Code code;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.label; }
+
+class UnreadableOldManifest : public testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadableOldManifest, StopsTheInstallBeforeAnythingChanges) {
+  sim::SimulatedWindows world;
+  const auto old_files = release("old");
+  plant(world, manifest_text("2.0.0", old_files), old_files);
+  GetParam().arrange(world);
+  const sim::WorldState before = world.state();
+
+  const auto result = run_install(world, *payload_of(release("new")));
+
+  EXPECT_EQ(result, std::unexpected(InstallError{UnreadableManifest{at("tessaro-install.txt"),
+                                                                    IoError::os(GetParam().code)}}));
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+  EXPECT_EQ(world.restart_manager.sessions_started(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Install, UnreadableOldManifest,
+    testing::Values(UnreadableCase{"HeldByAnotherProcess",
+                                   [](sim::SimulatedWindows& w) { w.files.hold_open(at("tessaro-install.txt")); },
+                                   win32_error::sharing_violation},
+                    UnreadableCase{"ReadFails",
+                                   [](sim::SimulatedWindows& w) {
+                                     w.core.fail_operation("read_file", u"tessaro-install.txt", win32_error::io_device);
+                                   },
+                                   win32_error::io_device}),
+    [](const auto& test) { return test.param.label; });
+
+// Before the files are staged the manifest names the old entries and the new ones, under the
+// old version: whatever an interruption leaves of the setup's is named by it.
+TEST(Install, BeforeTheSwapTheManifestNamesOldAndNewEntriesUnderTheOldVersion) {
+  sim::SimulatedWindows world;
+  std::vector<File> old_files{{EntryRole::Program, "tessaro-desktop.exe", "old program"},
+                              {EntryRole::File, "old.dll", "old library"},
+                              {EntryRole::Uninstaller, "uninstall.exe", "old uninstaller"}};
+  plant(world, manifest_text("1.0.0-alpha", old_files, "Tessaro Classic.lnk"), old_files);
+  world.core.fail_operation("move_file", at("tessaro-desktop.exe"), win32_error::io_device);
+
+  const auto payload = payload_of(release("new"));
+  EXPECT_EQ(run_install(world, *payload), std::unexpected(InstallError{IoError::os(win32_error::io_device)}));
+
+  EXPECT_EQ(world.files.content(at("tessaro-install.txt")),
+            comment + "version 1.0.0-alpha\nprogram tessaro-desktop.exe\nfile lib.dll\nfile THIRD-PARTY-NOTICES.txt\n"
+                      "uninstaller uninstall.exe\nfile old.dll\nshortcut Tessaro Classic.lnk\n");
+  expect_files(world, old_files);
+  EXPECT_EQ(folder_names(world), sorted({"old.dll", "tessaro-desktop.exe", "tessaro-install.txt", "uninstall.exe"}));
+}
+
+TEST(Install, AStaleFileThatCannotBeDeletedStaysNamedAndTheUninstallerRemovesItLater) {
+  sim::SimulatedWindows world;
+  std::vector<File> old_files = release("old");
+  old_files.push_back(File{EntryRole::File, "old.dll", "old.dll old"});
+  plant(world, manifest_text("1.0.0-alpha", old_files), old_files);
+  world.core.fail_operation("delete_file", at("old.dll"), win32_error::io_device);
+
+  const auto payload = payload_of(release("new"));
+  ASSERT_TRUE(run_install(world, *payload));
+
+  std::vector<File> recorded = payload->files;
+  recorded.push_back(File{EntryRole::File, "old.dll", ""});
+  EXPECT_EQ(world.files.content(at("tessaro-install.txt")), manifest_text("1.0.0-beta.1", recorded));
+  EXPECT_EQ(world.files.content(at("old.dll")), "old.dll old");
+}
+
+struct FailedFirstInstallCase {
+  std::string label;
+  bool folder_there_before;
+};
+
+void PrintTo(const FailedFirstInstallCase& c, std::ostream* out) { *out << c.label; }
+
+class FailedFirstInstall : public testing::TestWithParam<FailedFirstInstallCase> {};
+
+TEST_P(FailedFirstInstall, RemovesTheFolderOnlyWhenItMadeIt) {
+  sim::SimulatedWindows world;
+  if (GetParam().folder_there_before) world.files.add_directory(folder);
+  world.core.fail_operation("write_file", u"lib.dll.tessaro-new", win32_error::disk_full);
+  const sim::WorldState before = world.state();
+
+  const auto result = run_install(world, *payload_of(release("new")));
+
+  EXPECT_EQ(result, std::unexpected(InstallError{IoError::os(win32_error::disk_full)}));
+  sim::WorldState expected = before;
+  // The known folder around it stays, as the lookup made it.
+  if (!GetParam().folder_there_before) {
+    expected.folders.push_back(from_wide_lossy(*parent_folder(folder)));
+    std::ranges::sort(expected.folders);
+  }
+  EXPECT_EQ(world.state(), expected) << sim::difference(expected, world.state());
+}
+
+INSTANTIATE_TEST_SUITE_P(Install, FailedFirstInstall,
+                         testing::Values(FailedFirstInstallCase{"MadeTheFolder", false},
+                                         FailedFirstInstallCase{"FoundTheFolderEmpty", true}),
+                         [](const auto& test) { return test.param.label; });
+
 TEST(Install, EmptyPayloadFailsBeforeTheKnownFolderIsAskedFor) {
   sim::SimulatedWindows world;
   const auto result = run_install(world, *payload_of({}));
