@@ -172,9 +172,9 @@ struct InstallRun {
 // version. Returns the total size and the manifest on disk.
 std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(InstallRun& run) {
   const auto& entries = run.payload.entries;
-  const Manifest& old_or_none = run.old_manifest ? *run.old_manifest : Manifest{};
-  Manifest journal = manifest_of(old_or_none.version, entries, run.dropped,
-                                 run.old_manifest && old_or_none.shortcut ? old_or_none.shortcut : run.shortcut_name);
+  const std::optional<Manifest>& old = run.old_manifest;
+  const Manifest journal = manifest_of(old ? old->version : std::string(), entries, run.dropped,
+                                       old ? old->shortcut : run.shortcut_name);
   if (journal != run.old_manifest) {
     if (auto committed = commit_manifest(run.files, run.folder, render_manifest(journal)); !committed) {
       return std::unexpected(committed.error());
@@ -304,8 +304,15 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   if (!created) return io_failure(created.error());
 
   std::vector<ManifestEntry> dropped = dropped_entries(*old_manifest, names);
-  InstallRun run{system,          FileRetry(system.files, system.process), app, payload, *folder, std::move(*old_manifest),
-                 std::move(names), std::move(dropped), app.display_name + ".lnk"};
+  InstallRun run{.system = system,
+                 .files = FileRetry(system.files, system.process),
+                 .app = app,
+                 .payload = payload,
+                 .folder = *folder,
+                 .old_manifest = std::move(*old_manifest),
+                 .names = std::move(names),
+                 .dropped = std::move(dropped),
+                 .shortcut_name = app.display_name + ".lnk"};
   const auto placed = place_files(run);
   if (!placed) {
     if (!run.old_manifest) undo_first_install(run, *created);
