@@ -170,7 +170,8 @@ int run_uninstall(WindowsApi& system, Ui& ui, Lang lang) {
   const std::string path_text = user_data_text(system.process);
   const std::optional<NativePath> temp = temp_folder(system.process);
 
-  const auto read = read_manifest(system.files, *folder);
+  FileRetry files(system.files, system.process);
+  const auto read = files.while_held_elsewhere([&] { return read_manifest(system.files, *folder); });
   if (!read) {
     const IoError error = IoError::os(read.error());
     return failure_ending(system.process, ui, lang, UnreadableManifest{join_path(*folder, manifest_file_name), error});
@@ -181,7 +182,6 @@ int run_uninstall(WindowsApi& system, Ui& ui, Lang lang) {
   if (auto closed = close_program(system, ui, lang, *folder, *manifest); !closed) {
     return failure_ending(system.process, ui, lang, closed.error());
   }
-  FileRetry files(system.files, system.process);
   if (auto removed = remove_installation(system, files, *folder, *self_path, *manifest); !removed) {
     return failure_ending(system.process, ui, lang, removed.error());
   }

@@ -154,7 +154,7 @@ std::expected<void, IoError> register_uninstall_entry(RegistryApi& registry, con
 // What one install works with once it has decided to go ahead.
 struct InstallRun {
   WindowsApi& system;
-  FileRetry files;
+  FileRetry& files;
   const AppInfo& app;
   const Payload& payload;
   NativePath folder;
@@ -288,7 +288,8 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   if (auto in_the_way = folder_in_the_way(system.files, *folder, names)) {
     return std::unexpected(InstallError{FolderInTheWay{*in_the_way}});
   }
-  auto old_manifest = read_manifest(system.files, *folder);
+  FileRetry files(system.files, system.process);
+  auto old_manifest = files.while_held_elsewhere([&] { return read_manifest(system.files, *folder); });
   if (!old_manifest) {
     return std::unexpected(
         InstallError{UnreadableManifest{join_path(*folder, manifest_file_name), IoError::os(old_manifest.error())}});
@@ -305,7 +306,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
 
   std::vector<ManifestEntry> dropped = dropped_entries(*old_manifest, names);
   InstallRun run{.system = system,
-                 .files = FileRetry(system.files, system.process),
+                 .files = files,
                  .app = app,
                  .payload = payload,
                  .folder = *folder,

@@ -600,6 +600,19 @@ INSTANTIATE_TEST_SUITE_P(
                                    win32_error::io_device}),
     [](const auto& test) { return test.param.label; });
 
+TEST(Install, AManifestHeldForAMomentIsWaitedFor) {
+  sim::SimulatedWindows world;
+  const auto old_files = release("old");
+  plant(world, manifest_text("1.0.0-alpha", old_files), old_files);
+  world.files.hold_open(at("tessaro-install.txt"), 1500);
+
+  const auto payload = payload_of(release("new"));
+  ASSERT_TRUE(run_install(world, *payload));
+
+  expect_files(world, payload->files);
+  EXPECT_GE(world.process.slept_milliseconds(), 1500u);
+}
+
 // Before the files are staged the manifest names the old entries and the new ones, under the
 // old version: whatever an interruption leaves of the setup's is named by it.
 TEST(Install, BeforeTheSwapTheManifestNamesOldAndNewEntriesUnderTheOldVersion) {
