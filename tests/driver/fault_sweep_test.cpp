@@ -145,6 +145,7 @@ References references_of(const Scenario& s) {
       },
       [&](sim::SimulatedWindows& world) { return scenario_run(s, world); }, {});
   EXPECT_EQ(fault_free.exit_code, 0) << s.name;
+  EXPECT_EQ(fault_free.world->process.sleeps(), 0u) << s.name << ": the fault-free run waited";
   for (const sim::CallRecord& call : fault_free.calls) r.operations.push_back(call.operation);
   r.after_run = fault_free.world->state();
   EXPECT_EQ(quiet_install(*fault_free.world), 0);
