@@ -1,6 +1,7 @@
 #include "posix_file_system.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +76,27 @@ Win32Result<> PosixFileSystem::delete_file(const WideString& path) { return done
 
 Win32Result<> PosixFileSystem::move_file_replace(const WideString& from, const WideString& to) {
   return done(::rename(posix_path(from).c_str(), posix_path(to).c_str()));
+}
+
+Win32Result<> PosixFileSystem::move_file(const WideString& from, const WideString& to) {
+  if (::renameat2(AT_FDCWD, posix_path(from).c_str(), AT_FDCWD, posix_path(to).c_str(), RENAME_NOREPLACE) != 0) {
+    return std::unexpected(errno == EEXIST ? win32_error::already_exists : last_error());
+  }
+  return {};
+}
+
+// A file without write permission for its owner reads as read-only.
+Win32Result<std::uint32_t> PosixFileSystem::get_file_attributes(const WideString& path) {
+  struct stat status{};
+  if (::stat(posix_path(path).c_str(), &status) != 0) return std::unexpected(last_error());
+  std::uint32_t attributes = S_ISDIR(status.st_mode) ? file_attribute::directory : 0;
+  if ((status.st_mode & S_IWUSR) == 0) attributes |= file_attribute::read_only;
+  return attributes == 0 ? file_attribute::normal : attributes;
+}
+
+Win32Result<> PosixFileSystem::set_file_attributes(const WideString& path, std::uint32_t attributes) {
+  const bool read_only = (attributes & file_attribute::read_only) != 0;
+  return done(::chmod(posix_path(path).c_str(), read_only ? 0444 : 0644));
 }
 
 Win32Result<FileMetadata> PosixFileSystem::query_metadata(const WideString& path) {

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "driver/same_path.h"
+#include "install/file_swap.h"
 #include "install/install.h"
 #include "manifest/manifest.h"
 #include "manifest/name_rules.h"
 #include "messages/catalogue.h"
 #include "payload/remove_file_if_present.h"
 #include "running/close_running_program.h"
+#include "windows/file_retry.h"
 #include "windows/known_folders.h"
 #include "windows/native_path.h"
 #include "windows/registry.h"
@@ -66,12 +68,16 @@ Step check_origin(WindowsApi& system, const NativePath& folder, const NativePath
   return {};
 }
 
+// The program files, and their backup names: a running program can be renamed, and an
+// interrupted update leaves it running from its backup name.
 Step close_program(WindowsApi& system, Ui& ui, Lang lang, const NativePath& folder, const Manifest& manifest) {
   std::vector<NativePath> in_use;
   for (const ManifestEntry& entry : manifest.entries) {
     if (entry.role == EntryRole::Uninstaller) continue;
-    NativePath path = join_path(folder, entry.name);
-    if (is_existing_file(system.files, path)) in_use.push_back(std::move(path));
+    for (const std::string& name : {entry.name, backup_name(entry.name)}) {
+      NativePath path = join_path(folder, name);
+      if (is_existing_file(system.files, path)) in_use.push_back(std::move(path));
+    }
   }
   if (auto closed = close_running_program(system, ui, lang, in_use); !closed) {
     return std::unexpected(to_uninstall_error(closed.error()));
@@ -79,19 +85,28 @@ Step close_program(WindowsApi& system, Ui& ui, Lang lang, const NativePath& fold
   return {};
 }
 
+// Deletes a file of the installation, which may be missing. A folder at its name is not the
+// installation's (it only ever makes files), so what it holds is left alone, and so is the folder.
+Step remove_owned(FileRetry& files, const NativePath& path) {
+  const auto deleted = files.delete_file(path);
+  if (deleted || is_not_found(deleted.error())) return {};
+  if (deleted.error() == win32_error::access_denied) {
+    const auto metadata = files.files().query_metadata(to_wide(path));
+    if (metadata && metadata->is_directory) return {};
+  }
+  return std::unexpected(to_uninstall_error(file_step_error(path, deleted.error())));
+}
+
 // Each entry's file with the staging and backup names that an interrupted install may have
 // left; the running uninstaller itself stays until it moves away.
-Step remove_files(FileSystemApi& files, const NativePath& folder, const NativePath& self_path,
-                  const Manifest& manifest) {
+Step remove_files(FileRetry& files, const NativePath& folder, const NativePath& self_path, const Manifest& manifest) {
   for (const ManifestEntry& entry : manifest.entries) {
     for (const std::string& leftover : {staging_name(entry.name), backup_name(entry.name)}) {
-      if (auto removed = remove_file_if_present(files, join_path(folder, leftover)); !removed) {
-        return io_failure(removed.error());
-      }
+      if (auto removed = remove_owned(files, join_path(folder, leftover)); !removed) return removed;
     }
     const NativePath path = join_path(folder, entry.name);
-    if (entry.role == EntryRole::Uninstaller && same_path(files, path, self_path)) continue;
-    if (auto removed = remove_file_if_present(files, path); !removed) return io_failure(removed.error());
+    if (entry.role == EntryRole::Uninstaller && same_path(files.files(), path, self_path)) continue;
+    if (auto removed = remove_owned(files, path); !removed) return removed;
   }
   return {};
 }
@@ -135,31 +150,34 @@ Step remove_uninstall_entry(RegistryApi& registry, const NativePath& folder) {
   return {};
 }
 
-Step remove_installation(WindowsApi& system, const NativePath& folder, const NativePath& self_path,
+Step remove_installation(WindowsApi& system, FileRetry& files, const NativePath& folder, const NativePath& self_path,
                          const Manifest& manifest) {
-  if (auto removed = remove_files(system.files, folder, self_path, manifest); !removed) return removed;
+  if (auto removed = remove_files(files, folder, self_path, manifest); !removed) return removed;
   if (auto removed = remove_shortcut(system, manifest); !removed) return removed;
   if (auto removed = remove_url_protocol(system.registry, folder, manifest); !removed) return removed;
   if (auto removed = remove_uninstall_entry(system.registry, folder); !removed) return removed;
   system.shell.sh_change_notify(shcne_assocchanged, shcnf_idlist);
-  // The manifest goes last, so that a run that stopped early can be started again.
-  if (auto removed = remove_file_if_present(system.files, join_path(folder, manifest_file_name)); !removed) {
-    return io_failure(removed.error());
+  // The manifest goes last, so that a run that stopped early can be started again; a commit
+  // that an install did not finish may have left its staging file.
+  if (auto removed = remove_owned(files, join_path(folder, staging_name(manifest_file_name))); !removed) {
+    return removed;
   }
-  return {};
+  return remove_owned(files, join_path(folder, manifest_file_name));
 }
 
 // A running executable cannot be deleted, but it can be renamed out of the folder. Whether it
 // went: without a temporary folder, or when the rename fails (the temporary folder on another
-// volume), it stays, and with it the folder.
-bool move_self_away(WindowsApi& system, const NativePath& self_path, const std::optional<NativePath>& temp) {
+// volume), it stays, and with it the folder. A moved file keeps its read-only attribute, which
+// a later uninstall with the same process id clears on the one it replaces.
+bool move_self_away(WindowsApi& system, FileRetry& files, const NativePath& self_path,
+                    const std::optional<NativePath>& temp) {
   if (!temp) {
     system.log.note("ignored", "no temporary folder: the uninstaller and its folder stay");
     return false;
   }
   const NativePath target =
       join_path(*temp, "tessaro-uninstall-" + std::to_string(system.process.current_process_id()) + ".exe");
-  if (!system.files.move_file_replace(to_wide(self_path), to_wide(target))) {
+  if (!files.move_file_replace(self_path, target)) {
     system.log.note("ignored", "the uninstaller stays in its folder");
     return false;
   }
@@ -186,7 +204,13 @@ int run_uninstall(WindowsApi& system, Ui& ui, Lang lang) {
   const std::string path_text = user_data_text(system.process);
   const std::optional<NativePath> temp = temp_folder(system.process);
 
-  const auto manifest = read_manifest(system.files, *folder);
+  FileRetry files(system.files, system.process, system.log);
+  const auto read = files.while_held_elsewhere([&] { return read_manifest(system.files, *folder); });
+  if (!read) {
+    const IoError error = IoError::os(read.error());
+    return failure_ending(system.process, ui, lang, UnreadableManifest{join_path(*folder, manifest_file_name), error});
+  }
+  const std::optional<Manifest>& manifest = *read;
   if (!manifest) return failure_ending(system.process, ui, lang, NoInstallation{});
   if (auto ours = check_origin(system, *folder, *self_path, *manifest); !ours) {
     return failure_ending(system.process, ui, lang, ours.error());
@@ -195,12 +219,12 @@ int run_uninstall(WindowsApi& system, Ui& ui, Lang lang) {
   if (auto closed = close_program(system, ui, lang, *folder, *manifest); !closed) {
     return failure_ending(system.process, ui, lang, closed.error());
   }
-  if (auto removed = remove_installation(system, *folder, *self_path, *manifest); !removed) {
+  if (auto removed = remove_installation(system, files, *folder, *self_path, *manifest); !removed) {
     return failure_ending(system.process, ui, lang, removed.error());
   }
   // Removing the folder only succeeds when it is empty: files the manifest does not name stay,
   // and so does a folder that still holds the uninstaller.
-  if (move_self_away(system, *self_path, temp) && !system.files.remove_directory(to_wide(*folder))) {
+  if (move_self_away(system, files, *self_path, temp) && !system.files.remove_directory(to_wide(*folder))) {
     system.log.note("ignored", "the folder stays with what the manifest does not name");
   }
   ui.info(message(lang, "installer.uninstalled", {{"path", path_text}}));

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <vector>
 
 #include "manifest/name_rules.h"
-#include "payload/remove_file_if_present.h"
 #include "payload/write_new_file.h"
 #include "windows/native_path.h"
 #include "windows/wide_text.h"
@@ -13,80 +11,122 @@
 namespace tessaro {
 namespace {
 
-std::unexpected<IoError> os_failure(Win32Code code) { return std::unexpected(IoError::os(code)); }
+// MoveFileExW without replacing answers ERROR_ALREADY_EXISTS for a taken name; some file
+// systems answer ERROR_FILE_EXISTS.
+bool name_taken(Win32Code code) { return code == win32_error::already_exists || code == win32_error::file_exists; }
 
-// A file or a folder, through a query that follows links. A query that fails for any reason
-// counts as absence; the staged rename then replaces what stands there without a backup.
-bool exists(FileSystemApi& files, const NativePath& path) { return files.query_metadata(to_wide(path)).has_value(); }
+// Deleted, or not there to begin with.
+bool gone(const Win32Result<>& deleted) { return deleted || is_not_found(deleted.error()); }
 
-void delete_ignoring_errors(FileSystemApi& files, const NativePath& path) { (void)files.delete_file(to_wide(path)); }
-
-std::expected<void, IoError> move_replacing(FileSystemApi& files, const NativePath& from, const NativePath& to) {
-  if (auto moved = files.move_file_replace(to_wide(from), to_wide(to)); !moved) return os_failure(moved.error());
-  return {};
-}
-
-// Moves whatever stands at target to backup, clearing a backup left by an earlier run first.
-std::expected<void, IoError> move_aside(FileSystemApi& files, const NativePath& target, const NativePath& backup) {
-  if (auto removed = remove_file_if_present(files, backup); !removed) return removed;
-  return move_replacing(files, target, backup);
-}
-
-std::expected<void, IoError> place(FileSystemApi& files, const NativePath& folder, const std::string& name,
-                                   std::vector<SwapRecord>& records) {
-  SwapRecord record{join_path(folder, name), std::nullopt};
-  if (exists(files, record.target)) {
-    NativePath backup = join_path(folder, backup_name(name));
-    if (auto moved = move_aside(files, record.target, backup); !moved) return moved;
-    record.backup = std::move(backup);
+// Moves the installed file at target to backup; whether there was one. Only "not found" means
+// that nothing is installed under the name. A backup that an earlier run left is deleted first,
+// and only when target holds a file to take its place: with target missing, that backup may be
+// the only copy of what was installed.
+std::expected<bool, InstallError> move_aside(FileRetry& files, const NativePath& target, const NativePath& backup) {
+  bool cleared = false;
+  for (;;) {
+    const auto moved = files.move_file(target, backup);
+    if (moved) return true;
+    if (is_not_found(moved.error())) return false;
+    if (cleared || !name_taken(moved.error())) return std::unexpected(file_step_error(target, moved.error()));
+    if (auto removed = files.delete_file(backup); !gone(removed)) {
+      return std::unexpected(file_step_error(backup, removed.error()));
+    }
+    cleared = true;
   }
+}
+
+std::expected<void, InstallError> place(FileRetry& files, const NativePath& folder, const std::string& name,
+                                        SwapRecords& records) {
+  SwapRecord record{join_path(folder, name), join_path(folder, staging_name(name)), join_path(folder, backup_name(name))};
+  // Any failure to move the installed file aside fails the swap before the name is touched.
+  const auto moved_aside = move_aside(files, record.target, record.backup);
+  if (!moved_aside) return std::unexpected(moved_aside.error());
+  record.moved_aside = *moved_aside;
   records.push_back(record);
-  return move_replacing(files, join_path(folder, staging_name(name)), record.target);
-}
-
-// Puts back what the records say was there, last to first. Nothing here can be reported:
-// a backup that cannot be renamed back stays under its backup name.
-void roll_back(FileSystemApi& files, const std::vector<SwapRecord>& records) {
-  for (auto record = records.rbegin(); record != records.rend(); ++record) {
-    delete_ignoring_errors(files, record->target);
-    if (record->backup) (void)files.move_file_replace(to_wide(*record->backup), to_wide(record->target));
+  if (auto placed = files.move_file(record.staging, record.target); !placed) {
+    return std::unexpected(file_step_error(record.staging, placed.error()));
   }
+  records.back().placed = true;
+  return {};
 }
 
 }  // namespace
 
-std::expected<void, IoError> swap_in(FileSystemApi& files, const NativePath& folder,
-                                     std::span<const std::string> names) {
-  std::vector<SwapRecord> records;
+InstallError file_step_error(const NativePath& path, Win32Code code) {
+  if (!is_held_elsewhere(code)) return IoError::os(code);
+  const auto name = final_component(path);
+  return StillRunning{{from_wide_lossy(name.value_or(path))}};
+}
+
+std::expected<SwapRecords, InstallError> swap_in(FileRetry& files, const NativePath& folder,
+                                                 std::span<const std::string> names) {
+  SwapRecords records;
   for (const std::string& name : names) {
     if (auto placed = place(files, folder, name, records); !placed) {
       roll_back(files, records);
-      return placed;
+      return std::unexpected(placed.error());
     }
+  }
+  return records;
+}
+
+void roll_back(FileRetry& files, const SwapRecords& records) {
+  files.log().note("rolled back", "the files placed so far go back to what stood there before");
+  for (auto record = records.rbegin(); record != records.rend(); ++record) {
+    // Nothing moved and nothing placed: whatever stands at the name was never touched.
+    if (!record->moved_aside && !record->placed) continue;
+    const auto restored = files.move_file_replace(record->backup, record->target);
+    if (restored) continue;
+    if (!record->moved_aside) {
+      // No backup, and none was made: nothing stood at the name before, so the placed file goes.
+      if (is_not_found(restored.error())) files.delete_if_possible(record->target);
+    } else if (!record->placed) {
+      // The installed file is stuck under its backup name: a complete new file is better at the
+      // name than none, and the next run puts it right.
+      (void)files.move_file(record->staging, record->target);
+    }
+  }
+}
+
+void discard_staged(FileRetry& files, const NativePath& folder, std::span<const std::string> names) {
+  for (const std::string& name : names) files.delete_if_possible(join_path(folder, staging_name(name)));
+}
+
+std::expected<void, InstallError> commit_manifest(FileRetry& files, const NativePath& folder, std::string_view text) {
+  const NativePath staging = join_path(folder, staging_name(manifest_file_name));
+  // The write deletes a leftover itself, but without waiting for a holder.
+  if (auto removed = files.delete_file(staging); !gone(removed)) {
+    return std::unexpected(file_step_error(staging, removed.error()));
+  }
+  if (auto written = write_new_file(files.files(), staging, std::as_bytes(std::span(text))); !written) {
+    return std::unexpected(written.error());
+  }
+  const NativePath manifest = join_path(folder, manifest_file_name);
+  if (auto renamed = files.move_file_replace(staging, manifest); !renamed) {
+    return std::unexpected(file_step_error(manifest, renamed.error()));
   }
   return {};
 }
 
-void discard_staged(FileSystemApi& files, const NativePath& folder, std::span<const std::string> names) {
-  for (const std::string& name : names) delete_ignoring_errors(files, join_path(folder, staging_name(name)));
+void remove_backups(FileRetry& files, const NativePath& folder, std::span<const std::string> names) {
+  for (const std::string& name : names) files.delete_if_possible(join_path(folder, backup_name(name)));
 }
 
-std::expected<void, IoError> commit_manifest(FileSystemApi& files, const NativePath& folder, std::string_view text) {
-  const NativePath staging = join_path(folder, staging_name(manifest_file_name));
-  if (auto written = write_new_file(files, staging, std::as_bytes(std::span(text))); !written) return written;
-  return move_replacing(files, staging, join_path(folder, manifest_file_name));
-}
-
-void remove_backups(FileSystemApi& files, const NativePath& folder, std::span<const std::string> names) {
-  for (const std::string& name : names) delete_ignoring_errors(files, join_path(folder, backup_name(name)));
-}
-
-void remove_stale_files(FileSystemApi& files, const NativePath& folder, std::span<const ManifestEntry> old_entries,
-                        std::span<const std::string> new_names) {
+std::vector<ManifestEntry> remove_stale_files(FileRetry& files, const NativePath& folder,
+                                              std::span<const ManifestEntry> old_entries,
+                                              std::span<const std::string> new_names) {
+  std::vector<ManifestEntry> still_there;
   for (const ManifestEntry& entry : old_entries) {
     const bool carried = std::ranges::any_of(new_names, [&](const std::string& n) { return names_equal(n, entry.name); });
-    if (!carried) delete_ignoring_errors(files, join_path(folder, entry.name));
+    if (carried) continue;
+    bool all_gone = true;
+    for (const std::string& name : {staging_name(entry.name), backup_name(entry.name), entry.name}) {
+      if (!gone(files.delete_file(join_path(folder, name)))) all_gone = false;
+    }
+    if (!all_gone) still_there.push_back(entry);
   }
+  return still_there;
 }
 
 }  // namespace tessaro

@@ -2,47 +2,69 @@
 // Moving staged files into place inside the install folder, and the cleanups after.
 //
 // Installed files are only ever replaced by renames, so an installed name holds either
-// its complete old content, nothing, or its complete new content at every moment.
+// its complete old content, nothing, or its complete new content at every moment. Every
+// rename and deletion here waits for files that other processes hold for a moment and
+// clears the read-only attribute of the setup's own files when it stands in the way
+// (FileRetry).
 
 #include <expected>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "manifest/manifest.h"
 #include "messages/errors.h"
-#include "system/file_system_api.h"
 #include "system/wide_string.h"
+#include "windows/file_retry.h"
 
 namespace tessaro {
 
+// The error of a file step that failed on path: another process still holding the file is
+// the in-use outcome, naming the file; anything else is the system's error.
+InstallError file_step_error(const NativePath& path, Win32Code code);
+
 // One name that swap_in has begun to place.
 struct SwapRecord {
-  NativePath target;                // the installed name
-  std::optional<NativePath> backup;  // where the object that stood at target was moved
+  NativePath target;         // the installed name
+  NativePath staging;        // its staging name
+  NativePath backup;         // its backup name
+  bool moved_aside = false;  // the installed file was renamed to backup
+  bool placed = false;       // the staged file was renamed onto target
   friend bool operator==(const SwapRecord&, const SwapRecord&) = default;
 };
+using SwapRecords = std::vector<SwapRecord>;
 
 // Puts each name's staged file in place of the installed one, keeping the installed one under
-// its backup name. When a step fails, everything placed so far is put back (last to first) and
-// the first error is returned; staging files not reached are left for discard_staged.
-std::expected<void, IoError> swap_in(FileSystemApi& files, const NativePath& folder,
-                                     std::span<const std::string> names);
+// its backup name. Only a not-found answer means that nothing is installed under a name, and
+// the staged file never replaces anything: a file that appeared meanwhile fails the swap. When
+// a step fails, everything placed so far is put back (last to first) and the first error is
+// returned; staging files not reached are left for discard_staged. On success the records
+// stay with the caller, which can still roll the swap back.
+std::expected<SwapRecords, InstallError> swap_in(FileRetry& files, const NativePath& folder,
+                                                 std::span<const std::string> names);
+
+// Puts back, last to first, what the records say stood at each name: one replacing rename of
+// the backup onto the name, or, where nothing stood there, the deletion of the placed file.
+// A backup that an interrupted run left at a name with nothing installed is put back too: it
+// is the last content of that name. Nothing can be reported: a backup that cannot be renamed
+// back stays under its backup name, and the name gets the new file rather than nothing.
+void roll_back(FileRetry& files, const SwapRecords& records);
 
 // Deletes each name's staging file; never fails.
-void discard_staged(FileSystemApi& files, const NativePath& folder, std::span<const std::string> names);
+void discard_staged(FileRetry& files, const NativePath& folder, std::span<const std::string> names);
 
 // Writes the manifest text under its staging name and renames it over the manifest, so the
 // old manifest is either kept whole or replaced whole.
-std::expected<void, IoError> commit_manifest(FileSystemApi& files, const NativePath& folder, std::string_view text);
+std::expected<void, InstallError> commit_manifest(FileRetry& files, const NativePath& folder, std::string_view text);
 
 // Deletes each name's backup file; never fails.
-void remove_backups(FileSystemApi& files, const NativePath& folder, std::span<const std::string> names);
+void remove_backups(FileRetry& files, const NativePath& folder, std::span<const std::string> names);
 
-// Deletes the files of the old manifest that no new name equals (ignoring ASCII letter case);
-// never fails.
-void remove_stale_files(FileSystemApi& files, const NativePath& folder, std::span<const ManifestEntry> old_entries,
-                        std::span<const std::string> new_names);
+// Deletes the files of the old manifest that no new name equals (ignoring ASCII letter case),
+// with their staging and backup names. Returns the entries of which something is still there.
+std::vector<ManifestEntry> remove_stale_files(FileRetry& files, const NativePath& folder,
+                                              std::span<const ManifestEntry> old_entries,
+                                              std::span<const std::string> new_names);
 
 }  // namespace tessaro

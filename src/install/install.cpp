@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "install/file_swap.h"
-#include "manifest/name_rules.h"
 #include "manifest/manifest.h"
+#include "manifest/name_rules.h"
 #include "messages/catalogue.h"
 #include "payload/stage_payload.h"
 #include "running/close_running_program.h"
@@ -17,6 +17,7 @@
 #include "windows/shortcut.h"
 #include "windows/uninstall_entry.h"
 #include "windows/url_protocol.h"
+#include "windows/file_retry.h"
 #include "windows/wide_text.h"
 
 namespace tessaro {
@@ -41,17 +42,19 @@ std::vector<NativePath> close_list(FileSystemApi& files, const NativePath& folde
   return list;
 }
 
-// CreateDirectoryW one level at a time, parents first; a folder that exists is fine.
-std::expected<void, IoError> create_folder_with_parents(FileSystemApi& files, const NativePath& folder) {
+// CreateDirectoryW one level at a time, parents first; a folder that exists is fine. Whether
+// this call created the folder itself.
+std::expected<bool, IoError> create_folder_with_parents(FileSystemApi& files, const NativePath& folder) {
   auto created = files.create_directory(to_wide(folder));
   if (!created && created.error() == win32_error::path_not_found) {
     const auto parent = parent_folder(folder);
     if (parent && *parent != folder) {
-      if (auto made = create_folder_with_parents(files, *parent); !made) return made;
+      if (auto made = create_folder_with_parents(files, *parent); !made) return std::unexpected(made.error());
       created = files.create_directory(to_wide(folder));
     }
   }
-  if (created || created.error() == win32_error::already_exists) return {};
+  if (created) return true;
+  if (created.error() == win32_error::already_exists) return false;
   return std::unexpected(IoError::os(created.error()));
 }
 
@@ -61,9 +64,44 @@ std::vector<std::string> entry_names(const std::vector<PayloadEntry>& entries) {
   return names;
 }
 
-Manifest new_manifest(const AppInfo& app, const std::vector<PayloadEntry>& entries, const std::string& shortcut) {
-  Manifest manifest{app.version, {}, shortcut};
+// The first of the names that the installation keeps files under (each entry's own, staging
+// and backup name, the manifest and its staging name) at which a folder stands. Renames
+// would carry such a folder around and deletions never remove it, so the install refuses it
+// before anything changes.
+std::optional<NativePath> folder_in_the_way(FileSystemApi& files, const NativePath& folder,
+                                            std::span<const std::string> names) {
+  std::vector<std::string> owned;
+  for (const std::string& name : names) {
+    owned.insert(owned.end(), {name, staging_name(name), backup_name(name)});
+  }
+  owned.insert(owned.end(), {std::string(manifest_file_name), staging_name(manifest_file_name)});
+  for (const std::string& name : owned) {
+    NativePath path = join_path(folder, name);
+    const auto metadata = files.query_metadata(to_wide(path));
+    if (metadata && metadata->is_directory) return path;
+  }
+  return std::nullopt;
+}
+
+// The old manifest's entries that the payload does not carry, in manifest order.
+std::vector<ManifestEntry> dropped_entries(const std::optional<Manifest>& old_manifest,
+                                           std::span<const std::string> names) {
+  std::vector<ManifestEntry> dropped;
+  if (!old_manifest) return dropped;
+  for (const ManifestEntry& entry : old_manifest->entries) {
+    if (std::ranges::none_of(names, [&](const std::string& n) { return names_equal(n, entry.name); })) {
+      dropped.push_back(entry);
+    }
+  }
+  return dropped;
+}
+
+// A manifest of the payload's entries, then the old ones that are still to be removed.
+Manifest manifest_of(std::string version, const std::vector<PayloadEntry>& entries,
+                     std::span<const ManifestEntry> still_there, std::optional<std::string> shortcut) {
+  Manifest manifest{std::move(version), {}, std::move(shortcut)};
   for (const PayloadEntry& entry : entries) manifest.entries.push_back(ManifestEntry{std::string(entry.name), entry.role});
+  manifest.entries.insert(manifest.entries.end(), still_there.begin(), still_there.end());
   return manifest;
 }
 
@@ -112,6 +150,120 @@ std::expected<void, IoError> register_uninstall_entry(RegistryApi& registry, con
   return write_registry_key(registry, uninstall_entry_key(info));
 }
 
+// What one install works with once it has decided to go ahead.
+struct InstallRun {
+  WindowsApi& system;
+  FileRetry& files;
+  const AppInfo& app;
+  const Payload& payload;
+  NativePath folder;
+  std::optional<Manifest> old_manifest;
+  std::vector<std::string> names;
+  std::vector<ManifestEntry> dropped;  // the old entries that the payload does not carry
+  std::string shortcut_name;
+};
+
+// Staging, the swap and the manifest that records it, as one transaction: when it fails, the
+// old files are back and the manifest names them. Before the swap the manifest is made to name
+// the old and the new entries under the old version, so that whatever a crash leaves of ours
+// is named by it or carries a staging or backup suffix; an installation without a version
+// (the first) gets an empty version, which gates nothing. After the swap it names the new
+// version. Returns the total size and the manifest on disk.
+std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(InstallRun& run) {
+  const auto& entries = run.payload.entries;
+  const std::optional<Manifest>& old = run.old_manifest;
+  const Manifest journal = manifest_of(old ? old->version : std::string(), entries, run.dropped,
+                                       old ? old->shortcut : run.shortcut_name);
+  if (journal != run.old_manifest) {
+    if (auto committed = commit_manifest(run.files, run.folder, render_manifest(journal)); !committed) {
+      return std::unexpected(committed.error());
+    }
+  }
+  const auto staged = stage_payload(run.system.files, run.folder, run.payload);
+  if (!staged) return std::unexpected(staged.error());
+  const auto swapped = swap_in(run.files, run.folder, run.names);
+  if (!swapped) {
+    discard_staged(run.files, run.folder, run.names);
+    return std::unexpected(swapped.error());
+  }
+  Manifest installed = manifest_of(run.app.version, entries, run.dropped, run.shortcut_name);
+  if (installed != journal) {
+    if (auto committed = commit_manifest(run.files, run.folder, render_manifest(installed)); !committed) {
+      roll_back(run.files, *swapped);
+      return std::unexpected(committed.error());
+    }
+  }
+  return std::pair{*staged, std::move(installed)};
+}
+
+// A failed first install leaves the folder as it found it: the manifest that named what the
+// failure was to remove goes, and so does the folder when the install made it. When anything
+// of ours may still be there, because a cleanup failed too, the manifest stays to name it.
+void undo_first_install(InstallRun& run, bool made_folder) {
+  FileSystemApi& files = run.system.files;
+  for (const std::string& name : run.names) {
+    for (const std::string& left : {name, staging_name(name), backup_name(name)}) {
+      const auto there = files.query_metadata(to_wide(join_path(run.folder, left)));
+      if (there || !is_not_found(there.error())) return;
+    }
+  }
+  for (const std::string& name : {std::string(manifest_file_name), staging_name(manifest_file_name)}) {
+    run.files.delete_if_possible(join_path(run.folder, name));
+  }
+  if (made_folder && !files.remove_directory(to_wide(run.folder))) {
+    run.system.log.note("ignored", "the install folder stays");
+  }
+}
+
+std::unexpected<InstallError> missing(std::string what, IoError error) {
+  return std::unexpected(InstallError{Incomplete{std::move(what), std::move(error)}});
+}
+
+// The registrations and the shortcut, which later runs overwrite, so none is undone.
+std::expected<void, InstallError> register_installation(InstallRun& run, Lang lang, const PathTexts& texts,
+                                                        const NativePath& program_path, std::uint64_t total_size) {
+  WindowsApi& system = run.system;
+  if (auto registered = register_url_protocol(system.registry, run.app, texts.program); !registered) {
+    return missing("the URL protocol registration", registered.error());
+  }
+  if (auto registered = register_uninstall_entry(system.registry, run.app, texts, total_size); !registered) {
+    return missing("the uninstall entry", registered.error());
+  }
+  auto programs = known_folder_path(system.shell, known_folder::programs, kf_flag_create);
+  if (!programs) return missing("the Start-menu shortcut", programs.error());
+  const auto& old_shortcut = run.old_manifest ? run.old_manifest->shortcut : std::nullopt;
+  if (old_shortcut && *old_shortcut != run.shortcut_name) {
+    run.files.delete_if_possible(join_path(*programs, *old_shortcut));
+  }
+  const ShortcutSpec shortcut{
+      .target = program_path,
+      .description = message(lang, "desktop_entry.comment"),
+      .app_user_model_id = run.app.id,
+  };
+  if (auto created = create_shortcut(system.com, join_path(*programs, run.shortcut_name), shortcut); !created) {
+    return missing("the Start-menu shortcut", created.error());
+  }
+  return {};
+}
+
+// Best effort, whether the registration succeeded or not: the new files are in place and
+// recorded, so the backups and the files that the new version dropped go, and the manifest
+// then names what is left.
+void clean_up(InstallRun& run, const Manifest& installed) {
+  run.system.shell.sh_change_notify(shcne_assocchanged, shcnf_idlist);
+  remove_backups(run.files, run.folder, run.names);
+  const std::vector<ManifestEntry> still_there = remove_stale_files(run.files, run.folder, run.dropped, run.names);
+  const Manifest final_manifest = manifest_of(run.app.version, run.payload.entries, still_there, run.shortcut_name);
+  if (final_manifest != installed) {
+    if (!commit_manifest(run.files, run.folder, render_manifest(final_manifest))) {
+      run.system.log.note("ignored", "the manifest still names the files that could not be removed");
+    }
+  } else {
+    // No commit this time, so nothing else removes what an interrupted one left.
+    run.files.delete_if_possible(join_path(run.folder, staging_name(manifest_file_name)));
+  }
+}
+
 }  // namespace
 
 bool is_existing_file(FileSystemApi& files, const NativePath& path) {
@@ -123,70 +275,56 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
                                           const Payload& payload) {
   const std::vector<PayloadEntry>& entries = payload.entries;
   if (entries.empty()) return std::unexpected(InstallError{NoPayload{}});
-
-  auto folder = install_folder(system.shell);
-  if (!folder) return io_failure(folder.error());
-
-  const std::optional<Manifest> old_manifest = read_manifest(system.files, *folder);
-  if (old_manifest && is_newer_installed(old_manifest->version, app.version)) {
-    return std::unexpected(InstallError{NewerInstalled{old_manifest->version}});
-  }
-
-  const std::vector<NativePath> in_use = close_list(system.files, *folder, entries, old_manifest);
-  if (auto closed = close_running_program(system, ui, lang, in_use); !closed) return std::unexpected(closed.error());
-
-  if (auto made = create_folder_with_parents(system.files, *folder); !made) return io_failure(made.error());
-  const auto staged = stage_payload(system.files, *folder, payload);
-  if (!staged) return std::unexpected(staged.error());
-  const std::uint64_t total_size = *staged;
-
-  const std::vector<std::string> names = entry_names(entries);
-  if (auto swapped = swap_in(system.files, *folder, names); !swapped) {
-    discard_staged(system.files, *folder, names);
-    return io_failure(swapped.error());
-  }
-
+  // Everything that can be known before a change is checked before the first one.
   auto program = find_program(payload);
   if (!program) return std::unexpected(InstallError{program.error()});
   auto uninstaller = find_uninstaller(payload);
   if (!uninstaller) return std::unexpected(InstallError{uninstaller.error()});
+
+  auto folder = install_folder(system.shell);
+  if (!folder) return io_failure(folder.error());
   const NativePath program_path = join_path(*folder, program->name);
-  const NativePath uninstaller_path = join_path(*folder, uninstaller->name);
-
-  const std::string shortcut_name = app.display_name + ".lnk";
-  const Manifest manifest = new_manifest(app, entries, shortcut_name);
-  if (auto committed = commit_manifest(system.files, *folder, render_manifest(manifest)); !committed) {
-    return io_failure(committed.error());
-  }
-
-  auto texts = path_texts(*folder, program_path, uninstaller_path);
+  auto texts = path_texts(*folder, program_path, join_path(*folder, uninstaller->name));
   if (!texts) return std::unexpected(texts.error());
 
-  if (auto registered = register_url_protocol(system.registry, app, texts->program); !registered) {
-    return io_failure(registered.error());
+  std::vector<std::string> names = entry_names(entries);
+  if (auto in_the_way = folder_in_the_way(system.files, *folder, names)) {
+    return std::unexpected(InstallError{FolderInTheWay{*in_the_way}});
   }
-  if (auto registered = register_uninstall_entry(system.registry, app, *texts, total_size); !registered) {
-    return io_failure(registered.error());
+  FileRetry files(system.files, system.process, system.log);
+  auto old_manifest = files.while_held_elsewhere([&] { return read_manifest(system.files, *folder); });
+  if (!old_manifest) {
+    return std::unexpected(
+        InstallError{UnreadableManifest{join_path(*folder, manifest_file_name), IoError::os(old_manifest.error())}});
   }
-
-  auto programs = known_folder_path(system.shell, known_folder::programs, kf_flag_create);
-  if (!programs) return io_failure(programs.error());
-  if (old_manifest && old_manifest->shortcut && *old_manifest->shortcut != shortcut_name) {
-    (void)system.files.delete_file(to_wide(join_path(*programs, *old_manifest->shortcut)));  // best effort
-  }
-  const ShortcutSpec shortcut{
-      .target = program_path,
-      .description = message(lang, "desktop_entry.comment"),
-      .app_user_model_id = app.id,
-  };
-  if (auto created = create_shortcut(system.com, join_path(*programs, shortcut_name), shortcut); !created) {
-    return io_failure(created.error());
+  if (*old_manifest && is_newer_installed((*old_manifest)->version, app.version)) {
+    return std::unexpected(InstallError{NewerInstalled{(*old_manifest)->version}});
   }
 
-  system.shell.sh_change_notify(shcne_assocchanged, shcnf_idlist);
-  remove_backups(system.files, *folder, names);
-  if (old_manifest) remove_stale_files(system.files, *folder, old_manifest->entries, names);
-  return {};
+  const std::vector<NativePath> in_use = close_list(system.files, *folder, entries, *old_manifest);
+  if (auto closed = close_running_program(system, ui, lang, in_use); !closed) return std::unexpected(closed.error());
+
+  const auto created = create_folder_with_parents(system.files, *folder);
+  if (!created) return io_failure(created.error());
+
+  std::vector<ManifestEntry> dropped = dropped_entries(*old_manifest, names);
+  InstallRun run{.system = system,
+                 .files = files,
+                 .app = app,
+                 .payload = payload,
+                 .folder = *folder,
+                 .old_manifest = std::move(*old_manifest),
+                 .names = std::move(names),
+                 .dropped = std::move(dropped),
+                 .shortcut_name = app.display_name + ".lnk"};
+  const auto placed = place_files(run);
+  if (!placed) {
+    if (!run.old_manifest) undo_first_install(run, *created);
+    return std::unexpected(placed.error());
+  }
+  const auto registered = register_installation(run, lang, *texts, program_path, placed->first);
+  clean_up(run, placed->second);
+  return registered;
 }
 
 }  // namespace tessaro

@@ -185,11 +185,25 @@ Win32Result<> LoggingFileSystem::delete_file(const WideString& path) {
 }
 
 Win32Result<> LoggingFileSystem::move_file_replace(const WideString& from, const WideString& to) {
-  return change_logged(log_, inner_.move_file_replace(from, to), "move " + text(from) + " to " + text(to));
+  return change_logged(log_, inner_.move_file_replace(from, to),
+                       "move " + text(from) + " to " + text(to) + ", replacing what is there");
+}
+
+Win32Result<> LoggingFileSystem::move_file(const WideString& from, const WideString& to) {
+  return change_logged(log_, inner_.move_file(from, to), "move " + text(from) + " to " + text(to));
 }
 
 Win32Result<FileMetadata> LoggingFileSystem::query_metadata(const WideString& path) {
   return failure_logged(log_, inner_.query_metadata(path), "look at " + text(path));
+}
+
+Win32Result<std::uint32_t> LoggingFileSystem::get_file_attributes(const WideString& path) {
+  return failure_logged(log_, inner_.get_file_attributes(path), "read the attributes of " + text(path));
+}
+
+Win32Result<> LoggingFileSystem::set_file_attributes(const WideString& path, std::uint32_t attributes) {
+  return change_logged(log_, inner_.set_file_attributes(path, attributes),
+                       "set the attributes of " + text(path) + " to " + std::to_string(attributes));
 }
 
 Win32Result<> LoggingFileSystem::create_directory(const WideString& path) {

@@ -24,7 +24,10 @@ class LoggingFileSystem final : public FileSystemApi {
   void close_file(FileHandle file) override;
   Win32Result<> delete_file(const WideString& path) override;
   Win32Result<> move_file_replace(const WideString& from, const WideString& to) override;
+  Win32Result<> move_file(const WideString& from, const WideString& to) override;
   Win32Result<FileMetadata> query_metadata(const WideString& path) override;
+  Win32Result<std::uint32_t> get_file_attributes(const WideString& path) override;
+  Win32Result<> set_file_attributes(const WideString& path, std::uint32_t attributes) override;
   Win32Result<> create_directory(const WideString& path) override;
   Win32Result<> remove_directory(const WideString& path) override;
   Win32Result<NativePath> final_path_name(const WideString& path) override;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "manifest/name_rules.h"
+#include "messages/errors.h"
 #include "windows/native_path.h"
 #include "windows/utf8.h"
 #include "windows/wide_text.h"
@@ -139,16 +140,23 @@ std::expected<Manifest, ManifestError> parse_manifest(std::string_view text) {
   return std::move(builder).finish();
 }
 
-std::optional<Manifest> read_manifest(FileSystemApi& files, const NativePath& folder) {
+std::expected<std::optional<Manifest>, Win32Code> read_manifest(FileSystemApi& files, const NativePath& folder) {
   const auto file = files.create_file(to_wide(join_path(folder, manifest_file_name)), file_access::generic_read,
                                       file_share::all, file_disposition::open_existing);
-  if (!file) return std::nullopt;
+  if (!file) {
+    if (is_not_found(file.error())) return std::nullopt;
+    return std::unexpected(file.error());
+  }
   std::string text;
+  std::optional<Win32Code> failure;
   bool complete = false;
   std::vector<std::byte> buffer(read_chunk);
   while (text.size() <= manifest_size_limit) {
     const auto read = files.read_file(*file, buffer);
-    if (!read) break;
+    if (!read) {
+      failure = read.error();
+      break;
+    }
     if (*read == 0) {
       complete = true;
       break;
@@ -156,6 +164,7 @@ std::optional<Manifest> read_manifest(FileSystemApi& files, const NativePath& fo
     text.append(reinterpret_cast<const char*>(buffer.data()), *read);
   }
   files.close_file(*file);
+  if (failure) return std::unexpected(*failure);
   if (!complete || !is_valid_utf8(text)) return std::nullopt;
   auto manifest = parse_manifest(text);
   if (!manifest) return std::nullopt;

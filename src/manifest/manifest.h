@@ -41,8 +41,10 @@ std::string render_manifest(const Manifest& manifest);
 // blank lines and lines starting with "#" are skipped but counted.
 std::expected<Manifest, ManifestError> parse_manifest(std::string_view text);
 
-// The manifest in folder, or none when it cannot be opened or read, is not UTF-8, is larger
-// than any manifest can be, or does not parse. Callers cannot tell these apart.
-std::optional<Manifest> read_manifest(FileSystemApi& files, const NativePath& folder);
+// The manifest in folder; none when there is no such file, or when its text is not UTF-8, is
+// larger than any manifest can be or does not parse (a reinstall then writes it anew). A file
+// that is there but cannot be opened or read gives the system's code: it may name an
+// installation that nothing else knows about.
+std::expected<std::optional<Manifest>, Win32Code> read_manifest(FileSystemApi& files, const NativePath& folder);
 
 }  // namespace tessaro

@@ -29,6 +29,18 @@ std::string text_of(const UnusablePath& reason) {
   return "unusable path " + from_wide_lossy(reason.path);
 }
 std::string text_of(const NoInstallation&) { return "no installation in this folder"; }
+std::string text_of(const FolderInTheWay& reason) {
+  return "folder " + from_wide_lossy(reason.path) + " stands where a file of the installation belongs";
+}
+
+// The texts of the reasons that carry a system error.
+std::string text_of(ProcessApi& system, const IoError& reason) { return io_error_text(system, reason); }
+std::string text_of(ProcessApi& system, const UnreadableManifest& reason) {
+  return "the install manifest " + from_wide_lossy(reason.path) + " cannot be read: " + io_error_text(system, reason.error);
+}
+std::string text_of(ProcessApi& system, const Incomplete& reason) {
+  return "the files are in place, but " + reason.missing + " is missing: " + io_error_text(system, reason.error);
+}
 
 // The system's text of code, without the trailing line break.
 std::string system_message(ProcessApi& system, std::uint32_t code) {
@@ -57,10 +69,10 @@ template <class Error>
 std::string any_reason_text(ProcessApi& system, const Error& error) {
   return std::visit(
       [&system](const auto& reason) -> std::string {
-        if constexpr (std::is_same_v<std::decay_t<decltype(reason)>, IoError>) {
-          return io_error_text(system, reason);
-        } else {
+        if constexpr (requires { text_of(reason); }) {
           return text_of(reason);
+        } else {
+          return text_of(system, reason);
         }
       },
       error);
@@ -107,9 +119,10 @@ UninstallError to_uninstall_error(const InstallError& error) {
   return std::visit(
       [](const auto& reason) -> UninstallError {
         using Reason = std::decay_t<decltype(reason)>;
-        if constexpr (std::is_same_v<Reason, Cancelled> || std::is_same_v<Reason, StillRunning> ||
-                      std::is_same_v<Reason, IoError>) {
+        if constexpr (std::is_constructible_v<UninstallError, Reason>) {
           return reason;
+        } else if constexpr (std::is_same_v<Reason, Incomplete>) {
+          return reason.error;
         } else {
           return IoError::with_message(text_of(reason));
         }

@@ -66,9 +66,30 @@ struct UnusablePath {
 struct NoInstallation {
   friend bool operator==(const NoInstallation&, const NoInstallation&) = default;
 };
+// A folder stands where the installation keeps one of its files; no file operation may touch
+// what it holds.
+struct FolderInTheWay {
+  NativePath path;
+  friend bool operator==(const FolderInTheWay&, const FolderInTheWay&) = default;
+};
+// The install manifest is there but cannot be read: without it nothing is known about what
+// is installed, so nothing is changed.
+struct UnreadableManifest {
+  NativePath path;
+  IoError error;
+  friend bool operator==(const UnreadableManifest&, const UnreadableManifest&) = default;
+};
+// Every file is in place and recorded, but a later step failed; `missing` names what it
+// would have made ("the uninstall entry").
+struct Incomplete {
+  std::string missing;
+  IoError error;
+  friend bool operator==(const Incomplete&, const Incomplete&) = default;
+};
 
-using InstallError = std::variant<NewerInstalled, Cancelled, StillRunning, NoPayload, BadPayload, UnusablePath, IoError>;
-using UninstallError = std::variant<NoInstallation, Cancelled, StillRunning, IoError>;
+using InstallError = std::variant<NewerInstalled, Cancelled, StillRunning, NoPayload, BadPayload, UnusablePath, IoError,
+                                  FolderInTheWay, UnreadableManifest, Incomplete>;
+using UninstallError = std::variant<NoInstallation, Cancelled, StillRunning, IoError, UnreadableManifest>;
 
 // The English text of a reason, as it fills {reason}. The system is asked for the text
 // of an operating-system error.

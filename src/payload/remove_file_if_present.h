@@ -9,8 +9,9 @@
 
 namespace tessaro {
 
-// Deletes the file at `path`; a file that is not there (any of the not-found codes) counts as
-// deleted. Every other failure is returned.
+// Deletes the file of ours at `path`; a file that is not there (any of the not-found codes)
+// counts as deleted. When its read-only attribute refuses the delete, the attribute is cleared
+// and the delete tried once more. Every other failure is returned.
 std::expected<void, IoError> remove_file_if_present(FileSystemApi& files, const NativePath& path);
 
 }  // namespace tessaro

@@ -6,13 +6,17 @@
 #include <vector>
 
 #include "system/file_system_api.h"
+#include "system/process_api.h"
+#include "system/run_log.h"
 #include "system/wide_string.h"
 
 namespace tessaro {
 
 // The file names (final components, as UTF-8 with unpaired surrogates as U+FFFD) of the
-// paths, in their order, whose open for writing with full sharing fails with a sharing or
-// lock violation. Any other outcome, a missing file included, means not in use.
-std::vector<std::string> find_files_in_use(FileSystemApi& files, std::span<const NativePath> paths);
+// paths, in their order, whose open for writing with full sharing still fails with a sharing
+// or lock violation once the probe's patience is spent (the pauses of FileRetry). Any other
+// outcome, a missing file included, means not in use.
+std::vector<std::string> find_files_in_use(FileSystemApi& files, ProcessApi& process,
+                                           std::span<const NativePath> paths, RunLog& log = no_run_log());
 
 }  // namespace tessaro

@@ -27,6 +27,14 @@ inline constexpr std::uint32_t create_new = 1;
 inline constexpr std::uint32_t open_existing = 3;
 }  // namespace file_disposition
 
+namespace file_attribute {
+inline constexpr std::uint32_t read_only = 0x1;
+inline constexpr std::uint32_t hidden = 0x2;
+inline constexpr std::uint32_t system = 0x4;
+inline constexpr std::uint32_t directory = 0x10;
+inline constexpr std::uint32_t normal = 0x80;  // no other attribute; only ever given alone
+}  // namespace file_attribute
+
 struct FileMetadata {
   bool is_directory = false;
   friend bool operator==(const FileMetadata&, const FileMetadata&) = default;
@@ -52,6 +60,13 @@ class FileSystemApi {
   virtual Win32Result<> delete_file(const WideString& path) = 0;
   // MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING).
   virtual Win32Result<> move_file_replace(const WideString& from, const WideString& to) = 0;
+  // MoveFileExW(from, to, 0): never replaces; ERROR_ALREADY_EXISTS when something is at `to`.
+  virtual Win32Result<> move_file(const WideString& from, const WideString& to) = 0;
+  // GetFileAttributesW: the FILE_ATTRIBUTE_* bits, or the error when the call answers
+  // INVALID_FILE_ATTRIBUTES.
+  virtual Win32Result<std::uint32_t> get_file_attributes(const WideString& path) = 0;
+  // SetFileAttributesW.
+  virtual Win32Result<> set_file_attributes(const WideString& path, std::uint32_t attributes) = 0;
   // Metadata of the object a path names, following links.
   virtual Win32Result<FileMetadata> query_metadata(const WideString& path) = 0;
   // CreateDirectoryW with no security attributes (ERROR_ALREADY_EXISTS when it exists).

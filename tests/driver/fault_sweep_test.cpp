@@ -1,7 +1,24 @@
-// One fault at every fallible call of a first install, an update and an uninstall, and a
-// crash at every one of them: each run ends with at most one message and the right exit
-// code, no installed name ever holds anything but complete old or new content, and a
-// fault-free rerun leaves what a fault-free run leaves.
+// Faults swept over whole runs of the setup on the simulated Windows: a fault at every
+// fallible call, pairs of faults (the second anywhere after the first, inside the rollback
+// and the cleanups included), a fault and then a crash, faults that clear after a few tries,
+// and a read-only file at every name that the setup owns; over a first install, an update
+// (a file added, one dropped, one in other letter case), a reinstall and an uninstall.
+//
+// After every run:
+// - every installed name holds its complete old content, its complete new content, or
+//   nothing where the old version had no such file (a crash may also leave the old content
+//   moved aside under the backup name, never lost);
+// - every file of the setup's in the install folder is named by the manifest on disk or is
+//   the staging or backup name of a file it names; nothing else is touched, the user's own
+//   read-only file in the folder included;
+// - the exit code and the one message match what happened;
+// - a fault-free install then leaves exactly what a fault-free install leaves, and a
+//   fault-free uninstall after it exactly what it leaves on an untouched machine.
+//
+// Pairs are sampled, deterministically, where all of them would take too long: every first
+// fault, and after it the next pair_window calls (where the rollback and the cleanups run),
+// then every pair_stride-th call, starting at an offset that moves with the first fault, so
+// that over all first faults every distance is covered.
 
 #include <gtest/gtest.h>
 
@@ -9,11 +26,15 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "manifest/name_rules.h"
+#include "manifest/manifest.h"
+#include "manifest/name_rules.h"
 #include "product.h"
 #include "setup_world.h"
 #include "windows/wide_text.h"
@@ -21,13 +42,117 @@
 namespace tessaro::test {
 namespace {
 
-// A failure in every convention of the port: a Win32 error code, and E_ACCESSDENIED as an HRESULT.
+// E_ACCESSDENIED as an HRESULT: a failure in every convention of the port that no retry cures.
 constexpr std::uint32_t planted_failure = 0x80070005u;
+constexpr std::size_t pair_window = 4;
+constexpr std::size_t pair_stride = 11;
+
 const std::string folder_text = from_wide_lossy(install_dir);
 const std::string manifest_path = folder_text + "\\tessaro-install.txt";
-const std::string moved_uninstaller = from_wide_lossy(temp_dir) + "tessaro-uninstall-4242.exe";
+const NativePath users_notes = installed("notes.txt");
+const std::string users_notes_text = "the user's own notes";
 
 std::string path_of(std::string_view name) { return folder_text + "\\" + std::string(name); }
+
+const Bytes new_payload = payload_of(release_files("new"));
+
+int quiet_install(sim::SimulatedWindows& world) {
+  world.process.module_path = setup_path;
+  return run(world, Install{.quiet = true, .launch = false}, new_payload);
+}
+
+int quiet_uninstall(sim::SimulatedWindows& world) {
+  world.process.module_path = installed("uninstall.exe");
+  return run(world, tessaro::Uninstall{.quiet = true}, Bytes{});
+}
+
+std::map<std::string, std::string> contents(const std::vector<FileSpec>& files) {
+  std::map<std::string, std::string> map;
+  for (const FileSpec& f : files) map[f.name] = f.content;
+  return map;
+}
+
+// The user keeps a read-only file of their own in the install folder.
+void add_users_notes(sim::SimulatedWindows& world) {
+  world.files.add_file(users_notes, users_notes_text);
+  world.files.set_attributes(users_notes, file_attribute::read_only);
+}
+
+struct Scenario {
+  std::string name;
+  std::function<void(sim::SimulatedWindows&)> prepare;
+  std::map<std::string, std::string> old_files;  // name -> content before the run
+  bool uninstall = false;
+};
+
+void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
+
+// An older version that lacks THIRD-PARTY-NOTICES.txt, carries old.dll and spells the
+// library LIB.DLL.
+std::vector<FileSpec> older_release() {
+  return {{program_role, "tessaro-desktop.exe", "tessaro-desktop.exe old"},
+          {file_role, "LIB.DLL", "LIB.DLL old"},
+          {file_role, "old.dll", "old.dll old"},
+          {uninstaller_role, "uninstall.exe", "uninstall.exe old"}};
+}
+
+std::vector<Scenario> scenarios() {
+  const std::vector<FileSpec> older = older_release();
+  return {
+      {"FirstInstall", [](sim::SimulatedWindows&) {}, {}},
+      {"Update",
+       [older](sim::SimulatedWindows& world) {
+         // A registered installation of 1.0.0-alpha.
+         run(world, Install{.quiet = true, .launch = false}, payload_of(older));
+         world.files.add_file(installed("tessaro-install.txt"), manifest_for("1.0.0-alpha", older));
+         add_users_notes(world);
+       },
+       contents(older)},
+      {"Reinstall",
+       [](sim::SimulatedWindows& world) {
+         quiet_install(world);
+         add_users_notes(world);
+       },
+       contents(release_files("new"))},
+      {"Uninstall",
+       [](sim::SimulatedWindows& world) {
+         quiet_install(world);
+         add_users_notes(world);
+         world.process.module_path = installed("uninstall.exe");
+       },
+       contents(release_files("new")), true},
+  };
+}
+
+// What fault-free runs leave, once per scenario.
+struct References {
+  sim::WorldState prepared;   // before the run
+  sim::WorldState after_run;  // after a fault-free run
+  sim::WorldState clean;      // after a fault-free install and uninstall that follow the run
+  std::vector<std::string> operations;  // of the fallible calls of the fault-free run
+};
+
+int scenario_run(const Scenario& s, sim::SimulatedWindows& world) {
+  return s.uninstall ? quiet_uninstall(world) : quiet_install(world);
+}
+
+References references_of(const Scenario& s) {
+  References r;
+  const sim::PlannedRun fault_free = sim::run_planned(
+      [&](sim::SimulatedWindows& world) {
+        s.prepare(world);
+        r.prepared = world.state();
+      },
+      [&](sim::SimulatedWindows& world) { return scenario_run(s, world); }, {});
+  EXPECT_EQ(fault_free.exit_code, 0) << s.name;
+  EXPECT_EQ(fault_free.world->process.sleeps(), 0u) << s.name << ": the fault-free run waited";
+  for (const sim::CallRecord& call : fault_free.calls) r.operations.push_back(call.operation);
+  r.after_run = fault_free.world->state();
+  EXPECT_EQ(quiet_install(*fault_free.world), 0);
+  EXPECT_EQ(quiet_uninstall(*fault_free.world), 0);
+  r.clean = fault_free.world->state();
+  return r;
+}
 
 std::optional<std::string> file(const sim::WorldState& state, const std::string& path) {
   const auto found = state.files.find(path);
@@ -37,262 +162,314 @@ std::optional<std::string> file(const sim::WorldState& state, const std::string&
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-// The lines of difference(reference, actual) that none of the allowances covers.
-std::vector<std::string> unexplained(const sim::WorldState& reference, const sim::WorldState& actual,
-                                     const std::vector<std::string>& allowed_prefixes) {
-  std::vector<std::string> left;
-  const std::string diff = sim::difference(reference, actual);
-  std::size_t start = 0;
-  while (start < diff.size()) {
-    const std::size_t end = diff.find('\n', start);
-    const std::string line = diff.substr(start, end - start);
-    start = end + 1;
-    const bool allowed = std::ranges::any_of(allowed_prefixes, [&](const std::string& p) { return starts_with(line, p); });
-    if (!allowed) left.push_back(line);
+bool is_held_code(std::uint32_t code) { return code == 32 || code == 33; }
+
+class Inspection {
+ public:
+  Inspection(const Scenario& s, const References& r, const sim::FaultPlan& plan, sim::PlannedRun& run)
+      : s_(s), r_(r), plan_(plan), run_(run), world_(*run.world), state_(world_.state()) {}
+
+  std::vector<std::string> findings() && {
+    names_hold_whole_content();
+    ours_are_named();
+    nothing_else_touched();
+    if (!run_.crashed) outcome_matches();
+    converges();
+    return std::move(found_);
   }
-  return left;
-}
 
-void add_all(std::vector<std::string>& to, const std::vector<std::string>& lines, std::string_view what) {
-  for (const std::string& line : lines) to.push_back(std::string(what) + ": " + line);
-}
+ private:
+  void add(std::string finding) { found_.push_back(std::move(finding)); }
 
-// --- installs ---
+  // The operation of a planted call, when the run got that far.
+  std::string operation_at(std::size_t call) const {
+    return call >= 1 && call <= run_.calls.size() ? run_.calls[call - 1].operation : std::string();
+  }
+  bool planted_at(std::string_view operation) const {
+    return std::ranges::any_of(plan_.faults, [&](const sim::PlannedFault& f) { return operation_at(f.call) == operation; });
+  }
 
-struct InstallScenario {
-  std::string name;
-  std::function<void(sim::SimulatedWindows&)> prepare;
-  std::map<std::string, std::string> old_files;  // installed name -> content before the run
-  std::optional<std::string> old_manifest;
-  std::map<std::string, std::string> new_files;
-  std::string new_manifest;
-  std::vector<std::string> stale;  // names the old version had and the new one drops
+  void names_hold_whole_content() {
+    // Names compared as the volume does: LIB.DLL and lib.dll are one file.
+    std::map<std::string, std::pair<std::optional<std::string>, std::optional<std::string>>> names;
+    const auto fold = [](std::string name) {
+      std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      return name;
+    };
+    for (const auto& [name, content] : s_.old_files) names[fold(name)].first = content;
+    if (!s_.uninstall) {
+      for (const auto& [name, content] : contents(release_files("new"))) names[fold(name)].second = content;
+    }
+    for (const auto& [name, old_and_new] : names) {
+      const auto& [old_content, new_content] = old_and_new;
+      const auto now = world_.files.content(installed(name));
+      if (now) {
+        if (now != old_content && now != new_content) add(name + " holds [" + *now + "]");
+        continue;
+      }
+      const bool never_installed = !old_content;
+      const bool dropped = !new_content;
+      const bool moved_aside = run_.crashed && world_.files.content(installed(backup_name(name))) == old_content;
+      if (!never_installed && !dropped && !moved_aside) add(name + " is gone");
+    }
+  }
+
+  void ours_are_named() {
+    std::optional<Manifest> manifest;
+    if (const auto text = file(state_, manifest_path)) {
+      auto parsed = parse_manifest(*text);
+      if (!parsed) {
+        add("the manifest does not parse: " + parsed.error().text);
+        return;
+      }
+      manifest = std::move(*parsed);
+    }
+    const auto named = [&](std::string_view name) {
+      return manifest && std::ranges::any_of(manifest->entries, [&](const ManifestEntry& e) { return names_equal(e.name, name); });
+    };
+    for (const NativePath& stored : world_.files.list(install_dir)) {
+      const std::string name = from_wide_lossy(stored);
+      if (installed(name) == users_notes || names_equal(name, manifest_file_name) ||
+          names_equal(name, staging_name(manifest_file_name))) {
+        continue;
+      }
+      if (world_.files.is_directory(installed(name))) {
+        add("a folder " + name + " in the install folder");
+        continue;
+      }
+      std::string base = name;
+      for (const std::string_view suffix : {staging_suffix, backup_suffix}) {
+        if (base.size() > suffix.size() && names_equal(std::string_view(base).substr(base.size() - suffix.size()), suffix)) {
+          base.resize(base.size() - suffix.size());
+        }
+      }
+      // The running uninstaller cannot delete itself; when it cannot move away either, it stays.
+      const bool running_uninstaller = s_.uninstall && name == "uninstall.exe";
+      if (!named(base) && !running_uninstaller) add(name + " is named by no manifest");
+    }
+  }
+
+  // Outside the install folder only the shortcut, the registrations, the moved uninstaller
+  // and the folders above the install folder may change; the user's file inside it never does.
+  void nothing_else_touched() {
+    const auto may_change = [](const std::string& path) {
+      return starts_with(path, path_of("")) || path == from_wide_lossy(shortcut_path()) ||
+             starts_with(path, from_wide_lossy(temp_dir) + "tessaro-uninstall-");
+    };
+    std::set<std::string> paths;
+    for (const auto* state : {&r_.prepared, &state_}) {
+      for (const auto& [path, content] : state->files) paths.insert(path);
+    }
+    for (const std::string& path : paths) {
+      if (!may_change(path) && file(r_.prepared, path) != file(state_, path)) add("outside the install folder: " + path);
+    }
+    for (const std::string& folder : r_.prepared.folders) {
+      if (std::ranges::find(state_.folders, folder) == state_.folders.end() && folder != folder_text) add("folder gone: " + folder);
+    }
+    if (r_.prepared.files.contains(from_wide_lossy(users_notes)) &&
+        (world_.files.content(users_notes) != users_notes_text ||
+         world_.files.attributes(users_notes) != file_attribute::read_only)) {
+      add("the user's notes changed");
+    }
+  }
+
+  void outcome_matches() {
+    const auto lines = stderr_lines(world_);
+    if (lines.size() > 1) add("more than one message");
+    const bool message_lost = planted_at("write_standard");
+    const auto one_line_starting = [&](std::string_view prefix) {
+      return lines.empty() ? message_lost : starts_with(lines[0], prefix);
+    };
+    const int code = run_.exit_code;
+    if (code == 0) {
+      if (s_.uninstall) {
+        if (!one_line_starting("Tessaro has been removed.")) add("success without its message");
+        if (!state_.registry.empty()) add("success with the registrations left");
+        for (const auto& [name, content] : s_.old_files) {
+          if (name != "uninstall.exe" && world_.files.exists(installed(name))) add("success with " + name + " left");
+        }
+        return;
+      }
+      if (!lines.empty()) add("success with a message");
+      for (const auto& [name, content] : contents(release_files("new"))) {
+        if (world_.files.content(installed(name)) != content) add("success without the new " + name);
+      }
+      if (state_.registry != r_.after_run.registry) add("success without the registrations");
+      if (!world_.files.exists(shortcut_path())) add("success without the shortcut");
+      return;
+    }
+    const bool own_path_unknown = s_.uninstall && planted_at("module_file_name");
+    // The lock comes before either: its failure has the install's message.
+    const bool install_text = !s_.uninstall || planted_at("create_mutex");
+    if (code == 1) {
+      const std::string prefix =
+          install_text ? "Tessaro could not be installed: " : "Tessaro could not be removed completely: ";
+      if (!(lines.empty() && own_path_unknown) && !one_line_starting(prefix)) add("failure without its message");
+      return;
+    }
+    const bool held = std::ranges::any_of(plan_.faults, [](const sim::PlannedFault& f) { return is_held_code(f.code); });
+    if (code == 6 && held) {
+      if (!one_line_starting("Tessaro did not close.")) add("in use without its message");
+      return;
+    }
+    add("exit code " + std::to_string(code));
+  }
+
+  void converges() {
+    if (!s_.uninstall) {
+      if (const int rerun = quiet_install(world_); rerun != 0) add("the next install ended with " + std::to_string(rerun));
+      // A manifest that says what it has to stays as it is, read-only or not.
+      sim::WorldState now = world_.state();
+      now.attributes.erase(manifest_path);
+      if (now != r_.after_run) add("the next install differs:\n" + sim::difference(r_.after_run, now));
+    } else if (const int install = quiet_install(world_); install != 0) {
+      add("the install after it ended with " + std::to_string(install));
+    }
+    if (const int uninstall = quiet_uninstall(world_); uninstall != 0) {
+      add("the uninstall after it ended with " + std::to_string(uninstall));
+    }
+    if (world_.state() != r_.clean) add("the uninstall after it differs:\n" + sim::difference(r_.clean, world_.state()));
+  }
+
+  const Scenario& s_;
+  const References& r_;
+  const sim::FaultPlan& plan_;
+  sim::PlannedRun& run_;
+  sim::SimulatedWindows& world_;
+  const sim::WorldState state_;
+  std::vector<std::string> found_;
 };
 
-void PrintTo(const InstallScenario& s, std::ostream* out) { *out << s.name; }
+// Runs plans over one scenario and gathers what they break.
+class Sweeper {
+ public:
+  explicit Sweeper(const Scenario& s) : s_(s), r_(references_of(s)) {}
 
-const Bytes new_payload = payload_of(release_files("new"));
+  std::size_t calls() const { return r_.operations.size(); }
+  const std::string& operation(std::size_t call) const { return r_.operations[call - 1]; }
 
-int quiet_install(sim::SimulatedWindows& world) { return run(world, Install{.quiet = true, .launch = false}, new_payload); }
+  struct Outcome {
+    int exit_code;
+    std::vector<sim::CallRecord> calls;  // the fallible calls of the run, for planting a second fault
 
-std::map<std::string, std::string> contents(const std::vector<FileSpec>& files) {
-  std::map<std::string, std::string> map;
-  for (const FileSpec& f : files) map[f.name] = f.content;
-  return map;
+    std::string operation_at(std::size_t call) const { return call <= calls.size() ? calls[call - 1].operation : ""; }
+  };
+
+  // The run under the plan, inspected.
+  Outcome sweep(const sim::FaultPlan& plan, const std::function<void(sim::SimulatedWindows&)>& also = {}) {
+    sim::PlannedRun run = sim::run_planned(
+        [&](sim::SimulatedWindows& world) {
+          s_.prepare(world);
+          if (also) also(world);
+        },
+        [&](sim::SimulatedWindows& world) { return scenario_run(s_, world); }, plan);
+    ++runs_;
+    Outcome outcome{run.exit_code, run.calls};
+    for (std::string& finding : Inspection(s_, r_, plan, run).findings()) {
+      violations_.push_back(describe(plan) + ": " + finding);
+    }
+    return outcome;
+  }
+
+  void report(const std::string& what) const {
+    std::cout << s_.name << ", " << what << ": " << runs_ << " runs, " << violations_.size() << " violations\n";
+    for (std::size_t i = 0; i < violations_.size() && i < 20; ++i) ADD_FAILURE() << s_.name << ": " << violations_[i];
+  }
+
+ private:
+  const Scenario& s_;
+  References r_;
+  std::size_t runs_ = 0;
+  std::vector<std::string> violations_;
+};
+
+// The second calls sampled after a first fault at `first` in a run of `made` calls: the window
+// right after it, then every pair_stride-th call with an offset that moves with `first`.
+std::vector<std::size_t> second_calls(std::size_t first, std::size_t made) {
+  std::vector<std::size_t> seconds;
+  for (std::size_t m = first + 1; m <= made && m <= first + pair_window; ++m) seconds.push_back(m);
+  for (std::size_t m = first + pair_window + 1 + first % pair_stride; m <= made; m += pair_stride) seconds.push_back(m);
+  return seconds;
 }
 
-InstallScenario first_install() {
-  return {"first install", [](sim::SimulatedWindows&) {}, {}, std::nullopt, contents(release_files("new")),
-          manifest_for(SETUP_VERSION, release_files("new")), {}};
+class Sweep : public testing::TestWithParam<Scenario> {};
+
+TEST_P(Sweep, EverySingleFaultAndEveryCrash) {
+  Sweeper sweeper(GetParam());
+  for (std::size_t k = 1; k <= sweeper.calls(); ++k) {
+    sweeper.sweep({{{k, planted_failure}}, std::nullopt});
+    sweeper.sweep({{}, k});
+  }
+  sweeper.report("single faults and crashes");
 }
 
-InstallScenario update() {
-  std::vector<FileSpec> old_files = release_files("old");
-  old_files.push_back({file_role, "old.dll", "old.dll old"});
-  const std::string old_manifest = manifest_for("1.0.0-alpha", old_files);
-  return {"update",
-          [old_files, old_manifest](sim::SimulatedWindows& world) {
-            // A registered installation of an older version that carried one more file.
-            run(world, Install{.quiet = true, .launch = false}, payload_of(release_files("old")));
-            plant_installation(world, old_manifest, old_files);
-          },
-          contents(old_files), old_manifest, contents(release_files("new")),
-          manifest_for(SETUP_VERSION, release_files("new")), {"old.dll"}};
+TEST_P(Sweep, PairsOfFaults) {
+  Sweeper sweeper(GetParam());
+  for (std::size_t k = 1; k <= sweeper.calls(); ++k) {
+    const std::size_t made = sweeper.sweep({{{k, planted_failure}}, std::nullopt}).calls.size();
+    for (const std::size_t m : second_calls(k, made)) sweeper.sweep({{{k, planted_failure}, {m, planted_failure}}, std::nullopt});
+  }
+  sweeper.report("pairs of faults");
 }
 
-std::vector<std::string> file_invariants(const InstallScenario& s, const sim::WorldState& state, sim::FaultKind kind) {
-  std::vector<std::string> found;
-  std::set<std::string> names;
-  for (const auto& [name, content] : s.old_files) names.insert(name);
-  for (const auto& [name, content] : s.new_files) names.insert(name);
+TEST_P(Sweep, AFaultThenACrash) {
+  Sweeper sweeper(GetParam());
+  for (std::size_t k = 1; k <= sweeper.calls(); ++k) {
+    const std::size_t made = sweeper.sweep({{{k, planted_failure}}, std::nullopt}).calls.size();
+    for (const std::size_t m : second_calls(k, made + 1)) sweeper.sweep({{{k, planted_failure}}, m});
+  }
+  sweeper.report("a fault then a crash");
+}
+
+// A sharing violation, a lock violation or a delete-pending denial that clears after a few
+// tries, at every file-system call. Renames of the setup's own files wait for them: there it
+// never fails the run.
+TEST_P(Sweep, TransientFaults) {
+  Sweeper sweeper(GetParam());
+  std::size_t waited_out = 0;
+  std::vector<std::string> not_waited;
+  const std::set<std::string> file_calls{"create_file",   "read_file",           "write_file",
+                                         "delete_file",   "move_file",           "move_file_replace",
+                                         "query_metadata", "get_file_attributes", "set_file_attributes",
+                                         "flush_file_buffers", "create_directory", "remove_directory",
+                                         "final_path_name"};
+  for (std::size_t k = 1; k <= sweeper.calls(); ++k) {
+    if (!file_calls.contains(sweeper.operation(k))) continue;
+    for (const auto& [code, tries] : {std::pair{32u, 2u}, {33u, 3u}, {5u, 2u}}) {
+      const sim::FaultPlan plan{{{k, code, tries}}, std::nullopt};
+      const auto outcome = sweeper.sweep(plan);
+      const std::string operation = outcome.operation_at(k);
+      const bool patient = operation == "move_file" || operation == "move_file_replace";
+      if (patient && outcome.exit_code != 0) not_waited.push_back(describe(plan) + " at " + operation);
+      if (outcome.exit_code == 0) ++waited_out;
+    }
+  }
+  for (const std::string& finding : not_waited) ADD_FAILURE() << "a rename did not wait: " << finding;
+  std::cout << GetParam().name << ", transient faults: " << waited_out << " runs still succeeded\n";
+  sweeper.report("transient faults");
+}
+
+// Every name the setup owns: each file's own name, staging and backup name, the manifest and
+// its staging name. A file there is made read-only; where none is, a read-only leftover is put.
+TEST_P(Sweep, ReadOnlyFilesAtEveryOwnedName) {
+  Sweeper sweeper(GetParam());
+  std::set<std::string> names{std::string(manifest_file_name), staging_name(manifest_file_name)};
+  std::vector<std::string> entries;
+  for (const auto& [name, content] : GetParam().old_files) entries.push_back(name);
+  for (const FileSpec& f : release_files("new")) entries.push_back(f.name);
+  for (const std::string& name : entries) names.insert({name, staging_name(name), backup_name(name)});
   for (const std::string& name : names) {
-    const auto now = file(state, path_of(name));
-    const auto old_content = s.old_files.contains(name) ? std::optional(s.old_files.at(name)) : std::nullopt;
-    const auto new_content = s.new_files.contains(name) ? std::optional(s.new_files.at(name)) : std::nullopt;
-    if (now) {
-      if (now != old_content && now != new_content) found.push_back(name + " holds [" + *now + "]");
-      continue;
-    }
-    // Nothing at an installed name: not installed yet, dropped by the new version, or moved
-    // aside by a swap that a crash interrupted (the backup then holds the old content).
-    const bool never_installed = !old_content;
-    const bool dropped = !new_content;
-    const bool moved_aside = kind == sim::FaultKind::Crash && file(state, path_of(name + ".tessaro-old")) == old_content;
-    if (!never_installed && !dropped && !moved_aside) found.push_back(name + " is gone");
+    const auto read_only_at = [&](sim::SimulatedWindows& world) {
+      if (!world.files.exists(installed(name))) world.files.add_file(installed(name), "left over");
+      world.files.set_attributes(installed(name), file_attribute::read_only);
+    };
+    EXPECT_EQ(sweeper.sweep({}, read_only_at).exit_code, 0) << "read-only " << name;
   }
-  const auto manifest = file(state, manifest_path);
-  if (manifest != s.old_manifest && manifest != s.new_manifest) found.push_back("manifest is neither old nor new");
-  // The manifest is committed only once every new file is in place.
-  if (manifest == s.new_manifest && manifest != s.old_manifest) {
-    for (const auto& [name, content] : s.new_files) {
-      if (file(state, path_of(name)) != content) found.push_back("new manifest before " + name);
-    }
-  }
-  return found;
+  sweeper.report("read-only files");
 }
 
-std::vector<std::string> inspect_install(const InstallScenario& s, const sim::WorldState& reference,
-                                         sim::SimulatedWindows& world, const sim::FaultedRun& fault) {
-  std::vector<std::string> found;
-  const auto lines = stderr_lines(world);
-  if (lines.size() > 1) found.push_back("more than one message");
-  add_all(found, file_invariants(s, world.state(), fault.kind), "files");
-
-  // Best-effort cleanups may leave backups; the stale files stay when the old manifest could
-  // not be read or the cleanup failed.
-  std::vector<std::string> leftovers;
-  for (const auto& [name, content] : s.new_files) leftovers.push_back("+ file " + path_of(name) + ".tessaro-old = ");
-  for (const std::string& name : s.stale) leftovers.push_back("+ file " + path_of(name) + " = ");
-
-  if (fault.kind == sim::FaultKind::FailCall) {
-    const bool message_lost = fault.operation == "write_standard";
-    if (fault.exit_code == 0) {
-      if (!lines.empty()) found.push_back("success with a message");
-      add_all(found, unexplained(reference, world.state(), leftovers), "success differs");
-      return found;  // nothing to rerun
-    }
-    if (fault.exit_code != 1) {
-      found.push_back("exit code " + std::to_string(fault.exit_code));
-    } else if (lines.empty() ? !message_lost : !starts_with(lines[0], "Tessaro could not be installed: ")) {
-      found.push_back("failure without its message");
-    }
-    // A failed run removes the staging files of its entries (the manifest's may remain).
-    for (const auto& [name, content] : s.new_files) {
-      if (file(world.state(), path_of(name + ".tessaro-new"))) found.push_back(name + " left staged");
-    }
-  }
-  world.process.module_path = setup_path;
-  const int rerun = quiet_install(world);
-  if (rerun != 0) found.push_back("rerun ended with " + std::to_string(rerun));
-  std::vector<std::string> stale_only;
-  for (const std::string& name : s.stale) stale_only.push_back("+ file " + path_of(name) + " = ");
-  add_all(found, unexplained(reference, world.state(), stale_only), "rerun differs");
-  return found;
-}
-
-sim::WorldState reference_of(const std::function<void(sim::SimulatedWindows&)>& prepare,
-                             const std::function<int(sim::SimulatedWindows&)>& action) {
-  sim::SimulatedWindows world;
-  prepare(world);
-  EXPECT_EQ(action(world), 0);
-  return world.state();
-}
-
-void report(const std::string& what, const sim::SweepReport& result) {
-  std::cout << what << ": " << result.fault_points << " fault points, " << result.violations.size()
-            << " violations\n";
-  for (const std::string& violation : result.violations) ADD_FAILURE() << what << ": " << violation;
-}
-
-class InstallSweep : public testing::TestWithParam<std::pair<InstallScenario, sim::FaultKind>> {};
-
-TEST_P(InstallSweep, EveryFaultEndsCleanlyAndARerunCompletes) {
-  const auto& [scenario, kind] = GetParam();
-  const sim::WorldState reference = reference_of(scenario.prepare, quiet_install);
-  const auto result = sim::sweep_single_faults(
-      kind, planted_failure, scenario.prepare, quiet_install,
-      [&](sim::SimulatedWindows& world, const sim::FaultedRun& fault) {
-        return inspect_install(scenario, reference, world, fault);
-      });
-  EXPECT_GT(result.fault_points, 20u);
-  report(scenario.name + (kind == sim::FaultKind::Crash ? ", crash" : ", failing call"), result);
-}
-
-INSTANTIATE_TEST_SUITE_P(Sweep, InstallSweep,
-                         testing::Values(std::pair{first_install(), sim::FaultKind::FailCall},
-                                         std::pair{first_install(), sim::FaultKind::Crash},
-                                         std::pair{update(), sim::FaultKind::FailCall},
-                                         std::pair{update(), sim::FaultKind::Crash}),
-                         [](const auto& test) {
-                           std::string name = test.param.first.name == "update" ? "Update" : "FirstInstall";
-                           return name + (test.param.second == sim::FaultKind::Crash ? "Crash" : "FailingCall");
-                         });
-
-// --- the uninstall ---
-
-void installed_and_started_uninstaller(sim::SimulatedWindows& world) {
-  install_then_start_uninstaller(world, new_payload);
-}
-
-int quiet_uninstall(sim::SimulatedWindows& world) { return run(world, tessaro::Uninstall{.quiet = true}, Bytes{}); }
-
-std::vector<std::string> inspect_uninstall(const sim::WorldState& installed_state, const sim::WorldState& reference,
-                                           sim::SimulatedWindows& world, const sim::FaultedRun& fault) {
-  std::vector<std::string> found;
-  const auto lines = stderr_lines(world);
-  if (lines.size() > 1) found.push_back("more than one message");
-  const sim::WorldState state = world.state();
-  for (const auto& [path, content] : installed_state.files) {
-    const auto now = file(state, path);
-    if (now && now != content) found.push_back(path + " holds [" + *now + "]");
-  }
-  const bool manifest_kept = file(state, manifest_path).has_value();
-  if (!manifest_kept) {
-    // The manifest goes last: everything it names, the registrations and the shortcut went before.
-    for (const auto& [path, content] : state.files) {
-      if (starts_with(path, folder_text + "\\") && path != path_of("uninstall.exe")) {
-        found.push_back(path + " outlived the manifest");
-      }
-    }
-    if (!state.registry.empty()) found.push_back("registry outlived the manifest");
-  }
-  // The move of the running uninstaller and the removal of the folder are best effort.
-  const std::vector<std::string> self_stays{"+ folder " + folder_text, "+ file " + path_of("uninstall.exe") + " = ",
-                                            "- file " + moved_uninstaller + " = "};
-  if (fault.kind == sim::FaultKind::FailCall) {
-    const bool message_lost = fault.operation == "write_standard";
-    const bool own_path_unknown = fault.operation == "module_file_name";
-    // The lock comes before the uninstall: its failure has the install's message.
-    const std::string failure_prefix = fault.operation == "create_mutex"
-                                           ? "Tessaro could not be installed: "
-                                           : "Tessaro could not be removed completely: ";
-    if (fault.exit_code == 0) {
-      if (lines.empty() ? !message_lost : !starts_with(lines[0], "Tessaro has been removed.")) {
-        found.push_back("success without its message");
-      }
-      add_all(found, unexplained(reference, state, self_stays), "success differs");
-      return found;
-    }
-    if (fault.exit_code != 1) {
-      found.push_back("exit code " + std::to_string(fault.exit_code));
-    } else if (lines.empty() ? !(message_lost || own_path_unknown) : !starts_with(lines[0], failure_prefix)) {
-      found.push_back("failure without its message");
-    }
-  }
-  if (!manifest_kept) {
-    // Stopped after the manifest went: nothing left to rerun.
-    add_all(found, unexplained(reference, state, self_stays), "stopped late differs");
-    return found;
-  }
-  const int rerun = quiet_uninstall(world);
-  if (rerun != 0) found.push_back("rerun ended with " + std::to_string(rerun));
-  add_all(found, unexplained(reference, world.state(), {}), "rerun differs");
-  return found;
-}
-
-class UninstallSweep : public testing::TestWithParam<sim::FaultKind> {};
-
-TEST_P(UninstallSweep, EveryFaultEndsCleanlyAndARerunCompletes) {
-  sim::WorldState installed_state;
-  {
-    sim::SimulatedWindows world;
-    installed_and_started_uninstaller(world);
-    installed_state = world.state();
-  }
-  const sim::WorldState reference = reference_of(installed_and_started_uninstaller, quiet_uninstall);
-  const auto result = sim::sweep_single_faults(
-      GetParam(), planted_failure, installed_and_started_uninstaller, quiet_uninstall,
-      [&](sim::SimulatedWindows& world, const sim::FaultedRun& fault) {
-        return inspect_uninstall(installed_state, reference, world, fault);
-      });
-  EXPECT_GT(result.fault_points, 15u);
-  report(std::string("uninstall") + (GetParam() == sim::FaultKind::Crash ? ", crash" : ", failing call"), result);
-}
-
-INSTANTIATE_TEST_SUITE_P(Sweep, UninstallSweep, testing::Values(sim::FaultKind::FailCall, sim::FaultKind::Crash),
-                         [](const auto& test) {
-                           return std::string(test.param == sim::FaultKind::Crash ? "Crash" : "FailingCall");
-                         });
+INSTANTIATE_TEST_SUITE_P(Runs, Sweep, testing::ValuesIn(scenarios()),
+                         [](const auto& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace tessaro::test

@@ -256,7 +256,7 @@ TEST(RunLog, RefusalsAreInTheLogWithTheirExitCode) {
       {"failed move",
        [&](sim::SimulatedWindows& world) {
          plant_installation(world, manifest_for("0.9.0", old_files), old_files);
-         world.core.fail_operation("move_file_replace", u"lib.dll.tessaro-new", win32_error::access_denied);
+         world.core.fail_operation("move_file", u"lib.dll.tessaro-new", win32_error::access_denied);
        },
        1,
        {"failed: move " + install_text + "\\lib.dll.tessaro-new to " + install_text + "\\lib.dll: os error 5",

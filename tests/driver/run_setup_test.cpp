@@ -82,13 +82,23 @@ std::vector<OutcomeCase> outcome_cases() {
        },
        payload_of(release_files("new")), 1, failed("The system cannot find the path specified. (os error 3)"),
        error_box},
-      {"FolderLocked",
+      // Held by a process that the Restart Manager does not report: in use all the same, once
+      // the setup has waited for it.
+      {"FileHeldForGood",
        [=](sim::SimulatedWindows& world) {
          installed_old(world);
          world.files.hold_open(installed("lib.dll"));
        },
+       payload_of(release_files("new")), 6, "Tessaro did not close. Close it yourself, then start this again.",
+       error_box},
+      {"ManifestUnreadable",
+       [=](sim::SimulatedWindows& world) {
+         installed_old(world);
+         world.core.fail_operation("read_file", u"tessaro-install.txt", win32_error::io_device);
+       },
        payload_of(release_files("new")), 1,
-       failed("The process cannot access the file because it is being used by another process. (os error 32)"),
+       failed("the install manifest C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro-install.txt cannot "
+              "be read: The request could not be performed because of an I/O device error. (os error 1117)"),
        error_box},
   };
 }

@@ -8,6 +8,7 @@
 #include "product.h"
 #include "setup_world.h"
 #include "system/dialog_api.h"
+#include "windows/file_retry.h"
 #include "windows/native_path.h"
 #include "windows/wide_text.h"
 
@@ -124,6 +125,96 @@ TEST_F(Uninstall, ProgramThatDoesNotCloseStopsIt) {
             (std::vector<NativePath>{installed("tessaro-desktop.exe"), installed("lib.dll"),
                                      installed("THIRD-PARTY-NOTICES.txt")}));
 }
+
+// An interrupted update can leave the program running under its backup name.
+TEST_F(Uninstall, AProgramRunningFromItsBackupNameIsAskedToCloseToo) {
+  ASSERT_TRUE(world.files.move_file(WideString(installed("tessaro-desktop.exe")),
+                                    WideString(installed("tessaro-desktop.exe.tessaro-old"))));
+  world.restart_manager.applications.push_back(
+      {u"Tessaro", {installed("tessaro-desktop.exe.tessaro-old")}, 0, false});
+  EXPECT_EQ(uninstall(true), 0);
+  ASSERT_FALSE(world.restart_manager.registrations().empty());
+  EXPECT_EQ(world.restart_manager.registrations()[0],
+            (std::vector<NativePath>{installed("tessaro-desktop.exe.tessaro-old"), installed("lib.dll"),
+                                     installed("THIRD-PARTY-NOTICES.txt")}));
+  EXPECT_FALSE(world.files.exists(install_dir));
+}
+
+// attrib +r on the installed files and the manifest, and leftovers of interrupted installs.
+TEST_F(Uninstall, ReadOnlyFilesAndLeftoversAreRemovedButNotTheUsersOwn) {
+  for (const char* name : {"tessaro-desktop.exe", "lib.dll", "tessaro-install.txt"}) {
+    world.files.set_attributes(installed(name), file_attribute::read_only | file_attribute::hidden);
+  }
+  world.files.add_file(installed("lib.dll.tessaro-old"), "backup");
+  world.files.set_attributes(installed("lib.dll.tessaro-old"), file_attribute::read_only);
+  world.files.add_file(installed("tessaro-install.txt.tessaro-new"), "a manifest never committed");
+  world.files.add_file(installed("notes.txt"), "the user's");
+  world.files.set_attributes(installed("notes.txt"), file_attribute::read_only);
+
+  EXPECT_EQ(uninstall(true), 0);
+  EXPECT_EQ(world.files.list(install_dir), std::vector<NativePath>{u"notes.txt"});
+  EXPECT_EQ(world.files.attributes(installed("notes.txt")), file_attribute::read_only);
+  EXPECT_EQ(world.process.sleeps(), 0u);
+}
+
+TEST_F(Uninstall, AFileHeldForTwoSecondsIsWaitedFor) {
+  world.files.hold_open(installed("lib.dll"), 2000);
+  EXPECT_EQ(uninstall(true), 0);
+  EXPECT_EQ(world.state(), after_a_clean_uninstall())
+      << sim::difference(after_a_clean_uninstall(), world.state());
+  EXPECT_GE(world.process.slept_milliseconds(), 2000u);
+}
+
+// The installation only ever makes files: a folder at one of its names is someone else's.
+TEST_F(Uninstall, AFolderAtAnEntrysNameKeepsWhatItHolds) {
+  ASSERT_TRUE(world.files.delete_file(WideString(installed("lib.dll"))));
+  world.files.add_file(installed("lib.dll") + u"\\mine.txt", "kept");
+  world.files.add_file(installed("THIRD-PARTY-NOTICES.txt.tessaro-old") + u"\\mine.txt", "kept too");
+  EXPECT_EQ(uninstall(true), 0);
+  EXPECT_EQ(world.files.list(install_dir), (std::vector<NativePath>{u"THIRD-PARTY-NOTICES.txt.tessaro-old", u"lib.dll"}));
+  EXPECT_EQ(world.files.content(installed("lib.dll") + u"\\mine.txt"), "kept");
+  EXPECT_FALSE(world.registry.key_exists(entry_key));
+}
+
+struct UnreadableCase {
+  std::string label;
+  void (*arrange)(sim::SimulatedWindows&);
+  std::string reason;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.label; }
+
+class UnreadableManifestUninstall : public testing::TestWithParam<UnreadableCase> {
+ protected:
+  void SetUp() override { install_then_start_uninstaller(world, payload_of(release_files("new"))); }
+  sim::SimulatedWindows world;
+};
+
+// Without its manifest nothing is known about what to remove: the uninstall changes nothing
+// and says why, before any question.
+TEST_P(UnreadableManifestUninstall, ChangesNothingAndSaysWhy) {
+  GetParam().arrange(world);
+  const sim::WorldState before = world.state();
+  EXPECT_EQ(run(world, tessaro::Uninstall{.quiet = false}, Bytes{}), 1);
+  ASSERT_EQ(world.dialogs.shown().size(), 1u);
+  EXPECT_EQ(world.dialogs.shown()[0].text,
+            failed_text("the install manifest " + from_wide_lossy(installed("tessaro-install.txt")) +
+                        " cannot be read: " + GetParam().reason));
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnreadableManifestUninstall,
+    testing::Values(
+        UnreadableCase{"HeldByAnotherProcess",
+                       [](sim::SimulatedWindows& w) { w.files.hold_open(installed("tessaro-install.txt")); },
+                       "The process cannot access the file because it is being used by another process. (os error 32)"},
+        UnreadableCase{"ReadFails",
+                       [](sim::SimulatedWindows& w) {
+                         w.core.fail_operation("read_file", u"tessaro-install.txt", win32_error::io_device);
+                       },
+                       "The request could not be performed because of an I/O device error. (os error 1117)"}),
+    [](const auto& test) { return test.param.label; });
 
 TEST_F(Uninstall, CancelAtTheClosingQuestionIsSilentAndChangesNothing) {
   world.restart_manager.applications.push_back({u"Tessaro", {installed("tessaro-desktop.exe")}, 0, false});
@@ -345,12 +436,12 @@ TEST_F(Uninstall, AStartMenuFolderThatIsGoneIsNotCreatedAgain) {
   EXPECT_FALSE(world.files.exists(install_dir));
 }
 
-TEST_F(Uninstall, LockedFileStopsItAndARerunFinishes) {
+// Held by a process that the Restart Manager did not report: waited for, then in use.
+TEST_F(Uninstall, FileHeldForGoodStopsItAndARerunFinishes) {
   world.files.hold_open(installed("lib.dll"));
-  EXPECT_EQ(uninstall(true), 1);
-  EXPECT_EQ(world.process.standard_error(),
-            failed_text("The process cannot access the file because it is being used by another process. "
-                        "(os error 32)") + "\n");
+  EXPECT_EQ(uninstall(true), 6);
+  EXPECT_EQ(world.process.standard_error(), "Tessaro did not close. Close it yourself, then start this again.\n");
+  EXPECT_EQ(world.process.slept_milliseconds(), file_retry_patience_milliseconds);
   EXPECT_TRUE(world.files.exists(installed("tessaro-install.txt")));
   EXPECT_TRUE(world.files.exists(installed("uninstall.exe")));
   EXPECT_TRUE(world.registry.key_exists(url_key));
@@ -365,10 +456,7 @@ TEST_F(Uninstall, LockedFileStopsItAndARerunFinishes) {
 TEST_F(Uninstall, AnEntrysLeftoversGoBeforeItsFileAndTheEntriesGoInManifestOrder) {
   world.files.add_file(installed("lib.dll.tessaro-new"), "staged");
   world.files.hold_open(installed("lib.dll.tessaro-new"));
-  EXPECT_EQ(uninstall(true), 1);
-  EXPECT_EQ(world.process.standard_error(),
-            failed_text("The process cannot access the file because it is being used by another process. "
-                        "(os error 32)") + "\n");
+  EXPECT_EQ(uninstall(true), 6);
   EXPECT_EQ(world.files.list(install_dir),
             (std::vector<NativePath>{u"THIRD-PARTY-NOTICES.txt", u"lib.dll", u"lib.dll.tessaro-new",
                                      u"tessaro-install.txt", u"uninstall.exe"}));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "simulated_file_system.h"
+#include "simulated_process.h"
 #include "simulation_core.h"
 #include "windows/native_path.h"
 #include "windows/wide_text.h"
@@ -46,9 +48,13 @@ struct World {
 
   sim::SimulationCore core;
   sim::SimulatedFileSystem files{core};
+  sim::SimulatedProcess process{core};
+  FileRetry retry{files, process, no_run_log()};
 };
 
 using Names = std::vector<std::string>;
+
+bool succeeded(const auto& result) { return result.has_value(); }
 
 TEST(SwapIn, PlacesStagedFilesAndKeepsTheReplacedOnesAsBackups) {
   World world;
@@ -59,7 +65,9 @@ TEST(SwapIn, PlacesStagedFilesAndKeepsTheReplacedOnesAsBackups) {
   world.stage("three.dll", "new three");
   const Names names{"one.dll", "two.dll", "three.dll"};
 
-  ASSERT_EQ(swap_in(world.files, folder, names), (std::expected<void, IoError>{}));
+  const auto swapped = swap_in(world.retry, folder, names);
+  ASSERT_TRUE(swapped);
+  EXPECT_EQ(swapped->size(), 3u);
 
   EXPECT_EQ(world.content("one.dll"), "new one");
   EXPECT_EQ(world.content("two.dll"), "new two");
@@ -68,35 +76,48 @@ TEST(SwapIn, PlacesStagedFilesAndKeepsTheReplacedOnesAsBackups) {
   EXPECT_EQ(world.content("two.dll.tessaro-old"), "old two");
   // A rename takes the letter case of the name it is given.
   EXPECT_EQ(world.names(), (Names{"one.dll", "one.dll.tessaro-old", "three.dll", "two.dll", "two.dll.tessaro-old"}));
+  // No existence query, and the fault-free path never waits.
+  EXPECT_EQ(world.calls(), (Names{"move_file one.dll", "move_file one.dll.tessaro-new", "move_file two.dll",
+                                  "move_file two.dll.tessaro-new", "move_file three.dll",
+                                  "move_file three.dll.tessaro-new"}));
+  EXPECT_EQ(world.process.sleeps(), 0u);
 
-  remove_backups(world.files, folder, names);
+  remove_backups(world.retry, folder, names);
   EXPECT_EQ(world.names(), (Names{"one.dll", "three.dll", "two.dll"}));
 }
 
-TEST(SwapIn, FailingSecondOfThreeRestoresTheFirstAndNeverTouchesTheThird) {
+TEST(SwapIn, ASwapThatSucceededCanStillBeRolledBack) {
+  World world;
+  world.install("one.dll", "old one");
+  world.stage("one.dll", "new one");
+  world.stage("two.dll", "new two");
+  const auto swapped = swap_in(world.retry, folder, Names{"one.dll", "two.dll"});
+  ASSERT_TRUE(swapped);
+
+  roll_back(world.retry, *swapped);
+
+  EXPECT_EQ(world.names(), (Names{"one.dll"}));
+  EXPECT_EQ(world.content("one.dll"), "old one");
+}
+
+TEST(SwapIn, FailingSecondOfThreeRestoresTheFirstWithOneRenameEachAndNeverTouchesTheThird) {
   World world;
   for (const char* name : {"one.dll", "two.dll", "three.dll"}) {
     world.install(name, std::string("old ") + name);
     world.stage(name, std::string("new ") + name);
   }
-  world.core.fail_operation("move_file_replace", u"two.dll.tessaro-new", win32_error::access_denied);
+  world.core.fail_operation("move_file", u"two.dll.tessaro-new", win32_error::io_device);
   const Names names{"one.dll", "two.dll", "three.dll"};
 
-  EXPECT_EQ(swap_in(world.files, folder, names), std::unexpected(IoError::os(win32_error::access_denied)));
+  EXPECT_EQ(swap_in(world.retry, folder, names), std::unexpected(InstallError{IoError::os(win32_error::io_device)}));
 
   EXPECT_EQ(world.calls(), (Names{
-                               "query_metadata one.dll",
-                               "delete_file one.dll.tessaro-old",
-                               "move_file_replace one.dll",
-                               "move_file_replace one.dll.tessaro-new",
-                               "query_metadata two.dll",
-                               "delete_file two.dll.tessaro-old",
-                               "move_file_replace two.dll",
-                               "move_file_replace two.dll.tessaro-new",
-                               // the rollback, last record first
-                               "delete_file two.dll",
+                               "move_file one.dll",
+                               "move_file one.dll.tessaro-new",
+                               "move_file two.dll",
+                               "move_file two.dll.tessaro-new",
+                               // the rollback, last record first: the backup back over the name
                                "move_file_replace two.dll.tessaro-old",
-                               "delete_file one.dll",
                                "move_file_replace one.dll.tessaro-old",
                            }));
   for (const char* name : {"one.dll", "two.dll", "three.dll"}) {
@@ -104,62 +125,126 @@ TEST(SwapIn, FailingSecondOfThreeRestoresTheFirstAndNeverTouchesTheThird) {
   }
   EXPECT_EQ(world.names(), (Names{"one.dll", "three.dll", "three.dll.tessaro-new", "two.dll", "two.dll.tessaro-new"}));
 
-  discard_staged(world.files, folder, names);
+  discard_staged(world.retry, folder, names);
   EXPECT_EQ(world.names(), (Names{"one.dll", "three.dll", "two.dll"}));
 }
 
-TEST(SwapIn, FailingMoveAsideLeavesNoRecordForThatName) {
+TEST(SwapIn, AFileHeldForGoodEndsInUseNamingItAndLeavesNoRecordForThatName) {
   World world;
   world.stage("one.dll", "new one");
   world.install("two.dll", "old two");
   world.stage("two.dll", "new two");
-  world.core.fail_operation("move_file_replace", u"two.dll", win32_error::sharing_violation);
+  world.files.hold_open(in_folder("two.dll"));
 
-  EXPECT_EQ(swap_in(world.files, folder, Names{"one.dll", "two.dll"}),
-            std::unexpected(IoError::os(win32_error::sharing_violation)));
+  EXPECT_EQ(swap_in(world.retry, folder, Names{"one.dll", "two.dll"}),
+            std::unexpected(InstallError{StillRunning{{"two.dll"}}}));
 
-  EXPECT_EQ(world.calls(), (Names{
-                               "query_metadata one.dll",
-                               "move_file_replace one.dll.tessaro-new",
-                               "query_metadata two.dll",
-                               "delete_file two.dll.tessaro-old",
-                               "move_file_replace two.dll",
-                               "delete_file one.dll",  // the whole rollback
-                           }));
+  EXPECT_EQ(world.process.slept_milliseconds(), file_retry_patience_milliseconds);
+  // Only the placed one.dll is undone: nothing stood at its name.
+  const Names calls = world.calls();
+  EXPECT_EQ(Names(calls.end() - 2, calls.end()), (Names{"move_file_replace one.dll.tessaro-old", "delete_file one.dll"}));
   EXPECT_EQ(world.content("two.dll"), "old two");
   EXPECT_EQ(world.names(), (Names{"two.dll", "two.dll.tessaro-new"}));
+}
+
+TEST(SwapIn, AFileHeldForTwoSecondsIsWaitedFor) {
+  World world;
+  world.install("one.dll", "old one");
+  world.stage("one.dll", "new one");
+  world.files.hold_open(in_folder("one.dll"), 2000);
+
+  ASSERT_TRUE(succeeded(swap_in(world.retry, folder, Names{"one.dll"})));
+
+  EXPECT_EQ(world.content("one.dll"), "new one");
+  EXPECT_EQ(world.content("one.dll.tessaro-old"), "old one");
+  EXPECT_GE(world.process.slept_milliseconds(), 2000u);
+  EXPECT_LT(world.process.slept_milliseconds(), file_retry_patience_milliseconds);
+}
+
+// Two faults in a row: the installed file reported as missing, then the placing rename. The
+// staged file never replaces what is there, so the old file stays.
+TEST(SwapIn, AFileThatIsThereAfterAllIsNeverReplaced) {
+  World world;
+  world.install("one.dll", "old one");
+  world.stage("one.dll", "new one");
+  world.core.fail_operation("move_file", in_folder("one.dll"), win32_error::file_not_found, 1);
+
+  const auto swapped = swap_in(world.retry, folder, Names{"one.dll"});
+
+  EXPECT_EQ(swapped, std::unexpected(InstallError{IoError::os(win32_error::already_exists)}));
+  EXPECT_EQ(world.content("one.dll"), "old one");
+  EXPECT_EQ(world.names(), (Names{"one.dll", "one.dll.tessaro-new"}));
+}
+
+TEST(SwapIn, AReadOnlyInstalledFileMovesAsideAndItsBackupIsClearedBeforeItIsDeleted) {
+  World world;
+  world.install("one.dll", "old one");
+  world.files.set_attributes(in_folder("one.dll"), file_attribute::read_only | file_attribute::hidden);
+  world.stage("one.dll", "new one");
+
+  ASSERT_TRUE(succeeded(swap_in(world.retry, folder, Names{"one.dll"})));
+  EXPECT_EQ(world.files.attributes(in_folder("one.dll.tessaro-old")), file_attribute::read_only | file_attribute::hidden);
+  remove_backups(world.retry, folder, Names{"one.dll"});
+
+  EXPECT_EQ(world.names(), (Names{"one.dll"}));
+  EXPECT_EQ(world.content("one.dll"), "new one");
+  const Names calls = world.calls();
+  EXPECT_EQ(Names(calls.end() - 4, calls.end()),
+            (Names{"delete_file one.dll.tessaro-old", "get_file_attributes one.dll.tessaro-old",
+                   "set_file_attributes one.dll.tessaro-old", "delete_file one.dll.tessaro-old"}));
+  EXPECT_EQ(world.process.sleeps(), 0u);
 }
 
 struct LeftoverCase {
   std::string label;
   std::optional<std::string> leftover;
+  std::uint32_t attributes;
 };
 
 void PrintTo(const LeftoverCase& c, std::ostream* out) { *out << c.label; }
 
 class SwapInLeftoverBackup : public testing::TestWithParam<LeftoverCase> {};
 
-TEST_P(SwapInLeftoverBackup, IsClearedBeforeTheInstalledFileIsMovedAside) {
+TEST_P(SwapInLeftoverBackup, IsClearedOnlyWhenTheInstalledFileTakesItsPlace) {
   World world;
   world.install("one.dll", "old one");
   world.stage("one.dll", "new one");
-  if (GetParam().leftover) world.install("one.dll.tessaro-old", *GetParam().leftover);
+  if (GetParam().leftover) {
+    world.install("one.dll.tessaro-old", *GetParam().leftover);
+    world.files.set_attributes(in_folder("one.dll.tessaro-old"), GetParam().attributes);
+  }
 
-  ASSERT_EQ(swap_in(world.files, folder, Names{"one.dll"}), (std::expected<void, IoError>{}));
+  ASSERT_TRUE(succeeded(swap_in(world.retry, folder, Names{"one.dll"})));
 
   EXPECT_EQ(world.content("one.dll"), "new one");
   EXPECT_EQ(world.content("one.dll.tessaro-old"), "old one");
-  EXPECT_EQ(world.calls()[1], "delete_file one.dll.tessaro-old");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SwapInLeftoverBackup,
-                         testing::Values(LeftoverCase{"from an earlier run", "ancient one"},
-                                         LeftoverCase{"absent, not found is fine", std::nullopt}));
+                         testing::Values(LeftoverCase{"from an earlier run", "ancient one", 0},
+                                         LeftoverCase{"read-only", "ancient one", file_attribute::read_only},
+                                         LeftoverCase{"absent", std::nullopt, 0}));
+
+// A crash between moving the installed file aside and placing the new one leaves the backup
+// as the only copy: the next swap must not delete it before it has placed the new file, and
+// puts it back when it fails.
+TEST(SwapIn, ABackupWithNothingInstalledIsTheOldFileAndComesBackOnRollback) {
+  World world;
+  world.install("one.dll.tessaro-old", "old one");
+  world.stage("one.dll", "new one");
+  world.stage("two.dll", "new two");
+  world.core.fail_operation("move_file", u"two.dll.tessaro-new", win32_error::io_device);
+
+  EXPECT_FALSE(succeeded(swap_in(world.retry, folder, Names{"one.dll", "two.dll"})));
+
+  EXPECT_EQ(world.content("one.dll"), "old one");
+  EXPECT_FALSE(world.files.exists(in_folder("one.dll.tessaro-old")));
+}
 
 struct StuckBackupCase {
   std::string label;
   void (*arrange)(World&);
-  Win32Code error;
+  InstallError error;
 };
 
 void PrintTo(const StuckBackupCase& c, std::ostream* out) { *out << c.label; }
@@ -172,46 +257,28 @@ TEST_P(SwapInStuckBackup, FailsAtThatNameBeforeTouchingTheInstalledFile) {
   world.stage("a.dll", "new a");
   world.install("one.dll", "old one");
   world.stage("one.dll", "new one");
+  world.install("one.dll.tessaro-old", "ancient");
   GetParam().arrange(world);
 
-  EXPECT_EQ(swap_in(world.files, folder, Names{"a.dll", "one.dll"}), std::unexpected(IoError::os(GetParam().error)));
+  EXPECT_EQ(swap_in(world.retry, folder, Names{"a.dll", "one.dll"}), std::unexpected(GetParam().error));
 
   EXPECT_EQ(world.content("a.dll"), "old a");
   EXPECT_EQ(world.content("one.dll"), "old one");
   EXPECT_EQ(world.content("one.dll.tessaro-new"), "new one");
-  EXPECT_TRUE(world.files.exists(in_folder("one.dll.tessaro-old")));
-  EXPECT_EQ(world.core.count("move_file_replace"), 3u);  // a.dll aside, a.dll placed, a.dll back
+  EXPECT_EQ(world.content("one.dll.tessaro-old"), "ancient");
+  EXPECT_FALSE(world.files.exists(in_folder("a.dll.tessaro-old")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SwapInStuckBackup,
     testing::Values(StuckBackupCase{"held by another process",
-                                    [](World& w) {
-                                      w.install("one.dll.tessaro-old", "ancient");
-                                      w.files.hold_open(in_folder("one.dll.tessaro-old"));
-                                    },
-                                    win32_error::sharing_violation},
-                    StuckBackupCase{"a folder", [](World& w) { w.files.add_directory(in_folder("one.dll.tessaro-old")); },
-                                    win32_error::access_denied},
+                                    [](World& w) { w.files.hold_open(in_folder("one.dll.tessaro-old")); },
+                                    StillRunning{{"one.dll.tessaro-old"}}},
                     StuckBackupCase{"the deletion fails",
                                     [](World& w) {
-                                      w.install("one.dll.tessaro-old", "ancient");
                                       w.core.fail_operation("delete_file", u"one.dll.tessaro-old", win32_error::io_device);
                                     },
-                                    win32_error::io_device}));
-
-TEST(SwapIn, MovesAFolderAtAnEntrysNameAsideWhereRemoveBackupsLeavesIt) {
-  World world;
-  world.files.add_file(in_folder("one.dll") + u"\\inside.txt", "kept");
-  world.stage("one.dll", "new one");
-
-  ASSERT_EQ(swap_in(world.files, folder, Names{"one.dll"}), (std::expected<void, IoError>{}));
-  EXPECT_EQ(world.content("one.dll"), "new one");
-  EXPECT_EQ(world.files.content(in_folder("one.dll.tessaro-old") + u"\\inside.txt"), "kept");
-
-  remove_backups(world.files, folder, Names{"one.dll"});
-  EXPECT_TRUE(world.files.is_directory(in_folder("one.dll.tessaro-old")));
-}
+                                    IoError::os(win32_error::io_device)}));
 
 TEST(DiscardStaged, DeletesEveryStagingFileItCan) {
   World world;
@@ -221,7 +288,7 @@ TEST(DiscardStaged, DeletesEveryStagingFileItCan) {
   world.install("keep.dll", "installed");
   world.files.hold_open(in_folder("b.dll.tessaro-new"));
 
-  discard_staged(world.files, folder, Names{"a.dll", "missing.dll", "b.dll", "c.dll"});
+  discard_staged(world.retry, folder, Names{"a.dll", "missing.dll", "b.dll", "c.dll"});
 
   EXPECT_EQ(world.names(), (Names{"b.dll.tessaro-new", "keep.dll"}));
 }
@@ -233,26 +300,34 @@ TEST(RemoveBackups, DeletesEveryBackupItCan) {
   world.install("b.dll", "installed");
   world.files.hold_open(in_folder("a.dll.tessaro-old"));
 
-  remove_backups(world.files, folder, Names{"a.dll", "none.dll", "b.dll"});
+  remove_backups(world.retry, folder, Names{"a.dll", "none.dll", "b.dll"});
 
   EXPECT_EQ(world.names(), (Names{"a.dll.tessaro-old", "b.dll"}));
 }
 
-TEST(RemoveStaleFiles, DeletesOnlyOldNamesTheNewVersionDoesNotCarryIgnoringCase) {
+TEST(RemoveStaleFiles, DeletesOnlyOldNamesTheNewVersionDoesNotCarryAndTellsWhichStay) {
   World world;
   world.install("Old.DLL", "installed");
   world.install("gone.dll", "stale");
+  world.install("gone.dll.tessaro-old", "stale backup");
+  world.install("gone.dll.tessaro-new", "stale staging");
+  world.install("locked.dll", "read-only");
+  world.files.set_attributes(in_folder("locked.dll"), file_attribute::read_only);
   world.install("held.dll", "stale but held");
   world.install("user.txt", "not ours");
+  world.files.set_attributes(in_folder("user.txt"), file_attribute::read_only);
   world.files.hold_open(in_folder("held.dll"));
   const std::vector<ManifestEntry> old_entries{{"Old.DLL", EntryRole::File},
                                                {"held.dll", EntryRole::File},
                                                {"never-there.exe", EntryRole::Program},
+                                               {"locked.dll", EntryRole::File},
                                                {"gone.dll", EntryRole::Uninstaller}};
 
-  remove_stale_files(world.files, folder, old_entries, Names{"old.dll"});
+  EXPECT_EQ(remove_stale_files(world.retry, folder, old_entries, Names{"old.dll"}),
+            (std::vector<ManifestEntry>{{"held.dll", EntryRole::File}}));
 
   EXPECT_EQ(world.names(), (Names{"Old.DLL", "held.dll", "user.txt"}));
+  EXPECT_EQ(world.files.attributes(in_folder("user.txt")), file_attribute::read_only);
 }
 
 const std::string manifest_name = "tessaro-install.txt";
@@ -271,7 +346,7 @@ TEST_P(CommitManifest, LeavesExactlyTheNewTextUnderTheManifestName) {
   World world;
   GetParam().arrange(world);
 
-  ASSERT_EQ(commit_manifest(world.files, folder, "version 2\n"), (std::expected<void, IoError>{}));
+  ASSERT_TRUE(succeeded(commit_manifest(world.retry, folder, "version 2\n")));
 
   EXPECT_EQ(world.content(manifest_name), "version 2\n");
   EXPECT_EQ(world.names(), (Names{manifest_name}));
@@ -284,10 +359,25 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CommitManifest,
     testing::Values(CommitCase{"first install", [](World&) {}},
                     CommitCase{"over an existing manifest", [](World& w) { w.install(manifest_name, "version 1\n"); }},
+                    CommitCase{"over a read-only manifest",
+                               [](World& w) {
+                                 w.install(manifest_name, "version 1\n");
+                                 w.files.set_attributes(in_folder(manifest_name), file_attribute::read_only);
+                               }},
+                    CommitCase{"over a manifest held for a moment",
+                               [](World& w) {
+                                 w.install(manifest_name, "version 1\n");
+                                 w.files.hold_open(in_folder(manifest_name), 300);
+                               }},
                     CommitCase{"over a staging file left by a failed run",
                                [](World& w) {
                                  w.install(manifest_name, "version 1\n");
                                  w.install(manifest_staging, "version 1.5 and much longer than the new text\n");
+                               }},
+                    CommitCase{"over a read-only staging file",
+                               [](World& w) {
+                                 w.install(manifest_staging, "version 1.5\n");
+                                 w.files.set_attributes(in_folder(manifest_staging), file_attribute::read_only);
                                }}));
 
 struct CommitFailureCase {
@@ -306,7 +396,8 @@ TEST_P(CommitManifestFailure, KeepsTheOldManifestWhole) {
   world.install(manifest_name, "version 1\n");
   world.core.fail_operation(GetParam().operation, native_path(GetParam().subject), win32_error::disk_full);
 
-  EXPECT_EQ(commit_manifest(world.files, folder, "version 2\n"), std::unexpected(IoError::os(win32_error::disk_full)));
+  EXPECT_EQ(commit_manifest(world.retry, folder, "version 2\n"),
+            std::unexpected(InstallError{IoError::os(win32_error::disk_full)}));
 
   EXPECT_EQ(world.content(manifest_name), "version 1\n");
   EXPECT_EQ(world.content(manifest_staging), GetParam().staging_left);
@@ -328,6 +419,9 @@ const Names sweep_installed{"one.dll", "two.dll", "three.dll"};
 void arrange_sweep(World& world) {
   for (const std::string& name : sweep_installed) world.install(name, "old " + name + std::string(100, 'o'));
   for (const std::string& name : sweep_names) world.stage(name, "new " + name + std::string(200, 'n'));
+  // A backup that an earlier run could not delete, read-only.
+  world.install("two.dll.tessaro-old", "ancient two");
+  world.files.set_attributes(in_folder("two.dll.tessaro-old"), file_attribute::read_only);
 }
 
 std::string old_content(const std::string& name) { return "old " + name + std::string(100, 'o'); }
@@ -336,33 +430,45 @@ std::string new_content(const std::string& name) { return "new " + name + std::s
 std::size_t fault_free_calls() {
   World world;
   arrange_sweep(world);
-  EXPECT_EQ(swap_in(world.files, folder, sweep_names), (std::expected<void, IoError>{}));
+  EXPECT_TRUE(succeeded(swap_in(world.retry, folder, sweep_names)));
   return world.core.fallible_calls();
+}
+
+// Every name holds its old or its new content, and a name without old content holds nothing
+// or its new content; none of the old content is lost.
+void expect_no_loss(const World& world) {
+  for (const std::string& name : sweep_names) {
+    const auto installed = world.content(name);
+    const bool had_old = std::ranges::find(sweep_installed, name) != sweep_installed.end();
+    if (!installed) {
+      EXPECT_FALSE(had_old) << name << " is gone";
+      continue;
+    }
+    EXPECT_TRUE(*installed == new_content(name) || (had_old && *installed == old_content(name))) << name;
+  }
 }
 
 TEST(SwapInFaultSweep, EveryFailedCallLeavesTheOldInstallationWhole) {
   const std::size_t calls = fault_free_calls();
   ASSERT_GT(calls, 0u);
   std::size_t failures = 0;
-  for (const Win32Code code : {win32_error::access_denied, win32_error::file_not_found}) {
+  for (const Win32Code code : {win32_error::io_device, win32_error::file_not_found}) {
     for (std::size_t k = 1; k <= calls; ++k) {
       SCOPED_TRACE("call " + std::to_string(k) + " fails with " + std::to_string(code));
       World world;
       arrange_sweep(world);
       world.core.fail_call(k, code);
-      const auto swapped = swap_in(world.files, folder, sweep_names);
-      discard_staged(world.files, folder, sweep_names);
+      const auto swapped = swap_in(world.retry, folder, sweep_names);
+      discard_staged(world.retry, folder, sweep_names);
+      expect_no_loss(world);
       if (swapped) {
-        // A fault the swap may pass over: a failed existence query or a backup deletion
-        // reporting not found. The new installation is then complete.
+        remove_backups(world.retry, folder, sweep_names);
         for (const std::string& name : sweep_names) EXPECT_EQ(world.content(name), new_content(name));
         continue;
       }
       ++failures;
-      EXPECT_EQ(swapped.error(), IoError::os(code));
       for (const std::string& name : sweep_installed) EXPECT_EQ(world.content(name), old_content(name));
       EXPECT_FALSE(world.files.exists(in_folder("new.dll")));
-      EXPECT_EQ(world.names(), (Names{"one.dll", "three.dll", "two.dll"}));
     }
   }
   std::printf("swap_in fault sweep: %zu calls in the fault-free run, %zu fault points, %zu of them failed the swap\n",
@@ -377,7 +483,7 @@ TEST(SwapInCrashSweep, EveryInstalledNameHoldsOldContentNewContentOrNothing) {
     World world;
     arrange_sweep(world);
     world.core.crash_at(k);
-    (void)swap_in(world.files, folder, sweep_names);
+    (void)swap_in(world.retry, folder, sweep_names);
     world.files.lose_unflushed();
     for (const std::string& name : sweep_names) {
       const auto installed = world.content(name);

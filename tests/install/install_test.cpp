@@ -12,6 +12,7 @@
 #include "install/install.h"
 #include "messages/quiet_ui.h"
 #include "simulated_windows.h"
+#include "windows/file_retry.h"
 #include "windows/native_path.h"
 #include "windows/wide_text.h"
 
@@ -249,8 +250,7 @@ TEST(Install, ReinstallOfTheSameVersionMovesEveryFileAsideAndDeletesTheBackups) 
 
   std::vector<std::u16string> moved_aside;
   for (const sim::CallRecord& call : world.core.calls()) {
-    if (call.operation == "move_file_replace" && call.subject.ends_with(u".tessaro-old")) continue;
-    if (call.operation == "move_file_replace") moved_aside.push_back(call.subject);
+    if (call.operation == "move_file" && !call.subject.ends_with(u".tessaro-new")) moved_aside.push_back(call.subject);
   }
   std::vector<std::u16string> backups_deleted;
   for (const sim::CallRecord& call : world.core.calls()) {
@@ -259,13 +259,35 @@ TEST(Install, ReinstallOfTheSameVersionMovesEveryFileAsideAndDeletesTheBackups) 
   expect_files(world, payload->files);
   EXPECT_EQ(folder_names(world), sorted({"lib.dll", "tessaro-desktop.exe", "tessaro-install.txt",
                                          "THIRD-PARTY-NOTICES.txt", "uninstall.exe"}));
-  // Each installed file went aside once (its leftover backup deleted first) and its backup
-  // was deleted at the end.
+  // Each installed file went aside once and its backup was deleted at the end. The manifest
+  // already said what the reinstall records, so it was not written again.
   for (const File& file : old_files) {
     const NativePath backup = at(file.name + ".tessaro-old");
     EXPECT_EQ(std::ranges::count(moved_aside, at(file.name)), 1) << file.name;
-    EXPECT_EQ(std::ranges::count(backups_deleted, backup), 2) << file.name;
+    EXPECT_EQ(std::ranges::count(backups_deleted, backup), 1) << file.name;
   }
+  EXPECT_EQ(world.core.count("write_file"), old_files.size());
+}
+
+// attrib +r on the installed files and the manifest, as sync tools and extractors leave them.
+TEST(Install, ReinstallOverReadOnlyFilesLeavesNoBackupAndClearsOnlyWhatItReplaces) {
+  sim::SimulatedWindows world;
+  std::vector<File> old_files = release("same");
+  old_files.push_back(File{EntryRole::File, "old.dll", "old.dll old"});
+  plant(world, manifest_text("1.0.0-alpha", old_files), old_files);
+  world.files.add_file(at("notes.txt"), "the user's");
+  for (const std::string name : {"tessaro-desktop.exe", "old.dll", "tessaro-install.txt", "notes.txt"}) {
+    world.files.set_attributes(at(name), file_attribute::read_only);
+  }
+  const auto payload = payload_of(release("again"));
+  ASSERT_TRUE(run_install(world, *payload));
+
+  expect_files(world, payload->files);
+  EXPECT_EQ(folder_names(world), sorted({"lib.dll", "notes.txt", "tessaro-desktop.exe", "tessaro-install.txt",
+                                         "THIRD-PARTY-NOTICES.txt", "uninstall.exe"}));
+  EXPECT_EQ(world.files.content(at("tessaro-install.txt")), manifest_text("1.0.0-beta.1", payload->files));
+  EXPECT_EQ(world.files.attributes(at("notes.txt")), file_attribute::read_only);
+  EXPECT_EQ(world.process.sleeps(), 0u);
 }
 
 struct GateCase {
@@ -358,15 +380,17 @@ TEST(Install, OldShortcutDifferingOnlyInLetterCaseIsDeletedBeforeTheNewOneIsCrea
   EXPECT_NE(world.files.content(join_path(programs, "Tessaro.lnk")), "an old link");
 }
 
-// What an update leaves when one step after the swap fails: the steps before it done, none
-// after it, and the backups and the dropped file still on disk.
+// What an update leaves when one step after the swap fails. A failed manifest commit puts
+// the old files back, so files, manifest and registrations name one version. A later step
+// leaves the new installation consistent: its files in place and recorded, the backups and the
+// dropped file gone, and the error says what is missing; the steps after it are not done.
 struct StopCase {
   std::string label;
   std::string old_shortcut;
   std::string operation;
   std::u16string subject;
-  bool manifest_committed;
-  std::size_t url_keys_written;  // of the scheme key, DefaultIcon and the open command, in that order
+  std::optional<std::string> missing;  // none: the swap is rolled back
+  std::size_t url_keys_written;        // of the scheme key, DefaultIcon and the open command, in that order
   bool uninstall_entry_written;
   bool old_shortcut_kept;
 };
@@ -381,6 +405,8 @@ TEST_P(FailureAfterTheSwap, StopsAtItsStep) {
   sim::SimulatedWindows world;
   std::vector<File> old_files = release("old");
   old_files.push_back(File{EntryRole::File, "old.dll", "old.dll old"});
+  // This manifest names the old and the new entries already, so the first commit is the one
+  // after the swap.
   const std::string old_manifest = manifest_text("1.0.0-alpha", old_files, c.old_shortcut);
   plant(world, old_manifest, old_files);
   world.files.add_file(join_path(programs, c.old_shortcut), "the old link");
@@ -389,13 +415,23 @@ TEST_P(FailureAfterTheSwap, StopsAtItsStep) {
   const auto payload = payload_of(release("new"));
   const auto result = run_install(world, *payload);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), InstallError{IoError::os(planted)});
-
-  expect_files(world, payload->files);
-  EXPECT_EQ(world.files.content(at("lib.dll.tessaro-old")), "lib.dll old");
-  EXPECT_EQ(world.files.content(at("old.dll")), "old.dll old");
-  EXPECT_EQ(world.files.content(at("tessaro-install.txt")),
-            c.manifest_committed ? manifest_text("1.0.0-beta.1", payload->files) : old_manifest);
+  if (!c.missing) {
+    EXPECT_EQ(result.error(), InstallError{IoError::os(planted)});
+    expect_files(world, old_files);
+    EXPECT_EQ(world.files.content(at("tessaro-install.txt")), old_manifest);
+    EXPECT_EQ(folder_names(world), sorted({"lib.dll", "old.dll", "tessaro-desktop.exe", "tessaro-install.txt",
+                                           "tessaro-install.txt.tessaro-new", "THIRD-PARTY-NOTICES.txt",
+                                           "uninstall.exe"}));
+    EXPECT_EQ(world.shell.change_notifications(), 0u);
+  } else {
+    const InstallError incomplete = Incomplete{*c.missing, IoError::os(planted)};
+    EXPECT_EQ(result.error(), incomplete);
+    expect_files(world, payload->files);
+    EXPECT_EQ(world.files.content(at("tessaro-install.txt")), manifest_text("1.0.0-beta.1", payload->files));
+    EXPECT_EQ(folder_names(world), sorted({"lib.dll", "tessaro-desktop.exe", "tessaro-install.txt",
+                                           "THIRD-PARTY-NOTICES.txt", "uninstall.exe"}));
+    EXPECT_EQ(world.shell.change_notifications(), 1u);
+  }
   const std::string url_keys[] = {url_key, url_key + "\\DefaultIcon", url_key + "\\shell\\open\\command"};
   for (std::size_t i = 0; i < std::size(url_keys); ++i) {
     EXPECT_EQ(world.registry.key_exists(url_keys[i]), i < c.url_keys_written) << url_keys[i];
@@ -406,26 +442,28 @@ TEST_P(FailureAfterTheSwap, StopsAtItsStep) {
   if (c.old_shortcut_kept) {
     EXPECT_EQ(world.files.content(join_path(programs, c.old_shortcut)), "the old link");
   }
-  EXPECT_EQ(world.shell.change_notifications(), 0u);
 }
+
+const std::string shortcut_missing = "the Start-menu shortcut";
 
 INSTANTIATE_TEST_SUITE_P(
     Install, FailureAfterTheSwap,
     testing::Values(
         StopCase{"ManifestRename", "Tessaro Classic.lnk", "move_file_replace", u"tessaro-install.txt.tessaro-new",
-                 false, 0, false, true},
-        StopCase{"UrlProtocolSecondKey", "Tessaro Classic.lnk", "reg_create_key", u"DefaultIcon", true, 1, false, true},
-        StopCase{"UninstallEntryKey", "Tessaro Classic.lnk", "reg_create_key", u"app.tessaro.desktop", true, 3, false,
-                 true},
+                 std::nullopt, 0, false, true},
+        StopCase{"UrlProtocolSecondKey", "Tessaro Classic.lnk", "reg_create_key", u"DefaultIcon",
+                 "the URL protocol registration", 1, false, true},
+        StopCase{"UninstallEntryKey", "Tessaro Classic.lnk", "reg_create_key", u"app.tessaro.desktop",
+                 "the uninstall entry", 3, false, true},
         StopCase{"ProgramsFolder", "Tessaro Classic.lnk", "sh_get_known_folder_path", sim::SimulatedShell::default_programs,
-                 true, 3, true, true},
-        StopCase{"ShortcutSaveAfterTheOldOneOfAnotherName", "Tessaro Classic.lnk", "save", u"Tessaro.lnk", true, 3, true,
-                 false},
-        StopCase{"ShortcutSaveOverTheOldOneOfTheSameName", "Tessaro.lnk", "save", u"Tessaro.lnk", true, 3, true, true}),
+                 shortcut_missing, 3, true, true},
+        StopCase{"ShortcutSaveAfterTheOldOneOfAnotherName", "Tessaro Classic.lnk", "save", u"Tessaro.lnk",
+                 shortcut_missing, 3, true, false},
+        StopCase{"ShortcutSaveOverTheOldOneOfTheSameName", "Tessaro.lnk", "save", u"Tessaro.lnk", shortcut_missing, 3,
+                 true, true}),
     [](const auto& test) { return test.param.label; });
 
-// The program and the uninstaller are looked up once the files are in place; a payload that
-// lacks one gets that far and no further.
+// A payload without a program or an uninstaller is refused before anything changes.
 struct MissingRoleCase {
   std::string label;
   std::size_t entry;  // the entry whose role becomes File
@@ -436,17 +474,16 @@ void PrintTo(const MissingRoleCase& c, std::ostream* out) { *out << c.label; }
 
 class MissingRole : public testing::TestWithParam<MissingRoleCase> {};
 
-TEST_P(MissingRole, IsReportedAfterTheSwapAndBeforeTheManifest) {
+TEST_P(MissingRole, IsReportedBeforeAnythingChanges) {
   sim::SimulatedWindows world;
   std::vector<File> files = release("new");
   files[GetParam().entry].role = EntryRole::File;
-  const auto payload = payload_of(files);
-  const auto result = run_install(world, *payload);
+  const sim::WorldState before = world.state();
+  const auto result = run_install(world, *payload_of(files));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), InstallError{BadPayload::format(GetParam().detail)});
-  expect_files(world, payload->files);
-  EXPECT_FALSE(world.files.exists(at("tessaro-install.txt")));
-  EXPECT_FALSE(world.registry.key_exists(url_key));
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+  EXPECT_EQ(world.core.fallible_calls(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Install, MissingRole,
@@ -454,15 +491,28 @@ INSTANTIATE_TEST_SUITE_P(Install, MissingRole,
                                          MissingRoleCase{"NoUninstaller", 3, "no uninstaller"}),
                          [](const auto& test) { return test.param.label; });
 
-TEST(Install, FolderAtAnEntryNameIsNotHandedToTheClosingButIsMovedAside) {
+class FolderInTheWayOf : public testing::TestWithParam<std::string> {};
+
+// A folder where the installation keeps a file would be carried around by the renames and
+// never removed by a deletion; the install names it and changes nothing.
+TEST_P(FolderInTheWayOf, IsRefusedBeforeAnythingChanges) {
   sim::SimulatedWindows world;
-  world.files.add_file(at("lib.dll") + u"\\inside.txt", "kept");
-  const auto payload = payload_of(release("new"));
-  ASSERT_TRUE(run_install(world, *payload));
+  const auto old_files = release("old");
+  plant(world, manifest_text("1.0.0-alpha", old_files), old_files);
+  (void)world.files.delete_file(to_wide(at(GetParam())));
+  world.files.add_file(at(GetParam()) + u"\\inside.txt", "kept");
+  const sim::WorldState before = world.state();
+
+  const auto result = run_install(world, *payload_of(release("new")));
+
+  EXPECT_EQ(result, std::unexpected(InstallError{FolderInTheWay{at(GetParam())}}));
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
   EXPECT_EQ(world.restart_manager.sessions_started(), 0u);
-  expect_files(world, payload->files);
-  EXPECT_EQ(world.files.content(at("lib.dll.tessaro-old") + u"\\inside.txt"), "kept");
 }
+
+INSTANTIATE_TEST_SUITE_P(Install, FolderInTheWayOf,
+                         testing::Values("lib.dll", "lib.dll.tessaro-old", "lib.dll.tessaro-new",
+                                         "tessaro-install.txt", "tessaro-install.txt.tessaro-new"));
 
 TEST(Install, StrayFileOfAnEntryNameIsReplacedAndItsBackupDeleted) {
   sim::SimulatedWindows world;
@@ -484,7 +534,8 @@ TEST(Install, UndeletableLeftoverBackupRollsTheSwapBack) {
 
   const auto result = run_install(world, *payload_of(release("new")));
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), InstallError{IoError::os(win32_error::sharing_violation)});
+  EXPECT_EQ(result.error(), InstallError{StillRunning{{"THIRD-PARTY-NOTICES.txt.tessaro-old"}}});
+  EXPECT_EQ(world.process.slept_milliseconds(), file_retry_patience_milliseconds);
   expect_files(world, old_files);
   EXPECT_EQ(folder_names(world), sorted({"lib.dll", "tessaro-desktop.exe", "tessaro-install.txt",
                                          "THIRD-PARTY-NOTICES.txt", "THIRD-PARTY-NOTICES.txt.tessaro-old",
@@ -493,24 +544,142 @@ TEST(Install, UndeletableLeftoverBackupRollsTheSwapBack) {
   EXPECT_FALSE(world.registry.key_exists(entry_key));
 }
 
-TEST(Install, FolderPathWithADoubleQuoteStopsAfterTheFilesAndTheManifest) {
+// Registering such a path would be refused after the files were placed, and the install would
+// stay unregistered for good; so it is refused before anything changes.
+TEST(Install, FolderPathWithADoubleQuoteIsRefusedBeforeAnythingChanges) {
   sim::SimulatedWindows world;
   const NativePath quoted_parent = u"C:\\Users\\Ann \"Q\"\\Programs";
   const NativePath quoted = join_path(quoted_parent, "tessaro");
   world.files.add_directory(quoted_parent);
   world.shell.set_folder(known_folder::user_program_files, quoted_parent);
+  const sim::WorldState before = world.state();
 
-  const auto payload = payload_of(release("new"));
-  const auto result = run_install(world, *payload);
+  const auto result = run_install(world, *payload_of(release("new")));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), InstallError{UnusablePath{quoted}});
-  for (const File& file : payload->files) EXPECT_EQ(world.files.content(join_path(quoted, file.name)), file.content);
-  EXPECT_EQ(world.files.content(join_path(quoted, "tessaro-install.txt")),
-            manifest_text("1.0.0-beta.1", payload->files));
-  for (const std::string& key : sim::setup_registry_keys()) EXPECT_FALSE(world.registry.key_exists(key)) << key;
-  EXPECT_TRUE(world.files.list(programs).empty());
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
   EXPECT_EQ(world.shell.change_notifications(), 0u);
 }
+
+// A manifest that is there but cannot be read may name an installation: without it the gate
+// and the stale-file removal would be skipped, so nothing is changed.
+struct UnreadableCase {
+  std::string label;
+  void (*arrange)(sim::SimulatedWindows&);
+  Win32Code code;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.label; }
+
+class UnreadableOldManifest : public testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadableOldManifest, StopsTheInstallBeforeAnythingChanges) {
+  sim::SimulatedWindows world;
+  const auto old_files = release("old");
+  plant(world, manifest_text("2.0.0", old_files), old_files);
+  GetParam().arrange(world);
+  const sim::WorldState before = world.state();
+
+  const auto result = run_install(world, *payload_of(release("new")));
+
+  EXPECT_EQ(result, std::unexpected(InstallError{UnreadableManifest{at("tessaro-install.txt"),
+                                                                    IoError::os(GetParam().code)}}));
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+  EXPECT_EQ(world.restart_manager.sessions_started(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Install, UnreadableOldManifest,
+    testing::Values(UnreadableCase{"HeldByAnotherProcess",
+                                   [](sim::SimulatedWindows& w) { w.files.hold_open(at("tessaro-install.txt")); },
+                                   win32_error::sharing_violation},
+                    UnreadableCase{"ReadFails",
+                                   [](sim::SimulatedWindows& w) {
+                                     w.core.fail_operation("read_file", u"tessaro-install.txt", win32_error::io_device);
+                                   },
+                                   win32_error::io_device}),
+    [](const auto& test) { return test.param.label; });
+
+TEST(Install, AManifestHeldForAMomentIsWaitedFor) {
+  sim::SimulatedWindows world;
+  const auto old_files = release("old");
+  plant(world, manifest_text("1.0.0-alpha", old_files), old_files);
+  world.files.hold_open(at("tessaro-install.txt"), 1500);
+
+  const auto payload = payload_of(release("new"));
+  ASSERT_TRUE(run_install(world, *payload));
+
+  expect_files(world, payload->files);
+  EXPECT_GE(world.process.slept_milliseconds(), 1500u);
+}
+
+// Before the files are staged the manifest names the old entries and the new ones, under the
+// old version: whatever an interruption leaves of the setup's is named by it.
+TEST(Install, BeforeTheSwapTheManifestNamesOldAndNewEntriesUnderTheOldVersion) {
+  sim::SimulatedWindows world;
+  std::vector<File> old_files{{EntryRole::Program, "tessaro-desktop.exe", "old program"},
+                              {EntryRole::File, "old.dll", "old library"},
+                              {EntryRole::Uninstaller, "uninstall.exe", "old uninstaller"}};
+  plant(world, manifest_text("1.0.0-alpha", old_files, "Tessaro Classic.lnk"), old_files);
+  world.core.fail_operation("move_file", at("tessaro-desktop.exe"), win32_error::io_device);
+
+  const auto payload = payload_of(release("new"));
+  EXPECT_EQ(run_install(world, *payload), std::unexpected(InstallError{IoError::os(win32_error::io_device)}));
+
+  EXPECT_EQ(world.files.content(at("tessaro-install.txt")),
+            comment + "version 1.0.0-alpha\nprogram tessaro-desktop.exe\nfile lib.dll\nfile THIRD-PARTY-NOTICES.txt\n"
+                      "uninstaller uninstall.exe\nfile old.dll\nshortcut Tessaro Classic.lnk\n");
+  expect_files(world, old_files);
+  EXPECT_EQ(folder_names(world), sorted({"old.dll", "tessaro-desktop.exe", "tessaro-install.txt", "uninstall.exe"}));
+}
+
+TEST(Install, AStaleFileThatCannotBeDeletedStaysNamedAndTheUninstallerRemovesItLater) {
+  sim::SimulatedWindows world;
+  std::vector<File> old_files = release("old");
+  old_files.push_back(File{EntryRole::File, "old.dll", "old.dll old"});
+  plant(world, manifest_text("1.0.0-alpha", old_files), old_files);
+  world.core.fail_operation("delete_file", at("old.dll"), win32_error::io_device);
+
+  const auto payload = payload_of(release("new"));
+  ASSERT_TRUE(run_install(world, *payload));
+
+  std::vector<File> recorded = payload->files;
+  recorded.push_back(File{EntryRole::File, "old.dll", ""});
+  EXPECT_EQ(world.files.content(at("tessaro-install.txt")), manifest_text("1.0.0-beta.1", recorded));
+  EXPECT_EQ(world.files.content(at("old.dll")), "old.dll old");
+}
+
+struct FailedFirstInstallCase {
+  std::string label;
+  bool folder_there_before;
+};
+
+void PrintTo(const FailedFirstInstallCase& c, std::ostream* out) { *out << c.label; }
+
+class FailedFirstInstall : public testing::TestWithParam<FailedFirstInstallCase> {};
+
+TEST_P(FailedFirstInstall, RemovesTheFolderOnlyWhenItMadeIt) {
+  sim::SimulatedWindows world;
+  if (GetParam().folder_there_before) world.files.add_directory(folder);
+  world.core.fail_operation("write_file", u"lib.dll.tessaro-new", win32_error::disk_full);
+  const sim::WorldState before = world.state();
+
+  const auto result = run_install(world, *payload_of(release("new")));
+
+  EXPECT_EQ(result, std::unexpected(InstallError{IoError::os(win32_error::disk_full)}));
+  sim::WorldState expected = before;
+  // The known folder around it stays, as the lookup made it.
+  if (!GetParam().folder_there_before) {
+    expected.folders.push_back(from_wide_lossy(*parent_folder(folder)));
+    std::ranges::sort(expected.folders);
+  }
+  EXPECT_EQ(world.state(), expected) << sim::difference(expected, world.state());
+}
+
+INSTANTIATE_TEST_SUITE_P(Install, FailedFirstInstall,
+                         testing::Values(FailedFirstInstallCase{"MadeTheFolder", false},
+                                         FailedFirstInstallCase{"FoundTheFolderEmpty", true}),
+                         [](const auto& test) { return test.param.label; });
 
 TEST(Install, EmptyPayloadFailsBeforeTheKnownFolderIsAskedFor) {
   sim::SimulatedWindows world;
@@ -547,7 +716,7 @@ TEST_P(FolderCreationFailure, EndsWithItsErrorBeforeAnythingIsStaged) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), InstallError{IoError::os(win32_error::access_denied)});
   const bool staged = std::ranges::any_of(world.core.calls(), [](const sim::CallRecord& call) {
-    return call.subject.ends_with(u".tessaro-new");
+    return call.operation == "create_file" && call.subject.ends_with(u".tessaro-new");
   });
   EXPECT_FALSE(staged);
 }

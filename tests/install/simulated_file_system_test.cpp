@@ -96,7 +96,110 @@ INSTANTIATE_TEST_SUITE_P(
                    v.files.add_file(at(u"d\\x.txt"), "X");
                    v.files.hold_open(at(u"d\\x.txt"));
                  },
-                 u"d", u"e", std::unexpected(win32_error::access_denied), {u"d"}}));
+                 u"d", u"e", std::unexpected(win32_error::access_denied), {u"d"}},
+        MoveCase{"a read-only target is not replaced",
+                 [](Volume& v) {
+                   file_a_and_b(v);
+                   v.files.set_attributes(at(u"b.txt"), file_attribute::read_only);
+                 },
+                 u"a.txt", u"b.txt", std::unexpected(win32_error::access_denied), {u"a.txt", u"b.txt"}},
+        MoveCase{"a read-only file itself is renamed",
+                 [](Volume& v) {
+                   file_a_and_b(v);
+                   v.files.set_attributes(at(u"a.txt"), file_attribute::read_only);
+                 },
+                 u"a.txt", u"b.txt", {}, {u"b.txt"}}));
+
+class NonReplacingMove : public testing::TestWithParam<MoveCase> {};
+
+TEST_P(NonReplacingMove, FollowsTheWindowsRules) {
+  Volume volume;
+  GetParam().arrange(volume);
+  EXPECT_EQ(volume.files.move_file(wide_at(GetParam().from), wide_at(GetParam().to)), GetParam().result);
+  EXPECT_EQ(volume.files.list(root), GetParam().names_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NonReplacingMove,
+    testing::Values(
+        MoveCase{"a file never replaces a file", file_a_and_b, u"a.txt", u"B.TXT",
+                 std::unexpected(win32_error::already_exists), {u"a.txt", u"b.txt"}},
+        MoveCase{"a file moves to a free name", file_a_and_b, u"a.txt", u"c.txt", {}, {u"b.txt", u"c.txt"}},
+        MoveCase{"onto itself only the letter case changes", [](Volume& v) { v.files.add_file(at(u"a.txt"), "A"); },
+                 u"a.txt", u"A.Txt", {}, {u"A.Txt"}},
+        MoveCase{"a read-only file moves", [](Volume& v) {
+                   v.files.add_file(at(u"a.txt"), "A");
+                   v.files.set_attributes(at(u"a.txt"), file_attribute::read_only);
+                 },
+                 u"a.txt", u"c.txt", {}, {u"c.txt"}},
+        MoveCase{"a missing source is not found", [](Volume&) {}, u"a.txt", u"b.txt",
+                 std::unexpected(win32_error::file_not_found), {}}));
+
+TEST(ReadOnly, RefusesDeletionAndWritingUntilTheAttributeIsCleared) {
+  Volume volume;
+  volume.files.add_file(at(u"a.txt"), "A");
+  ASSERT_TRUE(volume.files.set_file_attributes(wide_at(u"A.TXT"), file_attribute::read_only | file_attribute::hidden));
+  EXPECT_EQ(volume.files.get_file_attributes(wide_at(u"a.txt")),
+            Win32Result<std::uint32_t>(file_attribute::read_only | file_attribute::hidden));
+  EXPECT_EQ(volume.files.delete_file(wide_at(u"a.txt")), std::unexpected(win32_error::access_denied));
+  EXPECT_EQ(volume.files.create_file(wide_at(u"a.txt"), file_access::generic_write, file_share::all,
+                                     file_disposition::open_existing),
+            std::unexpected(win32_error::access_denied));
+  const auto reader = volume.files.create_file(wide_at(u"a.txt"), file_access::generic_read, file_share::all,
+                                               file_disposition::open_existing);
+  ASSERT_TRUE(reader);
+  volume.files.close_file(*reader);
+
+  ASSERT_TRUE(volume.files.set_file_attributes(wide_at(u"a.txt"), file_attribute::normal));
+  EXPECT_EQ(volume.files.get_file_attributes(wide_at(u"a.txt")), Win32Result<std::uint32_t>(file_attribute::normal));
+  EXPECT_TRUE(volume.files.delete_file(wide_at(u"a.txt")));
+  EXPECT_EQ(volume.files.get_file_attributes(wide_at(u"a.txt")), std::unexpected(win32_error::file_not_found));
+}
+
+TEST(ReadOnly, AFolderReadsAsAFolder) {
+  Volume volume;
+  volume.files.add_directory(at(u"d"));
+  EXPECT_EQ(volume.files.get_file_attributes(wide_at(u"d")), Win32Result<std::uint32_t>(file_attribute::directory));
+  EXPECT_EQ(volume.files.get_file_attributes(wide_at(u"x\\y")), std::unexpected(win32_error::path_not_found));
+}
+
+TEST(HeldForAWhile, LetsGoOnceTheVirtualClockHasPassed) {
+  Volume volume;
+  volume.files.add_file(at(u"a.txt"), "A");
+  volume.core.advance(100);
+  volume.files.hold_open(at(u"a.txt"), 2000);
+  volume.core.advance(1999);
+  EXPECT_EQ(volume.files.delete_file(wide_at(u"a.txt")), std::unexpected(win32_error::sharing_violation));
+  volume.core.advance(1);
+  EXPECT_TRUE(volume.files.delete_file(wide_at(u"a.txt")));
+}
+
+TEST(PlannedFaults, TwoCallsFailAndATransientOneClearsAfterItsTries) {
+  Volume volume;
+  volume.files.add_file(at(u"a.txt"), "A");
+  volume.core.fail_call(1, win32_error::disk_full);
+  volume.core.fail_call(3, win32_error::sharing_violation, 3);
+  EXPECT_EQ(volume.files.query_metadata(wide_at(u"a.txt")), std::unexpected(win32_error::disk_full));
+  EXPECT_TRUE(volume.files.query_metadata(wide_at(u"a.txt")));
+  // Call 3 and the next two deletes of the same file fail; another path does not.
+  EXPECT_EQ(volume.files.delete_file(wide_at(u"a.txt")), std::unexpected(win32_error::sharing_violation));
+  EXPECT_EQ(volume.files.delete_file(wide_at(u"b.txt")), std::unexpected(win32_error::file_not_found));
+  EXPECT_EQ(volume.files.delete_file(wide_at(u"a.txt")), std::unexpected(win32_error::sharing_violation));
+  EXPECT_EQ(volume.files.delete_file(wide_at(u"a.txt")), std::unexpected(win32_error::sharing_violation));
+  EXPECT_TRUE(volume.files.delete_file(wide_at(u"a.txt")));
+}
+
+TEST(PlannedFaults, AFaultThenACrashStopsTheWorldAtTheSecond) {
+  Volume volume;
+  volume.files.add_file(at(u"a.txt"), "A");
+  volume.core.fail_call(1, win32_error::access_denied);
+  volume.core.crash_at(3);
+  EXPECT_EQ(volume.files.delete_file(wide_at(u"a.txt")), std::unexpected(win32_error::access_denied));
+  EXPECT_TRUE(volume.files.query_metadata(wide_at(u"a.txt")));
+  EXPECT_EQ(volume.files.delete_file(wide_at(u"a.txt")), std::unexpected(sim::SimulationCore::crash_code));
+  EXPECT_TRUE(volume.core.crashed());
+  EXPECT_EQ(volume.files.content(at(u"a.txt")), "A");
+}
 
 TEST(ReplacingMove, TheMovedFileKeepsItsContentAndAFolderItsChildren) {
   Volume volume;

@@ -25,14 +25,14 @@ struct World {
 struct ReadCase {
   std::string label;
   std::function<void(World&)> arrange;
-  std::optional<Manifest> expected;
+  std::expected<std::optional<Manifest>, Win32Code> expected;
 };
 
 void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.label; }
 
 class ReadManifest : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(ReadManifest, GivesTheManifestOrNothingAndClosesWhatItOpened) {
+TEST_P(ReadManifest, GivesTheManifestNothingOrTheReadErrorAndClosesWhatItOpened) {
   World world;
   world.files.add_directory(folder);
   GetParam().arrange(world);
@@ -59,25 +59,26 @@ INSTANTIATE_TEST_SUITE_P(
                  good_manifest},
         ReadCase{"no manifest", [](World&) {}, std::nullopt},
         ReadCase{"no folder", [](World& w) { ASSERT_TRUE(w.files.remove_directory(to_wide(folder))); }, std::nullopt},
-        ReadCase{"a folder at its name", [](World& w) { w.files.add_directory(manifest_path); }, std::nullopt},
+        ReadCase{"a folder at its name", [](World& w) { w.files.add_directory(manifest_path); },
+                 std::unexpected(win32_error::access_denied)},
         ReadCase{"held by another process",
                  [](World& w) {
                    w.files.add_file(manifest_path, good_text);
                    w.files.hold_open(manifest_path);
                  },
-                 std::nullopt},
+                 std::unexpected(win32_error::sharing_violation)},
         ReadCase{"the read fails",
                  [](World& w) {
                    w.files.add_file(manifest_path, good_text);
                    w.core.fail_operation("read_file", u"tessaro-install.txt", win32_error::io_device);
                  },
-                 std::nullopt},
+                 std::unexpected(win32_error::io_device)},
         ReadCase{"a later read fails",
                  [](World& w) {
                    w.files.add_file(manifest_path, good_text);
                    w.core.fail_call(3, win32_error::io_device);  // open, first read, then the end-of-file read
                  },
-                 std::nullopt},
+                 std::unexpected(win32_error::io_device)},
         ReadCase{"not UTF-8", [](World& w) { w.files.add_file(manifest_path, "version 1\xFF\n"); }, std::nullopt},
         ReadCase{"an encoded surrogate is not UTF-8",
                  [](World& w) { w.files.add_file(manifest_path, "version 1\xED\xA0\x80\n"); }, std::nullopt},
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadManifestCalls, OpensExistingForReadingAndClosesOnce) {
   World world;
   world.files.add_file(manifest_path, good_text);
-  ASSERT_TRUE(read_manifest(world.files, folder).has_value());
+  ASSERT_TRUE(read_manifest(world.files, folder).value_or(std::nullopt).has_value());
   const std::vector<std::string> expected{"create_file", "read_file", "read_file", "close_file"};
   EXPECT_EQ(world.core.operations(), expected);
   EXPECT_EQ(world.core.calls().front().subject, manifest_path);

@@ -51,7 +51,15 @@ INSTANTIATE_TEST_SUITE_P(
                                   "unusable path C:\\a\xEF\xBF\xBD" "b"},
                     InstallReason{IoError::with_message("the list of running programs kept changing"),
                                   "the list of running programs kept changing"},
-                    InstallReason{IoError::os(5), "Access is denied. (os error 5)"}));
+                    InstallReason{IoError::os(5), "Access is denied. (os error 5)"},
+                    InstallReason{FolderInTheWay{u"C:\\P\\tessaro\\lib.dll"},
+                                  "folder C:\\P\\tessaro\\lib.dll stands where a file of the installation belongs"},
+                    InstallReason{UnreadableManifest{u"C:\\P\\tessaro\\tessaro-install.txt", IoError::os(5)},
+                                  "the install manifest C:\\P\\tessaro\\tessaro-install.txt cannot be read: Access is "
+                                  "denied. (os error 5)"},
+                    InstallReason{Incomplete{"the uninstall entry", IoError::os(5)},
+                                  "the files are in place, but the uninstall entry is missing: Access is denied. (os "
+                                  "error 5)"}));
 
 struct UninstallReason {
   UninstallError error;
@@ -72,7 +80,10 @@ INSTANTIATE_TEST_SUITE_P(EveryReason, UninstallReasonText,
                                          UninstallReason{StillRunning{{"A", "B"}}, "still running: A, B"},
                                          UninstallReason{IoError::with_message("own text"), "own text"},
                                          UninstallReason{IoError::os(2),
-                                                         "The system cannot find the file specified. (os error 2)"}));
+                                                         "The system cannot find the file specified. (os error 2)"},
+                                         UninstallReason{UnreadableManifest{u"C:\\m.txt", IoError::os(2)},
+                                                         "the install manifest C:\\m.txt cannot be read: The system "
+                                                         "cannot find the file specified. (os error 2)"}));
 
 TEST_F(ErrorText, AnUninstallReasonIsShownInEnglishInsideTheGermanMessage) {
   EXPECT_EQ(message(Lang::German, "installer.uninstall_failed", {{"reason", reason_text(process, NoInstallation{})}}),
@@ -103,7 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Conversion{BadPayload::format("truncated"), IoError::with_message("payload format: truncated")},
                     Conversion{BadPayload::damaged(), IoError::with_message("payload damaged")},
                     Conversion{BadPayload::wrong_size(), IoError::with_message("payload file has the wrong size")},
-                    Conversion{UnusablePath{u"C:\\x"}, IoError::with_message("unusable path C:\\x")}));
+                    Conversion{UnusablePath{u"C:\\x"}, IoError::with_message("unusable path C:\\x")},
+                    Conversion{UnreadableManifest{u"C:\\m.txt", IoError::os(5)},
+                               UnreadableManifest{u"C:\\m.txt", IoError::os(5)}},
+                    Conversion{Incomplete{"the uninstall entry", IoError::os(5)}, IoError::os(5)},
+                    Conversion{FolderInTheWay{u"C:\\x"},
+                               IoError::with_message("folder C:\\x stands where a file of the installation belongs")}));
 
 TEST_F(ErrorText, AnOsErrorAsksTheSystemTableForItsTextAndDropsTheLineBreak) {
   EXPECT_EQ(os_error_text(process, 5), "Access is denied. (os error 5)");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -14,6 +16,7 @@
 #include "simulated_process.h"
 #include "simulated_restart_manager.h"
 #include "simulation_core.h"
+#include "windows/file_retry.h"
 
 namespace tessaro {
 namespace {
@@ -38,8 +41,19 @@ class ClosingTest : public testing::Test {
     EXPECT_LE(restart_manager.most_open_sessions(), 1u) << "two sessions were open at once";
     EXPECT_EQ(restart_manager.misuses(), 0u);
     EXPECT_EQ(files.open_handles(), 0u);
-    EXPECT_EQ(process.slept_milliseconds(), 200 * process.sleeps());
+    // Every other pause is one of the 200 ms between polls.
+    EXPECT_EQ(process.slept_milliseconds() - probe_milliseconds, 200 * (process.sleeps() - probe_pauses));
     EXPECT_TRUE(ui.messages.empty()) << "closing shows no message of its own";
+  }
+
+  // The probe meets a file held for good: it waits its whole patience for it, once.
+  void probe_waits_for_a_held_file() {
+    probe_milliseconds = file_retry_patience_milliseconds;
+    for (std::uint32_t waited = 0, pause = file_retry_first_pause_milliseconds; waited < probe_milliseconds;
+         pause = std::min(2 * pause, file_retry_longest_pause_milliseconds)) {
+      waited += std::min(pause, probe_milliseconds - waited);
+      ++probe_pauses;
+    }
   }
 
   CloseOutcome run(Lang lang = Lang::English) {
@@ -55,6 +69,8 @@ class ClosingTest : public testing::Test {
   sim::SimulatedProcess process{core};
   ScriptedUi ui;
   std::vector<NativePath> paths{program, library};
+  std::uint32_t probe_milliseconds = 0;
+  std::size_t probe_pauses = 0;
 };
 
 TEST_F(ClosingTest, NoFilesMeansNoCallAndNoQuestion) {
@@ -299,14 +315,14 @@ TEST_P(FirstQueryFailing, ProbesTheFilesAndNamesThoseInUse) {
   restart_manager.applications = {{u"Tessaro", {program}}};
   files.hold_open(library);
   plant();
+  probe_waits_for_a_held_file();
 
   EXPECT_EQ(run(), CloseOutcome{close_outcome::StillRunning{{"crypto.dll"}}});
   EXPECT_TRUE(ui.questions.empty());
   EXPECT_TRUE(restart_manager.shut_down_sessions().empty());
   const bool start_failed = GetParam().operation && std::string_view(GetParam().operation) == "rm_start_session";
   EXPECT_EQ(restart_manager.sessions_started(), start_failed ? 0u : 1u);
-  EXPECT_EQ(core.count("create_file"), 3u);
-  EXPECT_EQ(process.sleeps(), 0u);
+  EXPECT_EQ(core.count("create_file"), 3u + probe_pauses);
 }
 
 TEST_P(FirstQueryFailing, NothingInUseIsSuccess) {
@@ -329,6 +345,7 @@ TEST_F(ClosingTest, AFailedProbeIsNeverBlamedOnTheRestartManager) {
   // With the Restart Manager missing, a locked file is named by its file name only.
   core.fail_operation("rm_start_session", u"", 126);  // ERROR_MOD_NOT_FOUND
   core.fail_operation("create_file", program, 33);
+  probe_waits_for_a_held_file();
 
   const Result result = close();
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "simulated_file_system.h"
+#include "simulated_process.h"
 #include "simulation_core.h"
+#include "windows/file_retry.h"
 
 namespace tessaro {
 namespace {
@@ -32,6 +35,7 @@ class ProbingOneFile : public testing::TestWithParam<Probe> {
  protected:
   sim::SimulationCore core;
   sim::SimulatedFileSystem files{core};
+  sim::SimulatedProcess process{core};
 };
 
 TEST_P(ProbingOneFile, ListsItOnlyForASharingOrLockViolation) {
@@ -41,7 +45,7 @@ TEST_P(ProbingOneFile, ListsItOnlyForASharingOrLockViolation) {
   if (c.state == FileState::HeldElsewhere) files.hold_open(path);
   if (c.open_error) core.fail_operation("create_file", path, *c.open_error);
 
-  const std::vector<std::string> in_use = find_files_in_use(files, std::vector<NativePath>{path});
+  const std::vector<std::string> in_use = find_files_in_use(files, process, std::vector<NativePath>{path});
 
   EXPECT_EQ(in_use, c.in_use ? std::vector<std::string>{"tessaro.exe"} : std::vector<std::string>{});
   EXPECT_EQ(files.open_handles(), 0u);
@@ -59,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(States, ProbingOneFile,
 TEST(ProbingFiles, OpensEachForWritingWithFullSharingAndNamesThemInTheirOrder) {
   sim::SimulationCore core;
   sim::SimulatedFileSystem files{core};
+  sim::SimulatedProcess process{core};
   const std::vector<NativePath> paths{folder + u"\\lib\\crypto.dll", folder + u"\\tessaro.exe",
                                       folder + u"\\gone.dll", folder + u"\\lib\\crypto.dll"};
   files.add_file(paths[0], "dll");
@@ -67,14 +72,53 @@ TEST(ProbingFiles, OpensEachForWritingWithFullSharingAndNamesThemInTheirOrder) {
   files.hold_open(paths[1]);
 
   // Duplicates are probed and named again; only the file name is given, never its folder.
-  EXPECT_EQ(find_files_in_use(files, paths),
+  EXPECT_EQ(find_files_in_use(files, process, paths),
             (std::vector<std::string>{"crypto.dll", "tessaro.exe", "crypto.dll"}));
   std::vector<sim::SimulatedFileSystem::OpenRequest> expected;
   for (const NativePath& path : paths) {
     expected.push_back({path, 0x40000000u, 0x7u, 3u});  // GENERIC_WRITE, all sharing, OPEN_EXISTING
   }
-  EXPECT_EQ(files.opens(), expected);
+  // The first held file is tried again until the patience is spent; after that, one try each.
+  std::vector<sim::SimulatedFileSystem::OpenRequest> distinct = files.opens();
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  EXPECT_EQ(distinct, expected);
+  EXPECT_EQ(process.slept_milliseconds(), file_retry_patience_milliseconds);
 }
+
+// A scanner holds a file for a moment: the probe waits for it on the virtual clock, with
+// pauses that grow, and does not count it.
+struct HeldFor {
+  std::optional<std::uint64_t> milliseconds;  // none: for ever
+  bool in_use;
+  std::uint32_t slept;
+};
+
+void PrintTo(const HeldFor& c, std::ostream* out) {
+  *out << (c.milliseconds ? std::to_string(*c.milliseconds) + " ms" : std::string("for ever"));
+}
+
+class ProbingAFileHeldForAWhile : public testing::TestWithParam<HeldFor> {};
+
+TEST_P(ProbingAFileHeldForAWhile, WaitsWhileThePatienceLasts) {
+  sim::SimulationCore core;
+  sim::SimulatedFileSystem files{core};
+  sim::SimulatedProcess process{core};
+  const NativePath path = folder + u"\\tessaro.exe";
+  files.add_file(path, "MZ");
+  files.hold_open(path, GetParam().milliseconds);
+
+  const auto in_use = find_files_in_use(files, process, std::vector<NativePath>{path});
+
+  EXPECT_EQ(in_use.empty(), !GetParam().in_use);
+  EXPECT_EQ(process.slept_milliseconds(), GetParam().slept);
+  EXPECT_EQ(files.open_handles(), 0u);
+}
+
+// Pauses of 10, 20, 40, 80, 160, 320, then 500 ms each.
+INSTANTIATE_TEST_SUITE_P(Holds, ProbingAFileHeldForAWhile,
+                         testing::Values(HeldFor{0, false, 0}, HeldFor{10, false, 10}, HeldFor{11, false, 30},
+                                         HeldFor{2000, false, 2130}, HeldFor{3999, false, 4000},
+                                         HeldFor{std::nullopt, true, 4000}));
 
 TEST(ProbingFiles, OpensAFreeFileWithoutChangingItAndClosesItAtOnce) {
   sim::SimulationCore core;
@@ -82,7 +126,8 @@ TEST(ProbingFiles, OpensAFreeFileWithoutChangingItAndClosesItAtOnce) {
   const NativePath path = folder + u"\\tessaro.exe";
   files.add_file(path, "MZ");
 
-  EXPECT_TRUE(find_files_in_use(files, std::vector<NativePath>{path}).empty());
+  sim::SimulatedProcess process{core};
+  EXPECT_TRUE(find_files_in_use(files, process, std::vector<NativePath>{path}).empty());
   EXPECT_EQ(core.operations(), (std::vector<std::string>{"create_file", "close_file"}));
   EXPECT_EQ(files.content(path), "MZ");
   EXPECT_EQ(files.open_handles(), 0u);
@@ -92,9 +137,10 @@ TEST(ProbingFiles, NamesAFileWithAnUnpairedSurrogateWithTheReplacementCharacter)
   sim::SimulationCore core;
   sim::SimulatedFileSystem files{core};
   const NativePath path = folder + u"\\a\xD800" u"b.dll";
+  sim::SimulatedProcess process{core};
   core.fail_operation("create_file", path, 32);
 
-  EXPECT_EQ(find_files_in_use(files, std::vector<NativePath>{path}), std::vector<std::string>{"a\xEF\xBF\xBD" "b.dll"});
+  EXPECT_EQ(find_files_in_use(files, process, std::vector<NativePath>{path}), std::vector<std::string>{"a\xEF\xBF\xBD" "b.dll"});
 }
 
 }  // namespace

@@ -99,7 +99,14 @@ std::shared_ptr<SimulatedFileSystem::Node> SimulatedFileSystem::insert(const Pla
   return node;
 }
 
-bool SimulatedFileSystem::held(const std::u16string& key) const { return held_.contains(key); }
+bool SimulatedFileSystem::held(const std::u16string& key) const {
+  const auto hold = held_.find(key);
+  return hold != held_.end() && (!hold->second || core_.now() < *hold->second);
+}
+
+bool SimulatedFileSystem::read_only(const std::shared_ptr<Node>& node) const {
+  return node && !node->directory && (node->attributes & file_attribute::read_only) != 0;
+}
 
 bool SimulatedFileSystem::handles_allow_removal(const Node& node) const {
   return std::all_of(handles_.begin(), handles_.end(), [&](const auto& entry) {
@@ -121,8 +128,8 @@ bool SimulatedFileSystem::handles_allow_open(const Node& node, std::uint32_t acc
 }
 
 bool SimulatedFileSystem::has_open_descendant(const std::u16string& folder_key) const {
-  const bool any_held = std::any_of(held_.begin(), held_.end(), [&](const std::u16string& key) {
-    return inside(key, folder_key) && find(key) != nullptr;
+  const bool any_held = std::any_of(held_.begin(), held_.end(), [&](const auto& hold) {
+    return inside(hold.first, folder_key) && held(hold.first) && find(hold.first) != nullptr;
   });
   const bool any_handle = std::any_of(handles_.begin(), handles_.end(), [&](const auto& entry) {
     return inside(fold(entry.second.node->path), folder_key);
@@ -174,7 +181,15 @@ void SimulatedFileSystem::add_file(const NativePath& path, std::string_view cont
   node->flushed = node->content;
 }
 
-void SimulatedFileSystem::hold_open(const NativePath& path) { held_.insert(place_of(path).key); }
+void SimulatedFileSystem::hold_open(const NativePath& path, std::optional<std::uint64_t> for_milliseconds) {
+  std::optional<std::uint64_t> until;
+  if (for_milliseconds) until = core_.now() + *for_milliseconds;
+  held_[place_of(path).key] = until;
+}
+
+void SimulatedFileSystem::set_attributes(const NativePath& path, std::uint32_t attributes) {
+  if (const auto node = find(place_of(path).key); node && !node->directory) node->attributes = attributes;
+}
 
 void SimulatedFileSystem::release(const NativePath& path) { held_.erase(place_of(path).key); }
 
@@ -200,13 +215,20 @@ bool SimulatedFileSystem::is_directory(const NativePath& path) const {
 
 std::vector<NativePath> SimulatedFileSystem::list(const NativePath& folder) const {
   const std::u16string folder_key = place_of(folder).key;
+  const std::u16string prefix = folder_key.ends_with(u'\\') ? folder_key : folder_key + u'\\';
   std::vector<NativePath> names;
-  for (const auto& [key, node] : nodes_) {
-    const Place place = place_of(node->path);
-    if (place.parent_key == folder_key) names.push_back(place.name);
+  // Keys are the stored paths folded unit by unit, so a child's key and path have one length.
+  for (auto it = nodes_.lower_bound(prefix); it != nodes_.end() && it->first.starts_with(prefix); ++it) {
+    if (it->first.size() == prefix.size() || it->first.find(u'\\', prefix.size()) != std::u16string::npos) continue;
+    names.push_back(it->second->path.substr(prefix.size()));
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::uint32_t SimulatedFileSystem::attributes(const NativePath& path) const {
+  const auto node = find(place_of(path).key);
+  return node && !node->directory ? node->attributes : 0;
 }
 
 // --- FileSystemApi ---
@@ -225,6 +247,7 @@ Win32Result<FileHandle> SimulatedFileSystem::create_file(const WideString& path,
     if (!node) return std::unexpected(missing_error(place));
     // A folder opens only with FILE_FLAG_BACKUP_SEMANTICS, which this call never sets.
     if (node->directory) return std::unexpected(win32_error::access_denied);
+    if (read_only(node) && (access & file_access::generic_write) != 0) return std::unexpected(win32_error::access_denied);
     if (held(place.key) || !handles_allow_open(*node, access, share)) {
       return std::unexpected(win32_error::sharing_violation);
     }
@@ -289,14 +312,23 @@ Win32Result<> SimulatedFileSystem::delete_file(const WideString& path) {
   const Place place = place_of(path.view());
   const auto node = find(place.key);
   if (!node) return std::unexpected(missing_error(place));
-  if (node->directory) return std::unexpected(win32_error::access_denied);
+  if (node->directory || read_only(node)) return std::unexpected(win32_error::access_denied);
   if (held(place.key) || !handles_allow_removal(*node)) return std::unexpected(win32_error::sharing_violation);
   nodes_.erase(place.key);
   return {};
 }
 
 Win32Result<> SimulatedFileSystem::move_file_replace(const WideString& from, const WideString& to) {
-  if (auto code = core_.enter("move_file_replace", from.view())) return std::unexpected(*code);
+  return move("move_file_replace", from, to, true);
+}
+
+Win32Result<> SimulatedFileSystem::move_file(const WideString& from, const WideString& to) {
+  return move("move_file", from, to, false);
+}
+
+Win32Result<> SimulatedFileSystem::move(std::string_view operation, const WideString& from, const WideString& to,
+                                        bool replace) {
+  if (auto code = core_.enter(operation, from.view())) return std::unexpected(*code);
   const Place source_place = place_of(from.view());
   const Place target_place = place_of(to.view());
   const auto source = find(source_place.key);
@@ -311,10 +343,11 @@ Win32Result<> SimulatedFileSystem::move_file_replace(const WideString& from, con
   if (inside(target_place.key, source_place.key)) return std::unexpected(win32_error::invalid_parameter);
   if (target_place.key != source_place.key) {
     if (const auto target = find(target_place.key)) {
-      // Only a file replaces, and only a file that nothing holds open.
+      if (!replace) return std::unexpected(win32_error::already_exists);
+      // Only a file replaces, and only a writable file that nothing holds open.
       const bool target_open = std::any_of(handles_.begin(), handles_.end(),
                                            [&](const auto& entry) { return entry.second.node == target; });
-      if (target->directory || source->directory || held(target_place.key) || target_open) {
+      if (target->directory || source->directory || read_only(target) || held(target_place.key) || target_open) {
         return std::unexpected(win32_error::access_denied);
       }
       nodes_.erase(target_place.key);
@@ -322,6 +355,25 @@ Win32Result<> SimulatedFileSystem::move_file_replace(const WideString& from, con
   }
   // Onto itself the move only takes the letter case of the new name.
   rekey(source_place.key, child_path(find(*target_place.parent_key)->path, target_place.name));
+  return {};
+}
+
+Win32Result<std::uint32_t> SimulatedFileSystem::get_file_attributes(const WideString& path) {
+  if (auto code = core_.enter("get_file_attributes", path.view())) return std::unexpected(*code);
+  const Place place = place_of(path.view());
+  const auto node = find(place.key);
+  if (!node) return std::unexpected(missing_error(place));
+  if (node->directory) return file_attribute::directory;
+  return node->attributes == 0 ? file_attribute::normal : node->attributes;
+}
+
+Win32Result<> SimulatedFileSystem::set_file_attributes(const WideString& path, std::uint32_t attributes) {
+  if (auto code = core_.enter("set_file_attributes", path.view())) return std::unexpected(*code);
+  const Place place = place_of(path.view());
+  const auto node = find(place.key);
+  if (!node) return std::unexpected(missing_error(place));
+  constexpr std::uint32_t settable = file_attribute::read_only | file_attribute::hidden | file_attribute::system;
+  if (!node->directory) node->attributes = attributes & settable;
   return {};
 }
 

@@ -10,7 +10,11 @@
 // - Handles of our own follow the share-mode rules of CreateFileW; a file that
 //   "another process" holds (hold_open) refuses every open, rename and delete with
 //   ERROR_SHARING_VIOLATION, and a replacing rename onto it with ERROR_ACCESS_DENIED
-//   (as Windows does for a target that is open).
+//   (as Windows does for a target that is open). A hold can end by itself after a
+//   while on the core's virtual clock, which only sleeps advance.
+// - Files carry the attributes read-only, hidden and system. A read-only file refuses
+//   deletion, a replacing rename onto it and an open for writing with
+//   ERROR_ACCESS_DENIED; the file itself can still be renamed.
 // - Every fallible call asks the core first (op = the port method name, subject =
 //   the path; the source path for move_file_replace, the handle's current path for
 //   the calls on a handle), so faults can be planted by call number, operation and path.
@@ -39,9 +43,12 @@ class SimulatedFileSystem final : public FileSystemApi {
   void add_directory(const NativePath& path);
   // A file holding content, flushed; missing parents are created. Replaces a file there.
   void add_file(const NativePath& path, std::string_view content);
-  // Another process holds the file open without sharing, until release.
-  void hold_open(const NativePath& path);
+  // Another process holds the file open without sharing, until release, or for the given
+  // milliseconds of the virtual clock.
+  void hold_open(const NativePath& path, std::optional<std::uint64_t> for_milliseconds = std::nullopt);
   void release(const NativePath& path);
+  // Sets the attribute bits of a file (read-only, hidden, system), as attrib would.
+  void set_attributes(const NativePath& path, std::uint32_t attributes);
   // Each write takes at most this many bytes.
   std::optional<std::size_t> max_write_chunk;
   // Once this many bytes were written through one handle, further writes take 0 bytes.
@@ -55,6 +62,8 @@ class SimulatedFileSystem final : public FileSystemApi {
   std::optional<std::string> content(const NativePath& path) const;
   bool exists(const NativePath& path) const;
   bool is_directory(const NativePath& path) const;
+  // The read-only, hidden and system bits of a file; 0 for a folder or nothing.
+  std::uint32_t attributes(const NativePath& path) const;
   // The names directly inside a folder, in their stored case, sorted.
   std::vector<NativePath> list(const NativePath& folder) const;
   // Handles of ours not closed yet.
@@ -78,6 +87,9 @@ class SimulatedFileSystem final : public FileSystemApi {
   void close_file(FileHandle file) override;
   Win32Result<> delete_file(const WideString& path) override;
   Win32Result<> move_file_replace(const WideString& from, const WideString& to) override;
+  Win32Result<> move_file(const WideString& from, const WideString& to) override;
+  Win32Result<std::uint32_t> get_file_attributes(const WideString& path) override;
+  Win32Result<> set_file_attributes(const WideString& path, std::uint32_t attributes) override;
   Win32Result<FileMetadata> query_metadata(const WideString& path) override;
   Win32Result<> create_directory(const WideString& path) override;
   Win32Result<> remove_directory(const WideString& path) override;
@@ -89,6 +101,7 @@ class SimulatedFileSystem final : public FileSystemApi {
     bool directory = false;
     std::string content;
     std::string flushed;
+    std::uint32_t attributes = 0;  // read-only, hidden, system
   };
   struct OpenFile {
     std::shared_ptr<Node> node;  // kept alive after a delete, as the handle still works
@@ -114,6 +127,9 @@ class SimulatedFileSystem final : public FileSystemApi {
   // A new object inside an existing parent folder, named as the place gives it.
   std::shared_ptr<Node> insert(const Place& place, bool directory);
   bool held(const std::u16string& key) const;
+  bool read_only(const std::shared_ptr<Node>& node) const;
+  // MoveFileExW with or without MOVEFILE_REPLACE_EXISTING.
+  Win32Result<> move(std::string_view operation, const WideString& from, const WideString& to, bool replace);
   // Whether our own handles let the node be deleted or renamed (all share delete).
   bool handles_allow_removal(const Node& node) const;
   bool handles_allow_open(const Node& node, std::uint32_t access, std::uint32_t share) const;
@@ -124,7 +140,8 @@ class SimulatedFileSystem final : public FileSystemApi {
 
   SimulationCore& core_;
   std::map<std::u16string, std::shared_ptr<Node>> nodes_;  // by key (the folded path)
-  std::set<std::u16string> held_;                          // keys another process holds
+  // Keys another process holds, with the time on the virtual clock when it lets go.
+  std::map<std::u16string, std::optional<std::uint64_t>> held_;
   std::map<std::uintptr_t, OpenFile> handles_;
   std::vector<OpenRequest> opens_;
   std::uintptr_t next_handle_ = 0x1000;

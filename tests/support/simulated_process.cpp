@@ -149,6 +149,7 @@ void SimulatedProcess::sleep(std::uint32_t milliseconds) {
   if (core_.crashed()) return;
   slept_ += milliseconds;
   ++sleeps_;
+  core_.advance(milliseconds);
 }
 
 std::optional<ModuleHandle> SimulatedProcess::module_handle(const WideString& name) {

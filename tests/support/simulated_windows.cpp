@@ -18,6 +18,7 @@ void collect(const SimulatedFileSystem& files, const NativePath& folder, WorldSt
       collect(files, path, state);
     } else {
       state.files[from_wide_lossy(path)] = files.content(path).value_or("");
+      if (const std::uint32_t bits = files.attributes(path); bits != 0) state.attributes[from_wide_lossy(path)] = bits;
     }
   }
 }
@@ -36,6 +37,7 @@ std::vector<std::string> lines(const WorldState& state) {
   std::vector<std::string> out;
   for (const auto& folder : state.folders) out.push_back("folder " + folder);
   for (const auto& [path, content] : state.files) out.push_back("file " + path + " = [" + content + "]");
+  for (const auto& [path, bits] : state.attributes) out.push_back("attributes " + path + " = " + std::to_string(bits));
   for (const auto& [key, values] : state.registry) {
     out.push_back("key " + key);
     for (const auto& [name, data] : values) out.push_back("value " + key + "\\" + name + " = " + data_text(data));
@@ -96,45 +98,34 @@ WorldState SimulatedWindows::state() const {
   return state;
 }
 
-SweepReport sweep_single_faults(FaultKind kind, std::uint32_t code,
-                                const std::function<void(SimulatedWindows&)>& prepare,
-                                const std::function<int(SimulatedWindows&)>& run,
-                                const std::function<std::vector<std::string>(SimulatedWindows&, const FaultedRun&)>&
-                                    inspect) {
-  SweepReport report;
-  std::vector<CallRecord> reference_calls;
-  {
-    auto world = std::make_unique<SimulatedWindows>();
-    prepare(*world);
-    const std::size_t before = world->core.fallible_calls();
-    run(*world);
-    report.fault_points = world->core.fallible_calls() - before;
-    for (const CallRecord& call : world->core.calls()) {
-      if (call.fallible) reference_calls.push_back(call);
-    }
-    reference_calls.erase(reference_calls.begin(), reference_calls.begin() + static_cast<std::ptrdiff_t>(before));
+std::string describe(const FaultPlan& plan) {
+  std::string text;
+  for (const PlannedFault& fault : plan.faults) {
+    if (!text.empty()) text += ", ";
+    text += "fault at " + std::to_string(fault.call) + " (code " + std::to_string(fault.code) +
+            (fault.tries > 1 ? ", " + std::to_string(fault.tries) + " tries" : std::string()) + ")";
   }
-  for (std::size_t k = 1; k <= report.fault_points; ++k) {
-    auto world = std::make_unique<SimulatedWindows>();
-    prepare(*world);
-    const std::size_t call = world->core.fallible_calls() + k;
-    if (kind == FaultKind::Crash) {
-      world->core.crash_at(call);
-    } else {
-      world->core.fail_call(call, code);
-    }
-    const int exit_code = run(*world);
-    if (kind == FaultKind::Crash) world->files.lose_unflushed();
-    world->core.clear_faults();
-    const CallRecord& planted = reference_calls[k - 1];
-    const FaultedRun faulted{kind, k, planted.operation, planted.subject, exit_code};
-    for (const std::string& finding : inspect(*world, faulted)) {
-      report.violations.push_back(std::string(kind == FaultKind::Crash ? "crash" : "fault") + " at call " +
-                                  std::to_string(k) + " (" + planted.operation + " " +
-                                  from_wide_lossy(planted.subject) + "): " + finding);
-    }
+  if (plan.crash) text += (text.empty() ? "" : ", ") + std::string("crash at ") + std::to_string(*plan.crash);
+  return text.empty() ? "no fault" : text;
+}
+
+PlannedRun run_planned(const std::function<void(SimulatedWindows&)>& prepare,
+                       const std::function<int(SimulatedWindows&)>& run, const FaultPlan& plan) {
+  PlannedRun result{std::make_unique<SimulatedWindows>()};
+  SimulatedWindows& world = *result.world;
+  prepare(world);
+  const std::size_t before = world.core.fallible_calls();
+  const std::size_t recorded_before = world.core.calls().size();
+  for (const PlannedFault& fault : plan.faults) world.core.fail_call(before + fault.call, fault.code, fault.tries);
+  if (plan.crash) world.core.crash_at(before + *plan.crash);
+  result.exit_code = run(world);
+  result.crashed = world.core.crashed();
+  if (result.crashed) world.files.lose_unflushed();
+  world.core.clear_faults();
+  for (std::size_t i = recorded_before; i < world.core.calls().size(); ++i) {
+    if (world.core.calls()[i].fallible) result.calls.push_back(world.core.calls()[i]);
   }
-  return report;
+  return result;
 }
 
 }  // namespace tessaro::sim

@@ -4,6 +4,7 @@
 // compares, and the sweep that plants one fault at every fallible call of a run.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,7 @@ namespace tessaro::sim {
 struct WorldState {
   std::map<std::string, std::string> files;  // full path (UTF-8, as stored) -> content
   std::vector<std::string> folders;          // full paths, sorted
+  std::map<std::string, std::uint32_t> attributes;  // full path -> attribute bits, for files that have any
   // key -> its values in the order first written, each as name and typed data.
   std::map<std::string, std::vector<std::pair<std::string, RegistryData>>> registry;
   friend bool operator==(const WorldState&, const WorldState&) = default;
@@ -66,32 +68,30 @@ class SimulatedWindows {
 // The registry keys that the setup writes, below HKEY_CURRENT_USER.
 std::vector<std::string> setup_registry_keys();
 
-enum class FaultKind {
-  FailCall,  // the call fails with an error code; everything else goes on
-  Crash,     // the world stops at the call; unflushed file data is lost
+// What one run of a sweep plants. Call numbers count the fallible calls of the run itself,
+// from 1, not those of the preparation.
+struct PlannedFault {
+  std::size_t call;
+  std::uint32_t code;
+  std::size_t tries = 1;  // the call and the next tries - 1 of the same operation on the same subject
 };
+struct FaultPlan {
+  std::vector<PlannedFault> faults;
+  std::optional<std::size_t> crash;  // the world stops before this call
+};
+// "fault at 12 (code 5), crash at 30", for a finding.
+std::string describe(const FaultPlan& plan);
 
-// One run of the sweep: the fault planted, and the world as the run left it.
-struct FaultedRun {
-  FaultKind kind;
-  std::size_t call;       // the fallible call, counted from 1
-  std::string operation;  // the port operation of that call
-  std::u16string subject;
-  int exit_code;          // the run's; meaningless after a crash
+// A run made under a plan: the world as it left it (after a crash with the unflushed data lost
+// and every fault cleared, so that later runs see the disk as a restart would), the exit code
+// (meaningless after a crash) and the fallible calls of the run.
+struct PlannedRun {
+  std::unique_ptr<SimulatedWindows> world;
+  int exit_code = 0;
+  bool crashed = false;
+  std::vector<CallRecord> calls;
 };
-
-// Runs `run` on a fresh world made by `prepare` without a fault, then once for every
-// fallible call k of that run with call k failing with `code` (or the world crashing
-// there). `inspect` sees each finished world and returns what it finds wrong; the sweep
-// returns every finding, prefixed with the fault, and the number of fault points.
-struct SweepReport {
-  std::size_t fault_points = 0;
-  std::vector<std::string> violations;
-};
-SweepReport sweep_single_faults(FaultKind kind, std::uint32_t code,
-                                const std::function<void(SimulatedWindows&)>& prepare,
-                                const std::function<int(SimulatedWindows&)>& run,
-                                const std::function<std::vector<std::string>(SimulatedWindows&, const FaultedRun&)>&
-                                    inspect);
+PlannedRun run_planned(const std::function<void(SimulatedWindows&)>& prepare,
+                       const std::function<int(SimulatedWindows&)>& run, const FaultPlan& plan);
 
 }  // namespace tessaro::sim

@@ -19,8 +19,12 @@ std::optional<std::uint32_t> SimulationCore::enter(std::string_view operation, s
   if (crash_at_ && fallible_calls_ >= *crash_at_) crashed_ = true;
   if (crashed_) {
     record.injected = crash_code;
-  } else if (failing_call_ && failing_call_->first == fallible_calls_) {
-    record.injected = failing_call_->second;
+  } else if (const auto planned = std::ranges::find(planned_, fallible_calls_, &PlannedFault::call);
+             planned != planned_.end()) {
+    record.injected = planned->code;
+    if (planned->tries > 1) {
+      rules_.push_back(Rule{record.operation, record.subject, planned->code, planned->tries - 1});
+    }
   } else {
     for (Rule& rule : rules_) {
       if (rule.operation != operation || !subject_matches(rule.subject, subject)) continue;
@@ -38,7 +42,9 @@ void SimulationCore::note(std::string_view operation, std::u16string_view subjec
   calls_.push_back(CallRecord{std::string(operation), std::u16string(subject), false, std::nullopt});
 }
 
-void SimulationCore::fail_call(std::size_t k, std::uint32_t code) { failing_call_ = {k, code}; }
+void SimulationCore::fail_call(std::size_t k, std::uint32_t code, std::size_t tries) {
+  planned_.push_back(PlannedFault{k, code, tries});
+}
 
 void SimulationCore::fail_operation(std::string operation, std::u16string subject, std::uint32_t code,
                                     std::optional<std::size_t> times) {
@@ -49,7 +55,7 @@ void SimulationCore::crash_at(std::size_t k) { crash_at_ = k; }
 
 void SimulationCore::clear_faults() {
   rules_.clear();
-  failing_call_.reset();
+  planned_.clear();
   crash_at_.reset();
   crashed_ = false;
 }

@@ -31,8 +31,10 @@ class SimulationCore {
   // Records an infallible call (a close, a sleep, a message box...).
   void note(std::string_view operation, std::u16string_view subject = {});
 
-  // The k-th fallible call (counted from 1) fails with code.
-  void fail_call(std::size_t k, std::uint32_t code);
+  // The k-th fallible call (counted from 1) fails with code, and so do the next tries - 1 calls
+  // of the same operation on the same subject: a fault that clears after that many tries.
+  // Several calls can be planted; each call number fails once.
+  void fail_call(std::size_t k, std::uint32_t code, std::size_t tries = 1);
   // Calls of operation whose subject equals subject, or ends with "\" + subject, fail with
   // code; times limits how many of them (none: all). An empty subject matches every call.
   void fail_operation(std::string operation, std::u16string subject, std::uint32_t code,
@@ -41,6 +43,10 @@ class SimulationCore {
   // change nothing. Unflushed file data is lost (see SimulatedFileSystem::lose_unflushed).
   void crash_at(std::size_t k);
   void clear_faults();
+
+  // The virtual clock, in milliseconds since the world began; only sleeps advance it.
+  std::uint64_t now() const { return now_; }
+  void advance(std::uint64_t milliseconds) { now_ += milliseconds; }
 
   bool crashed() const { return crashed_; }
   std::size_t fallible_calls() const { return fallible_calls_; }
@@ -61,10 +67,17 @@ class SimulationCore {
 
   std::vector<CallRecord> calls_;
   std::vector<Rule> rules_;
-  std::optional<std::pair<std::size_t, std::uint32_t>> failing_call_;
+  struct PlannedFault {
+    std::size_t call;
+    std::uint32_t code;
+    std::size_t tries;
+  };
+
+  std::vector<PlannedFault> planned_;
   std::optional<std::size_t> crash_at_;
   std::size_t fallible_calls_ = 0;
   bool crashed_ = false;
+  std::uint64_t now_ = 0;
 };
 
 }  // namespace tessaro::sim

@@ -23,6 +23,11 @@ static_assert(tessaro::win32_error::file_not_found == ERROR_FILE_NOT_FOUND &&
               tessaro::win32_error::sharing_violation == ERROR_SHARING_VIOLATION &&
               tessaro::win32_error::lock_violation == ERROR_LOCK_VIOLATION &&
               tessaro::win32_error::already_exists == ERROR_ALREADY_EXISTS);
+static_assert(tessaro::file_attribute::read_only == FILE_ATTRIBUTE_READONLY &&
+              tessaro::file_attribute::hidden == FILE_ATTRIBUTE_HIDDEN &&
+              tessaro::file_attribute::system == FILE_ATTRIBUTE_SYSTEM &&
+              tessaro::file_attribute::directory == FILE_ATTRIBUTE_DIRECTORY &&
+              tessaro::file_attribute::normal == FILE_ATTRIBUTE_NORMAL);
 
 namespace tessaro::win32 {
 namespace {
@@ -86,6 +91,24 @@ Win32Result<> Win32FileSystem::move_file_replace(const WideString& from, const W
   const std::wstring source = to_wchar(from);
   const std::wstring target = to_wchar(to);
   return result_of(MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING));
+}
+
+Win32Result<> Win32FileSystem::move_file(const WideString& from, const WideString& to) {
+  const std::wstring source = to_wchar(from);
+  const std::wstring target = to_wchar(to);
+  return result_of(MoveFileExW(source.c_str(), target.c_str(), 0));
+}
+
+Win32Result<std::uint32_t> Win32FileSystem::get_file_attributes(const WideString& path) {
+  const std::wstring wide = to_wchar(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::unexpected(GetLastError());
+  return attributes;
+}
+
+Win32Result<> Win32FileSystem::set_file_attributes(const WideString& path, std::uint32_t attributes) {
+  const std::wstring wide = to_wchar(path);
+  return result_of(SetFileAttributesW(wide.c_str(), attributes));
 }
 
 Win32Result<FileMetadata> Win32FileSystem::query_metadata(const WideString& path) {

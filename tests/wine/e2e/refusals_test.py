@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What the setup refuses under Wine, in a fresh prefix: the release executable, which
 keeps the system's known-folder failure; another setup holding the lock; an installed file
-that another process holds open, for the install and for the uninstall."""
+that another process holds open for good, for the install and for the uninstall."""
 
 import os
 import subprocess
@@ -62,24 +62,23 @@ let_go(holder)
 check(e2e.tree(prefix.install_dir()) == installed, "while busy: the install folder changed")
 check(registrations() == registered, "while busy: the registry changed")
 
-# An installed file held open by another process: the swap is rolled back, exit 1, the old
-# files intact and no staging or backup file left.
+# An installed file held open by another process that the Restart Manager does not report
+# (Wine's reports nothing): once the setup has waited for it, the outcome is the in-use one,
+# exit 6; the swap is rolled back, the old files intact and no staging or backup file left.
 held_file = prefix.install_dir_win() + "\\README.txt"
-sharing_violation = b"Sharing violation. (os error 32)\n"
+in_use = b"Tessaro did not close. Close it yourself, then start this again.\n"
 holder = hold(args.hold_file, held_file)
 code, out, err = prefix.run(args.setup, ["--quiet"])
 print("install over a held file: exit", code, "stderr", err, flush=True)
-check(code == 1 and err == b"Tessaro could not be installed: " + sharing_violation,
-      f"install over a held file: exit {code}, stderr {err!r}")
+check(code == 6 and err == in_use, f"install over a held file: exit {code}, stderr {err!r}")
 let_go(holder)
 check(e2e.tree(prefix.install_dir()) == installed, "install over a held file: the install folder changed")
 
-# The same for the uninstall: exit 1, the manifest and the registry kept, and a rerun finishes.
+# The same for the uninstall: exit 6, the manifest and the registry kept, and a rerun finishes.
 holder = hold(args.hold_file, held_file)
 code, out, err = prefix.run(prefix.install_dir("uninstall.exe"), ["--uninstall", "--quiet"])
 print("uninstall of a held file: exit", code, "stderr", err, flush=True)
-check(code == 1 and err == b"Tessaro could not be removed completely: " + sharing_violation,
-      f"uninstall of a held file: exit {code}, stderr {err!r}")
+check(code == 6 and err == in_use, f"uninstall of a held file: exit {code}, stderr {err!r}")
 let_go(holder)
 check(os.path.exists(prefix.install_dir("tessaro-install.txt")), "uninstall of a held file: manifest gone")
 check(os.path.exists(prefix.install_dir("README.txt")), "uninstall of a held file: the held file gone")

@@ -144,6 +144,57 @@ TEST_F(FileSystemAdapter, ReplacingMoveFollowsTheWindowsRules) {
   EXPECT_EQ(content(L"b.txt"), "A");
 }
 
+TEST_F(FileSystemAdapter, NonReplacingMoveNeverReplaces) {
+  make_file(L"a.txt", "A");
+  make_file(L"b.txt", "B");
+  ASSERT_TRUE(CreateDirectoryW(at(L"d").c_str(), nullptr));
+  EXPECT_EQ(files_.move_file(wide_at(L"a.txt"), wide_at(L"B.TXT")), std::unexpected(Win32Code{ERROR_ALREADY_EXISTS}));
+  EXPECT_EQ(files_.move_file(wide_at(L"a.txt"), wide_at(L"d")), std::unexpected(Win32Code{ERROR_ALREADY_EXISTS}));
+  EXPECT_EQ(files_.move_file(wide_at(L"missing.txt"), wide_at(L"c.txt")),
+            std::unexpected(Win32Code{ERROR_FILE_NOT_FOUND}));
+  EXPECT_EQ(content(L"a.txt"), "A");
+  EXPECT_EQ(content(L"b.txt"), "B");
+  ASSERT_TRUE(files_.move_file(wide_at(L"a.txt"), wide_at(L"c.txt")));
+  EXPECT_EQ(content(L"c.txt"), "A");
+  EXPECT_EQ(content(L"a.txt"), std::nullopt);
+}
+
+// A read-only file refuses deletion, but can itself be renamed and keeps the attribute.
+// Windows also refuses a replacing rename onto it and an open for writing with
+// ERROR_ACCESS_DENIED; Wine allows both (and the tests run as root, whom the Unix mode bits
+// do not stop), so the simulated volume follows Windows there and these checks do not.
+TEST_F(FileSystemAdapter, ReadOnlyFilesRefuseDeletionButMove) {
+  // Wine adds FILE_ATTRIBUTE_ARCHIVE to every file; the setup tests single bits.
+  const auto bits = [&](std::wstring_view name) {
+    const auto attributes = files_.get_file_attributes(wide_at(name));
+    return attributes ? *attributes & (file_attribute::read_only | file_attribute::directory) : ~0u;
+  };
+  make_file(L"ro.txt", "R");
+  ASSERT_TRUE(files_.set_file_attributes(wide_at(L"ro.txt"), file_attribute::read_only));
+  EXPECT_EQ(bits(L"RO.TXT"), file_attribute::read_only);
+  EXPECT_EQ(files_.delete_file(wide_at(L"ro.txt")), std::unexpected(Win32Code{ERROR_ACCESS_DENIED}));
+  ASSERT_TRUE(files_.move_file(wide_at(L"ro.txt"), wide_at(L"moved.txt")));
+  EXPECT_EQ(bits(L"moved.txt"), file_attribute::read_only);
+  ASSERT_TRUE(files_.move_file_replace(wide_at(L"moved.txt"), wide_at(L"again.txt")));
+  EXPECT_EQ(bits(L"again.txt"), file_attribute::read_only);
+  EXPECT_EQ(content(L"again.txt"), "R");
+
+  ASSERT_TRUE(files_.set_file_attributes(wide_at(L"again.txt"), file_attribute::normal));
+  EXPECT_EQ(bits(L"again.txt"), 0u);
+  EXPECT_TRUE(files_.delete_file(wide_at(L"again.txt")));
+}
+
+TEST_F(FileSystemAdapter, AttributesOfFoldersAndMissingNames) {
+  ASSERT_TRUE(CreateDirectoryW(at(L"d").c_str(), nullptr));
+  const auto folder = files_.get_file_attributes(wide_at(L"d"));
+  ASSERT_TRUE(folder);
+  EXPECT_NE(*folder & file_attribute::directory, 0u);
+  EXPECT_EQ(files_.get_file_attributes(wide_at(L"missing")), std::unexpected(Win32Code{ERROR_FILE_NOT_FOUND}));
+  EXPECT_EQ(files_.get_file_attributes(wide_at(L"x\\y")), std::unexpected(Win32Code{ERROR_PATH_NOT_FOUND}));
+  EXPECT_EQ(files_.set_file_attributes(wide_at(L"missing"), file_attribute::normal),
+            std::unexpected(Win32Code{ERROR_FILE_NOT_FOUND}));
+}
+
 TEST_F(FileSystemAdapter, MetadataTellsFilesFromFolders) {
   make_file(L"a.txt", "a");
   ASSERT_TRUE(CreateDirectoryW(at(L"d").c_str(), nullptr));

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -24,13 +26,27 @@ TEST_F(RunningUnderWine, TheProbeNamesTheFileThatAnotherProcessHolds) {
   ASSERT_TRUE(holder.held());
   const std::vector<NativePath> paths{program_, folder_ + u"\\gone.dll", library_};
 
-  EXPECT_EQ(find_files_in_use(files_, paths), std::vector<std::string>{"crypto.dll"});
+  // Held for good: named once the probe's patience is spent.
+  EXPECT_EQ(find_files_in_use(files_, process_, paths), std::vector<std::string>{"crypto.dll"});
+}
+
+TEST_F(RunningUnderWine, TheProbeWaitsForAFileHeldForAMoment) {
+  auto holder = std::make_unique<HeldFile>(wide(library_));
+  ASSERT_TRUE(holder->held());
+  std::thread release([&] {
+    Sleep(1000);
+    holder.reset();
+  });
+  const std::vector<NativePath> paths{program_, library_};
+
+  EXPECT_TRUE(find_files_in_use(files_, process_, paths).empty());
+  release.join();
 }
 
 TEST_F(RunningUnderWine, TheProbeLeavesFreeFilesAsTheyWere) {
   const std::vector<NativePath> paths{program_, library_};
 
-  EXPECT_TRUE(find_files_in_use(files_, paths).empty());
+  EXPECT_TRUE(find_files_in_use(files_, process_, paths).empty());
   // Opened for writing but neither truncated nor kept open: the bytes are there and a
   // plain delete works.
   EXPECT_EQ(content_of(program_), std::string(content));

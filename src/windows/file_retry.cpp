@@ -1,0 +1,71 @@
+#include "windows/file_retry.h"
+
+#include <algorithm>
+
+#include "messages/errors.h"
+#include "windows/wide_text.h"
+
+namespace tessaro {
+
+ReadOnlyCheck clear_read_only(FileSystemApi& files, const NativePath& path) {
+  const WideString wide = to_wide(path);
+  const auto attributes = files.get_file_attributes(wide);
+  if (!attributes) return ReadOnlyCheck::Other;
+  if ((*attributes & file_attribute::directory) != 0) return ReadOnlyCheck::Folder;
+  if ((*attributes & file_attribute::read_only) == 0) return ReadOnlyCheck::Other;
+  // FILE_ATTRIBUTE_NORMAL is valid only alone, and stands for "no attribute".
+  std::uint32_t rest = *attributes & ~(file_attribute::read_only | file_attribute::normal);
+  if (rest == 0) rest = file_attribute::normal;
+  return files.set_file_attributes(wide, rest) ? ReadOnlyCheck::Cleared : ReadOnlyCheck::Other;
+}
+
+Win32Result<> FileRetry::delete_file(const NativePath& path) {
+  return patiently(&path, [&] { return files_.delete_file(to_wide(path)); });
+}
+
+Win32Result<> FileRetry::move_file(const NativePath& from, const NativePath& to) {
+  // A read-only source renames; the target must be free, so no attribute stands in the way.
+  return patiently(nullptr, [&] { return files_.move_file(to_wide(from), to_wide(to)); });
+}
+
+Win32Result<> FileRetry::move_file_replace(const NativePath& from, const NativePath& to) {
+  return patiently(&to, [&] { return files_.move_file_replace(to_wide(from), to_wide(to)); });
+}
+
+void FileRetry::delete_if_possible(const NativePath& path) {
+  const auto deleted = delete_file(path);
+  if (!deleted && !is_not_found(deleted.error())) log_.note("ignored", from_wide_lossy(path) + " stays");
+}
+
+Win32Result<> FileRetry::patiently(const NativePath* blocking, const std::function<Win32Result<>()>& attempt) {
+  bool examined = false;
+  for (;;) {
+    auto result = attempt();
+    if (result) return result;
+    const Win32Code code = result.error();
+    if (code == win32_error::access_denied && blocking != nullptr && !examined) {
+      examined = true;
+      const ReadOnlyCheck check = clear_read_only(files_, *blocking);
+      if (check == ReadOnlyCheck::Folder) return result;
+      if (check == ReadOnlyCheck::Cleared) continue;
+    } else if (code != win32_error::access_denied && !is_held_elsewhere(code)) {
+      return result;
+    }
+    if (!pause()) return result;
+  }
+}
+
+bool FileRetry::pause() {
+  const std::uint32_t pause = std::min(next_pause_, file_retry_patience_milliseconds - waited_);
+  if (pause == 0) {
+    log_.note("given up", "other processes held files for " + std::to_string(waited_) + " ms in all");
+    return false;
+  }
+  log_.note("retry", "after a pause of " + std::to_string(pause) + " ms");
+  process_.sleep(pause);
+  waited_ += pause;
+  next_pause_ = std::min(next_pause_ * 2, file_retry_longest_pause_milliseconds);
+  return true;
+}
+
+}  // namespace tessaro
