@@ -29,6 +29,10 @@ struct EntryBytes {
 // An entry whose stored bytes are the zlib stream of content and whose size is its length.
 EntryBytes entry(std::uint8_t role, std::string name, std::string_view content);
 
+// An entry whose stored bytes are the content compressed as the packer compresses a large
+// entry, in segments of `segment` bytes followed by their table, however small the content.
+EntryBytes segmented_entry(std::uint8_t role, std::string name, std::string_view content, std::size_t segment);
+
 // The magic, the count (the number of entries unless given) and the entries.
 Bytes container(const std::vector<EntryBytes>& entries, std::optional<std::uint32_t> count = std::nullopt);
 
