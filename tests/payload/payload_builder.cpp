@@ -22,6 +22,18 @@ std::string text_of(std::span<const std::byte> bytes) {
   return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+std::string sample_content(std::size_t length) {
+  static constexpr std::string_view words[] = {"alpha ", "beta ", "gamma\n", "delta ", "0123456789 ", "x"};
+  std::string out;
+  std::uint32_t state = 12345;
+  while (out.size() < length) {
+    state = state * 1103515245u + 12345u;
+    out += words[(state >> 16) % 6];
+  }
+  out.resize(length);
+  return out;
+}
+
 Bytes zlib_stream(std::string_view content) {
   uLongf length = compressBound(static_cast<uLong>(content.size()));
   Bytes out(length);

@@ -15,6 +15,8 @@ using Bytes = std::vector<std::byte>;
 
 Bytes bytes_of(std::string_view text);
 std::string text_of(std::span<const std::byte> bytes);
+// Text that compresses, but not to nothing: words picked by a fixed pseudo-random sequence.
+std::string sample_content(std::size_t length);
 // The content as one zlib stream at the best compression level.
 Bytes zlib_stream(std::string_view content);
 
