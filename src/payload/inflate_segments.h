@@ -14,9 +14,11 @@
 namespace tessaro {
 
 // The longest segment the setup holds in one buffer, and what all its buffers together may take:
-// memory stays within the budget whatever the entry's size.
+// memory stays within the budget whatever the entry's size. Each thread costs about as much
+// again under Wine (its stacks and its share of the loader's and the C runtime's memory), and
+// at 1 MiB segments six threads inflate faster than the one writer writes.
 inline constexpr std::uint64_t max_segment_size = 4 * 1024 * 1024;
-inline constexpr std::uint64_t segment_memory_budget = 8 * 1024 * 1024;
+inline constexpr std::uint64_t segment_memory_budget = 6 * 1024 * 1024;
 
 // How many segments may be held at once (each in a buffer the size of the table's longest
 // segment) and how many threads inflate them.
