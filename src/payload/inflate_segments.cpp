@@ -152,7 +152,8 @@ class SegmentPipeline {
         const bool takeable = changed_.wait(lock, stop, [&] {
           return next_ == jobs_.size() || next_ < handed_on_ + slots_.size();
         });
-        if (!takeable || next_ == jobs_.size()) return;
+        // A stop may come with a segment takeable: the outcome is decided, nothing more is needed.
+        if (!takeable || stop.stop_requested() || next_ == jobs_.size()) return;
         index = next_++;
         slot = &slots_[index % slots_.size()];
         slot->segment = index;
