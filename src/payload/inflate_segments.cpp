@@ -185,7 +185,8 @@ SegmentPlan plan_segments(const SegmentTable& table, unsigned cores) {
   for (std::size_t k = 0; k < table.segments.size(); ++k) longest = std::max(longest, segment_length(table, k));
   const std::uint64_t count = std::max<std::size_t>(table.segments.size(), 1);
   const std::uint64_t slots = std::clamp<std::uint64_t>(segment_memory_budget / longest, 1, count);
-  const std::uint64_t threads = std::clamp<std::uint64_t>(std::min<std::uint64_t>(cores, slots), 1, count);
+  const std::uint64_t threads =
+      std::clamp<std::uint64_t>(std::min<std::uint64_t>({cores, slots, max_segment_threads}), 1, count);
   return {static_cast<std::size_t>(slots), static_cast<std::size_t>(threads)};
 }
 

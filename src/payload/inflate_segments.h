@@ -13,12 +13,14 @@
 
 namespace tessaro {
 
-// The longest segment the setup holds in one buffer, and what all its buffers together may take:
-// memory stays within the budget whatever the entry's size. Each thread costs about as much
-// again under Wine (its stacks and its share of the loader's and the C runtime's memory), and
-// at 1 MiB segments six threads inflate faster than the one writer writes.
+// The longest segment the setup holds in one buffer, what all its buffers together may take,
+// and the most threads that inflate them: memory stays within these whatever the entry's
+// size. Each thread costs about 1 MiB under Wine (its stacks, its share of the loader's and
+// the C runtime's memory); at 1 MiB segments six threads inflate about as fast as the one
+// writer writes, and the two buffers more than threads let them go on while it catches up.
 inline constexpr std::uint64_t max_segment_size = 4 * 1024 * 1024;
-inline constexpr std::uint64_t segment_memory_budget = 6 * 1024 * 1024;
+inline constexpr std::uint64_t segment_memory_budget = 8 * 1024 * 1024;
+inline constexpr std::uint64_t max_segment_threads = 6;
 
 // How many segments may be held at once (each in a buffer the size of the table's longest
 // segment) and how many threads inflate them.
@@ -27,7 +29,8 @@ struct SegmentPlan {
   std::size_t threads = 1;
 };
 
-// Within the budget, no more threads than cores or slots, and nothing beyond the segment count.
+// Within the budget, no more threads than cores, slots or max_segment_threads, and nothing beyond
+// the segment count.
 SegmentPlan plan_segments(const SegmentTable& table, unsigned cores);
 
 // The number of cores the system reports, at least 1.

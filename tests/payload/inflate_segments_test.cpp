@@ -122,13 +122,14 @@ TEST(SegmentPlan, KeepsTheBuffersWithinTheBudgetAndTheThreadsWithinTheCores) {
     std::size_t slots;
     std::size_t threads;
   };
-  for (const Case& c : {Case{74, 1 << 20, 15, 6, 6}, Case{74, 1 << 20, 2, 6, 2}, Case{74, 4 << 20, 15, 1, 1},
-                        Case{74, 3 << 20, 15, 2, 2}, Case{3, 1 << 20, 15, 3, 3}, Case{74, 1 << 20, 1, 6, 1},
-                        Case{74, 1, 15, 74, 15}}) {
+  for (const Case& c : {Case{74, 1 << 20, 15, 8, 6}, Case{74, 1 << 20, 2, 8, 2}, Case{74, 4 << 20, 15, 2, 2},
+                        Case{74, 3 << 20, 15, 2, 2}, Case{3, 1 << 20, 15, 3, 3}, Case{74, 1 << 20, 1, 8, 1},
+                        Case{74, 5 << 20, 15, 1, 1}, Case{74, 1, 15, 74, 6}}) {
     const SegmentPlan plan = plan_segments(table_of(c.count, c.length), c.cores);
     EXPECT_EQ(plan.slots, c.slots) << c.count << " x " << c.length << " on " << c.cores;
     EXPECT_EQ(plan.threads, c.threads) << c.count << " x " << c.length << " on " << c.cores;
-    EXPECT_LE(plan.slots * c.length, segment_memory_budget);
+    EXPECT_LE(plan.slots * std::min<std::uint64_t>(c.length, max_segment_size), segment_memory_budget);
+    EXPECT_LE(plan.threads, max_segment_threads);
   }
 }
 
