@@ -4,16 +4,23 @@
 // registry. Run under the same Wine and on the same file system as the setup, its wall time
 // is the floor that the install is measured against.
 //
-// Usage: tessaro-bench-limit [--pieces] CONTAINER FOLDER
-// Without --pieces each entry is inflated whole into one buffer and then written; with it,
-// through one 256 KiB buffer that is written each time it fills (the tighter floor for a
-// setup that streams). Prints the time spent inflating and writing, in milliseconds; exit
-// code 0 on success.
+// Usage: tessaro-bench-limit [--pieces | --parallel] CONTAINER FOLDER
+// Without an option each entry is inflated whole into one buffer and then written; with
+// --pieces, through one 256 KiB buffer that is written each time it fills (the tighter floor
+// for a setup that streams); with --parallel, an entry that carries a segment table has its
+// segments inflated on as many threads as the setup takes for it, into one buffer of the
+// entry's size, each segment written as soon as it and those before it are done (the floor
+// for a setup that inflates segments in parallel; other entries go in pieces). Prints the
+// time spent inflating and writing, in milliseconds (with --parallel the two overlap: the
+// figures are the writer's waiting and writing); exit code 0 on success.
 
 #include <windows.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,9 +28,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "payload/inflate_segments.h"
 #include "payload/payload.h"
+#include "payload/segment_table.h"
 
 namespace {
 
@@ -198,12 +208,88 @@ std::expected<void, std::string> inflate_in_pieces(const tessaro::PayloadEntry& 
   return {};
 }
 
+// Raw DEFLATE data of one segment into its place in the content; true when zlib took it all
+// without an error.
+bool inflate_segment(std::span<const std::byte> input, std::span<Bytef> out) {
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(input.data()));
+  stream.avail_in = static_cast<uInt>(input.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int status = inflate(&stream, Z_NO_FLUSH);
+  inflateEnd(&stream);
+  return (status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR) && stream.avail_out == 0;
+}
+
+// The segments inflated on the setup's number of threads, written in order by this thread.
+std::expected<void, std::string> inflate_segments_in_parallel(const tessaro::SegmentedStream& segmented,
+                                                              const std::wstring& path, Times& times) {
+  const auto& segments = segmented.table.segments;
+  const std::size_t count = segments.size();
+  const auto threads = tessaro::plan_segments(segmented.table, tessaro::available_cores()).threads;
+  std::vector<Bytef> content(static_cast<std::size_t>(segmented.table.content_size));
+  std::vector<int> done(count, 0);  // 1 inflated, -1 failed; guarded by the mutex
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::atomic<std::size_t> next{0};
+
+  const double started = now_ms();
+  std::vector<std::jthread> workers;
+  for (std::size_t t = 0; t < threads; ++t) {
+    workers.emplace_back([&] {
+      for (std::size_t k = next++; k < count; k = next++) {
+        const auto& segment = segments[k];
+        const std::uint64_t stored_end = k + 1 < count ? segments[k + 1].stored_start : segmented.stream.size();
+        const auto input = segmented.stream.subspan(segment.stored_start, stored_end - segment.stored_start);
+        const auto out = std::span(content).subspan(segment.content_start, tessaro::segment_length(segmented.table, k));
+        const bool inflated = inflate_segment(input, out);
+        {
+          const std::lock_guard lock(mutex);
+          done[k] = inflated ? 1 : -1;
+        }
+        changed.notify_all();
+      }
+    });
+  }
+  NewFile file(path);
+  double waited_ms = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const double waiting = now_ms();
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return done[k] != 0; });
+    if (done[k] < 0) {
+      next = count;
+      return std::unexpected(std::string("a segment does not inflate"));
+    }
+    lock.unlock();
+    waited_ms += now_ms() - waiting;
+    file.write(std::span<const Bytef>(content).subspan(segments[k].content_start,
+                                                       tessaro::segment_length(segmented.table, k)));
+  }
+  const DWORD failure = file.flush();
+  const double total_ms = now_ms() - started;
+  times.inflate_ms += waited_ms;
+  times.write_ms += total_ms - waited_ms;
+  if (failure != ERROR_SUCCESS) return std::unexpected("writing failed with code " + std::to_string(failure));
+  return {};
+}
+
+std::expected<void, std::string> inflate_in_parallel(const tessaro::PayloadEntry& entry, const std::wstring& path,
+                                                     Times& times) {
+  const auto segmented = tessaro::read_segment_table(entry.stored);
+  if (!segmented || segmented->table.content_size != entry.size) return inflate_in_pieces(entry, path, times);
+  return inflate_segments_in_parallel(*segmented, path, times);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  const bool pieces = argc == 4 && std::wstring_view(argv[1]) == L"--pieces";
-  if (argc != 3 && !pieces) {
-    std::fputs("usage: tessaro-bench-limit [--pieces] CONTAINER FOLDER\n", stderr);
+  const std::wstring_view mode = argc == 4 ? std::wstring_view(argv[1]) : std::wstring_view();
+  const bool pieces = mode == L"--pieces";
+  const bool parallel = mode == L"--parallel";
+  if (argc != 3 && !pieces && !parallel) {
+    std::fputs("usage: tessaro-bench-limit [--pieces | --parallel] CONTAINER FOLDER\n", stderr);
     return 2;
   }
   const MappedFile container(argv[argc - 2]);
@@ -220,7 +306,9 @@ int wmain(int argc, wchar_t** argv) {
   Times times;
   for (const tessaro::PayloadEntry& entry : payload->entries) {
     const std::wstring path = folder + L"\\" + wide(entry.name);
-    const auto done = pieces ? inflate_in_pieces(entry, path, times) : inflate_whole_then_write(entry, path, times);
+    const auto done = parallel ? inflate_in_parallel(entry, path, times)
+                      : pieces ? inflate_in_pieces(entry, path, times)
+                               : inflate_whole_then_write(entry, path, times);
     if (!done) {
       std::fprintf(stderr, "tessaro-bench-limit: %s\n", done.error().c_str());
       return 1;

@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "payload/zlib_inflater.h"
+
 namespace tessaro {
 namespace {
 
@@ -14,24 +16,6 @@ namespace {
 constexpr std::size_t piece_size = 256 * 1024;
 // zlib counts its input in uInt; a larger stored range is fed in parts of this size.
 constexpr std::size_t max_input_part = std::numeric_limits<uInt>::max();
-
-// A zlib inflate state that is always released.
-class Inflater {
- public:
-  Inflater() { initialised_ = inflateInit(&stream_) == Z_OK; }
-  ~Inflater() {
-    if (initialised_) inflateEnd(&stream_);
-  }
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
-
-  bool initialised() const { return initialised_; }
-  z_stream& stream() { return stream_; }
-
- private:
-  z_stream stream_{};
-  bool initialised_ = false;
-};
 
 enum class StreamEnd { Complete, Damaged, OverLimit };
 
@@ -41,7 +25,7 @@ std::expected<void, BadPayload> inflate_entry(const PayloadEntry& entry, const C
   const std::uint64_t size = entry.size;
   const std::uint64_t limit = size == std::numeric_limits<std::uint64_t>::max() ? size : size + 1;
 
-  Inflater inflater;
+  ZlibInflater inflater(15);
   if (!inflater.initialised()) return std::unexpected(BadPayload::damaged());
   z_stream& stream = inflater.stream();
   std::span<const std::byte> input = entry.stored;

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "manifest/name_rules.h"
-#include "payload/inflate_entry.h"
+#include "payload/inflate_segments.h"
 #include "payload/new_file.h"
 #include "windows/native_path.h"
 #include "windows/wide_text.h"
@@ -21,7 +21,7 @@ std::expected<void, InstallError> stage_entry(FileSystemApi& files, const Native
   // After the first I/O failure the content is still inflated, only no longer written.
   std::optional<IoError> io_failure;
   if (!file) io_failure = std::move(file.error());
-  const auto inflated = inflate_entry(entry, [&](std::span<const std::byte> piece) {
+  const auto inflated = inflate_content(entry, [&](std::span<const std::byte> piece) {
     if (io_failure) return;
     if (auto written = file->write_all(piece); !written) io_failure = std::move(written.error());
   });

@@ -15,6 +15,9 @@ namespace tessaro {
 // returns the sum of the declared sizes. On the first failure every entry's staging name is
 // deleted, best effort, and the failure returned.
 //
+// An entry with a segment table inflates on several threads; this thread alone writes, each
+// segment once it is verified, so only verified bytes reach a staging file.
+//
 // A stream's outcome is decided before any file-system failure of the same entry: the entry
 // is inflated to its end even after a write failed, so a damaged or wrongly sized stream is
 // reported as such, as if it had been inflated in full before anything was written.

@@ -18,7 +18,12 @@ std::vector<FileSpec> release_files(std::string_view tag) {
 
 Bytes payload_of(const std::vector<FileSpec>& files) {
   std::vector<EntryBytes> entries;
-  for (const FileSpec& file : files) entries.push_back(entry(file.role, file.name, file.content));
+  // The program is packed in segments of a few bytes, as the packer packs a large one, so every
+  // run also stages a segmented entry on several threads.
+  for (const FileSpec& file : files) {
+    entries.push_back(file.role == program_role ? segmented_entry(file.role, file.name, file.content, 8)
+                                                : entry(file.role, file.name, file.content));
+  }
   return container(entries);
 }
 

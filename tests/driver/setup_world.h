@@ -35,6 +35,7 @@ struct FileSpec {
 // tessaro-desktop.exe, lib.dll, THIRD-PARTY-NOTICES.txt and uninstall.exe, each holding its
 // name and the tag.
 std::vector<FileSpec> release_files(std::string_view tag);
+// The container of the files; the program's stream is segmented (every 8 bytes of content).
 Bytes payload_of(const std::vector<FileSpec>& files);
 
 // The manifest text that an install of these files at this version writes.

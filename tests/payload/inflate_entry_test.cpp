@@ -11,19 +11,6 @@ namespace {
 
 using test::Bytes;
 
-// Text that compresses, but not to nothing: words picked by a fixed pseudo-random sequence.
-std::string sample_content(std::size_t length) {
-  static constexpr std::string_view words[] = {"alpha ", "beta ", "gamma\n", "delta ", "0123456789 ", "x"};
-  std::string out;
-  std::uint32_t state = 12345;
-  while (out.size() < length) {
-    state = state * 1103515245u + 12345u;
-    out += words[(state >> 16) % 6];
-  }
-  out.resize(length);
-  return out;
-}
-
 struct Inflated {
   std::expected<void, BadPayload> result;
   std::string content;
@@ -56,14 +43,14 @@ Bytes plus_garbage(Bytes bytes) {
 }
 
 TEST(InflateEntry, DeliversTheWholeContent) {
-  const std::string content = sample_content(5000);
+  const std::string content = test::sample_content(5000);
   const Inflated out = inflate(test::zlib_stream(content), content.size());
   ASSERT_TRUE(out.result.has_value());
   EXPECT_EQ(out.content, content);
 }
 
 TEST(InflateEntry, DeliversALargeEntryPieceByPiece) {
-  const std::string content = sample_content(3 * 1024 * 1024 + 7);
+  const std::string content = test::sample_content(3 * 1024 * 1024 + 7);
   const Inflated out = inflate(test::zlib_stream(content), content.size());
   ASSERT_TRUE(out.result.has_value());
   EXPECT_EQ(out.content, content);
@@ -92,7 +79,7 @@ struct OutcomeCase {
 void PrintTo(const OutcomeCase& c, std::ostream* out) { *out << c.what; }
 
 std::vector<OutcomeCase> outcome_cases() {
-  const std::string content = sample_content(70000);
+  const std::string content = test::sample_content(70000);
   const Bytes stream = test::zlib_stream(content);
   const std::uint64_t n = content.size();
   return {

@@ -2,12 +2,11 @@
 
 #include <zlib.h>
 
+#include "compress_entry.h"
+#include "payload/little_endian.h"
+
 namespace tessaro::test {
 namespace {
-
-void append_uint(Bytes& out, std::uint64_t value, int width) {
-  for (int i = 0; i < width; ++i) out.push_back(static_cast<std::byte>((value >> (8 * i)) & 0xFF));
-}
 
 void append(Bytes& out, std::span<const std::byte> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
 
@@ -23,6 +22,18 @@ std::string text_of(std::span<const std::byte> bytes) {
   return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+std::string sample_content(std::size_t length) {
+  static constexpr std::string_view words[] = {"alpha ", "beta ", "gamma\n", "delta ", "0123456789 ", "x"};
+  std::string out;
+  std::uint32_t state = 12345;
+  while (out.size() < length) {
+    state = state * 1103515245u + 12345u;
+    out += words[(state >> 16) % 6];
+  }
+  out.resize(length);
+  return out;
+}
+
 Bytes zlib_stream(std::string_view content) {
   uLongf length = compressBound(static_cast<uLong>(content.size()));
   Bytes out(length);
@@ -36,15 +47,20 @@ EntryBytes entry(std::uint8_t role, std::string name, std::string_view content) 
   return EntryBytes{role, std::move(name), content.size(), zlib_stream(content), std::nullopt};
 }
 
+EntryBytes segmented_entry(std::uint8_t role, std::string name, std::string_view content, std::size_t segment) {
+  return EntryBytes{role, std::move(name), content.size(), *pack::compress_segmented(bytes_of(content), segment),
+                    std::nullopt};
+}
+
 Bytes container(const std::vector<EntryBytes>& entries, std::optional<std::uint32_t> count) {
   Bytes out = bytes_of("TSSAROP1");
-  append_uint(out, count.value_or(static_cast<std::uint32_t>(entries.size())), 4);
+  append_little_endian(out, count.value_or(static_cast<std::uint32_t>(entries.size())), 4);
   for (const EntryBytes& e : entries) {
     out.push_back(static_cast<std::byte>(e.role));
-    append_uint(out, e.name.size(), 2);
+    append_little_endian(out, e.name.size(), 2);
     append(out, bytes_of(e.name));
-    append_uint(out, e.size, 8);
-    append_uint(out, e.stored_size.value_or(e.stored.size()), 8);
+    append_little_endian(out, e.size, 8);
+    append_little_endian(out, e.stored_size.value_or(e.stored.size()), 8);
     append(out, e.stored);
   }
   return out;

@@ -15,6 +15,8 @@ using Bytes = std::vector<std::byte>;
 
 Bytes bytes_of(std::string_view text);
 std::string text_of(std::span<const std::byte> bytes);
+// Text that compresses, but not to nothing: words picked by a fixed pseudo-random sequence.
+std::string sample_content(std::size_t length);
 // The content as one zlib stream at the best compression level.
 Bytes zlib_stream(std::string_view content);
 
@@ -28,6 +30,10 @@ struct EntryBytes {
 
 // An entry whose stored bytes are the zlib stream of content and whose size is its length.
 EntryBytes entry(std::uint8_t role, std::string name, std::string_view content);
+
+// An entry whose stored bytes are the content compressed as the packer compresses a large
+// entry, in segments of `segment` bytes followed by their table, however small the content.
+EntryBytes segmented_entry(std::uint8_t role, std::string name, std::string_view content, std::size_t segment);
 
 // The magic, the count (the number of entries unless given) and the entries.
 Bytes container(const std::vector<EntryBytes>& entries, std::optional<std::uint32_t> count = std::nullopt);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "payload/segment_table.h"
 #include "payload/write_new_file.h"
 #include "payload_builder.h"
 #include "simulated_file_system.h"
@@ -222,6 +223,66 @@ TEST_F(Staging, AWriteFailureBeforeAWrongSizeIsReportedAsTheWrongSize) {
   const auto total = stage_payload(files, folder, payload_of(entries));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(BadPayload::wrong_size()));
+  EXPECT_TRUE(files.list(folder).empty());
+}
+
+// A program packed in segments of 64 KiB, as the packer packs a large one.
+constexpr std::size_t test_segment = 64 * 1024;
+
+StoredEntry segmented(std::string name, EntryRole role, std::string content) {
+  StoredEntry e = good(std::move(name), role, std::move(content));
+  e.stored = test::segmented_entry(2, e.name, e.content, test_segment).stored;
+  return e;
+}
+
+std::vector<StoredEntry> with_segmented_program() {
+  return {segmented("tessaro-desktop.exe", EntryRole::Program, large_content()),
+          good("uninstall.exe", EntryRole::Uninstaller, "MZ uninstaller")};
+}
+
+const std::u16string program_staging = u"tessaro-desktop.exe.tessaro-new";
+
+TEST_F(Staging, ASegmentedEntryIsWrittenSegmentBySegmentAndFlushed) {
+  const auto entries = with_segmented_program();
+  ASSERT_TRUE(stage_payload(files, folder, payload_of(entries)).has_value());
+  files.lose_unflushed();
+  EXPECT_EQ(files.content(in_folder(program_staging)), entries[0].content);
+  const std::size_t segments = (entries[0].content.size() + test_segment - 1) / test_segment;
+  EXPECT_EQ(core.count("write_file"), segments + 1);  // and one for the uninstaller
+  EXPECT_EQ(files.open_handles(), 0u);
+}
+
+TEST_F(Staging, ADamagedSegmentLeavesNoFile) {
+  auto entries = with_segmented_program();
+  const auto table = read_segment_table(entries[0].stored);
+  entries[0].stored[table->table.segments[5].stored_start + 50] ^= std::byte{0x10};
+  const auto total = stage_payload(files, folder, payload_of(entries));
+  ASSERT_FALSE(total.has_value());
+  EXPECT_EQ(total.error(), InstallError(BadPayload::damaged()));
+  EXPECT_EQ(core.count("write_file"), 5u);  // the five sound segments before it
+  EXPECT_TRUE(files.list(folder).empty());
+  EXPECT_EQ(files.open_handles(), 0u);
+}
+
+TEST_F(Staging, AFailedWriteOfALaterSegmentLeavesNoFile) {
+  files.zero_write_after_bytes = 2 * test_segment + 10;  // inside the third segment
+  const auto total = stage_payload(files, folder, payload_of(with_segmented_program()));
+  ASSERT_FALSE(total.has_value());
+  EXPECT_EQ(total.error(), InstallError(IoError::with_message("failed to write whole buffer")));
+  EXPECT_TRUE(files.list(folder).empty());
+  EXPECT_EQ(files.open_handles(), 0u);
+}
+
+// As for one stream: the segments after a failed write are still inflated and checked, and a
+// damaged one decides the outcome.
+TEST_F(Staging, ADamagedSegmentAfterAFailedWriteIsReportedAsDamaged) {
+  core.fail_operation("write_file", program_staging, 112);
+  auto entries = with_segmented_program();
+  const auto table = read_segment_table(entries[0].stored);
+  entries[0].stored[table->table.segments.back().stored_start + 20] ^= std::byte{0x10};
+  const auto total = stage_payload(files, folder, payload_of(entries));
+  ASSERT_FALSE(total.has_value());
+  EXPECT_EQ(total.error(), InstallError(BadPayload::damaged()));
   EXPECT_TRUE(files.list(folder).empty());
 }
 

@@ -205,6 +205,83 @@ class PackTest(unittest.TestCase):
                 self.assertIn("tessaro-pack create OUT LIST [ROLE PATH]...", result.stderr)
 
 
+def large_program(size):
+    """Bytes that compress, but not to nothing, the same on every run."""
+    words = [b"mov ", b"rax, ", b"call ", b"0x%04x ", b"ret\n", b"\x00\x01"]
+    out, state = bytearray(), 12345
+    while len(out) < size:
+        state = (state * 1103515245 + 12345) % 2**32
+        word = words[(state >> 16) % len(words)]
+        out += word % (state & 0xFFFF) if b"%" in word else word
+    return bytes(out[:size])
+
+
+class SegmentedPackTest(unittest.TestCase):
+    """A program above the segmenting threshold: flushed every MiB, its table after the stream."""
+    SEGMENT = 1024 * 1024
+    CONTENT = large_program(5 * 1024 * 1024 + 1000)
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.dir = pathlib.Path(cls.tmp.name)
+        (cls.dir / "tessaro-desktop.exe").write_bytes(cls.CONTENT)
+        (cls.dir / "uninstall.exe").write_bytes(b"uninstaller")
+        (cls.dir / "files.list").write_text("program tessaro-desktop.exe\nuninstaller uninstall.exe\n")
+        cls.out = cls.dir / "payload.bin"
+        result = run("create", cls.out, cls.dir / "files.list")
+        assert result.returncode == 0, result.stderr
+        cls.data = cls.out.read_bytes()
+        cls.stored = read_container(cls.data)[0][3]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def table(self):
+        """The segments (stored start, content start, Adler-32) and where the table begins."""
+        self.assertEqual(self.stored[-8:], b"TSSARSEG")
+        content_size, count = struct.unpack_from("<QI", self.stored, len(self.stored) - 20)
+        self.assertEqual(content_size, len(self.CONTENT))
+        start = len(self.stored) - 20 - 20 * count
+        return [struct.unpack_from("<QQI", self.stored, start + 20 * k) for k in range(count)], start
+
+    def test_any_reader_inflates_the_one_stream(self):
+        self.assertEqual(self.stored[:2], b"\x78\xda")
+        self.assertEqual(zlib.decompress(self.stored), self.CONTENT)
+
+    def test_every_segment_inflates_on_its_own_to_its_recorded_part(self):
+        segments, table_start = self.table()
+        self.assertEqual(len(segments), 6)
+        ends = [s for s, _, _ in segments[1:]] + [table_start]
+        for k, ((stored_start, content_start, adler), stored_end) in enumerate(zip(segments, ends)):
+            with self.subTest(segment=k):
+                self.assertEqual(content_start, k * self.SEGMENT)
+                part = self.CONTENT[content_start:content_start + self.SEGMENT]
+                raw = zlib.decompressobj(-15)
+                self.assertEqual(raw.decompress(self.stored[stored_start:stored_end]), part)
+                self.assertEqual(adler, zlib.adler32(part))
+        # The last segment ends the stream, and the trailer follows it right before the table.
+        self.assertEqual(raw.unused_data, struct.pack(">I", zlib.adler32(self.CONTENT)))
+
+    def test_output_is_deterministic_and_verifies(self):
+        again = self.dir / "again.bin"
+        self.assertEqual(run("create", again, self.dir / "files.list").returncode, 0)
+        self.assertEqual(again.read_bytes(), self.data)
+        result = run("verify", self.out)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "", ""))
+
+    def test_verify_reports_a_wrong_table_entry_as_damage(self):
+        segments, table_start = self.table()
+        stored_offset = self.data.index(self.stored)
+        changed = bytearray(self.data)
+        changed[stored_offset + table_start + 20 * 3 + 16] ^= 0x01  # the fourth segment's Adler-32
+        bad = self.dir / "bad.bin"
+        bad.write_bytes(bytes(changed))
+        result = run("verify", bad)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (1, "", "payload damaged\n"))
+
+
 if __name__ == "__main__":
     PACK = os.path.abspath(sys.argv.pop(1))
     unittest.main()

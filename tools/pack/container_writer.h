@@ -1,5 +1,6 @@
 #pragma once
-// Writes the payload container: each file compressed as one zlib stream at the best level.
+// Writes the payload container: each file compressed as one zlib stream at the best level, a
+// large one in segments with their table after the stream (compress_entry.h).
 
 #include <cstddef>
 #include <expected>

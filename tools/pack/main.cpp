@@ -12,7 +12,7 @@
 #include "container_writer.h"
 #include "messages/errors.h"
 #include "pack_list.h"
-#include "payload/inflate_entry.h"
+#include "payload/inflate_segments.h"
 #include "payload/payload.h"
 
 namespace tessaro::pack {
@@ -100,7 +100,7 @@ int list(const std::string& payload_path) {
 int verify(const std::string& payload_path) {
   return with_payload(payload_path, [](const Payload& payload) {
     for (const PayloadEntry& e : payload.entries) {
-      if (auto inflated = inflate_entry(e, [](std::span<const std::byte>) {}); !inflated) {
+      if (auto inflated = inflate_content(e, [](std::span<const std::byte>) {}); !inflated) {
         return fail_with_reason(inflated.error());
       }
     }

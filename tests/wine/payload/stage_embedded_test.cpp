@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "compress_entry.h"
 #include "file_content.h"
 #include "payload/payload.h"
 #include "payload/stage_payload.h"
@@ -71,6 +72,27 @@ TEST_F(StagingFolder, AStagingNameHeldByAnotherProgramFailsAndTheOthersAreRemove
   EXPECT_EQ(content_of("tessaro-desktop.exe.tessaro-new"), std::nullopt);
   EXPECT_EQ(content_of("uninstall.exe.tessaro-new"), std::nullopt);
   EXPECT_EQ(content_of("THIRD-PARTY-NOTICES.txt.tessaro-new"), "");  // the other program's file stays
+}
+
+// Threads of the real runtime: a segmented program inflates on several of them and this thread
+// writes it through the real file system.
+TEST_F(StagingFolder, StagesASegmentedEntryByteForByte) {
+  std::string content;
+  for (int i = 0; content.size() < 3 * 1024 * 1024; ++i) content += "line " + std::to_string(i * 7919 % 100'003) + "\n";
+  const auto stored = pack::compress_segmented(std::as_bytes(std::span(content)), 256 * 1024);
+  ASSERT_TRUE(stored.has_value());
+  const std::string uninstaller = "stand-in for the uninstaller\n";
+  const auto uninstaller_stored = pack::compress_entry(std::as_bytes(std::span(uninstaller)));
+  Payload payload;
+  payload.entries.push_back({"tessaro-desktop.exe", *stored, stored->size(), content.size(), EntryRole::Program});
+  payload.entries.push_back(
+      {"uninstall.exe", *uninstaller_stored, uninstaller_stored->size(), uninstaller.size(), EntryRole::Uninstaller});
+
+  const auto total = stage_payload(files_, native_folder(), payload);
+  ASSERT_TRUE(total.has_value());
+  EXPECT_EQ(*total, content.size() + uninstaller.size());
+  EXPECT_TRUE(content_of("tessaro-desktop.exe.tessaro-new") == content);
+  EXPECT_EQ(content_of("uninstall.exe.tessaro-new"), uninstaller);
 }
 
 }  // namespace
