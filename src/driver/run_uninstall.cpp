@@ -205,11 +205,8 @@ int run_uninstall(WindowsApi& system, Ui& ui, Lang lang) {
   const std::optional<NativePath> temp = temp_folder(system.process);
 
   FileRetry files(system.files, system.process, system.log);
-  const auto read = files.while_held_elsewhere([&] { return read_manifest(system.files, *folder); });
-  if (!read) {
-    const IoError error = IoError::os(read.error());
-    return failure_ending(system.process, ui, lang, UnreadableManifest{join_path(*folder, manifest_file_name), error});
-  }
+  const auto read = read_manifest_patiently(files, *folder);
+  if (!read) return failure_ending(system.process, ui, lang, read.error());
   const std::optional<Manifest>& manifest = *read;
   if (!manifest) return failure_ending(system.process, ui, lang, NoInstallation{});
   if (auto ours = check_origin(system, *folder, *self_path, *manifest); !ours) {

@@ -113,13 +113,22 @@ void remove_backups(FileRetry& files, const NativePath& folder, std::span<const 
   for (const std::string& name : names) files.delete_if_possible(join_path(folder, backup_name(name)));
 }
 
+std::vector<ManifestEntry> dropped_entries(std::span<const ManifestEntry> old_entries,
+                                           std::span<const std::string> new_names) {
+  std::vector<ManifestEntry> dropped;
+  for (const ManifestEntry& entry : old_entries) {
+    if (std::ranges::none_of(new_names, [&](const std::string& n) { return names_equal(n, entry.name); })) {
+      dropped.push_back(entry);
+    }
+  }
+  return dropped;
+}
+
 std::vector<ManifestEntry> remove_stale_files(FileRetry& files, const NativePath& folder,
                                               std::span<const ManifestEntry> old_entries,
                                               std::span<const std::string> new_names) {
   std::vector<ManifestEntry> still_there;
-  for (const ManifestEntry& entry : old_entries) {
-    const bool carried = std::ranges::any_of(new_names, [&](const std::string& n) { return names_equal(n, entry.name); });
-    if (carried) continue;
+  for (const ManifestEntry& entry : dropped_entries(old_entries, new_names)) {
     bool all_gone = true;
     for (const std::string& name : {staging_name(entry.name), backup_name(entry.name), entry.name}) {
       if (!gone(files.delete_file(join_path(folder, name)))) all_gone = false;

@@ -61,6 +61,11 @@ std::expected<void, InstallError> commit_manifest(FileRetry& files, const Native
 // Deletes each name's backup file; never fails.
 void remove_backups(FileRetry& files, const NativePath& folder, std::span<const std::string> names);
 
+// The old manifest's entries that no new name equals (ignoring ASCII letter case), in
+// manifest order.
+std::vector<ManifestEntry> dropped_entries(std::span<const ManifestEntry> old_entries,
+                                           std::span<const std::string> new_names);
+
 // Deletes the files of the old manifest that no new name equals (ignoring ASCII letter case),
 // with their staging and backup names. Returns the entries of which something is still there.
 std::vector<ManifestEntry> remove_stale_files(FileRetry& files, const NativePath& folder,

@@ -83,19 +83,6 @@ std::optional<NativePath> folder_in_the_way(FileSystemApi& files, const NativePa
   return std::nullopt;
 }
 
-// The old manifest's entries that the payload does not carry, in manifest order.
-std::vector<ManifestEntry> dropped_entries(const std::optional<Manifest>& old_manifest,
-                                           std::span<const std::string> names) {
-  std::vector<ManifestEntry> dropped;
-  if (!old_manifest) return dropped;
-  for (const ManifestEntry& entry : old_manifest->entries) {
-    if (std::ranges::none_of(names, [&](const std::string& n) { return names_equal(n, entry.name); })) {
-      dropped.push_back(entry);
-    }
-  }
-  return dropped;
-}
-
 // A manifest of the payload's entries, then the old ones that are still to be removed.
 Manifest manifest_of(std::string version, const std::vector<PayloadEntry>& entries,
                      std::span<const ManifestEntry> still_there, std::optional<std::string> shortcut) {
@@ -266,6 +253,13 @@ void clean_up(InstallRun& run, const Manifest& installed) {
 
 }  // namespace
 
+std::expected<std::optional<Manifest>, UnreadableManifest> read_manifest_patiently(FileRetry& files,
+                                                                                   const NativePath& folder) {
+  const auto read = files.while_held_elsewhere([&] { return read_manifest(files.files(), folder); });
+  if (!read) return std::unexpected(UnreadableManifest{join_path(folder, manifest_file_name), IoError::os(read.error())});
+  return *read;
+}
+
 bool is_existing_file(FileSystemApi& files, const NativePath& path) {
   const auto metadata = files.query_metadata(to_wide(path));
   return metadata && !metadata->is_directory;
@@ -292,11 +286,8 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
     return std::unexpected(InstallError{FolderInTheWay{*in_the_way}});
   }
   FileRetry files(system.files, system.process, system.log);
-  auto old_manifest = files.while_held_elsewhere([&] { return read_manifest(system.files, *folder); });
-  if (!old_manifest) {
-    return std::unexpected(
-        InstallError{UnreadableManifest{join_path(*folder, manifest_file_name), IoError::os(old_manifest.error())}});
-  }
+  auto old_manifest = read_manifest_patiently(files, *folder);
+  if (!old_manifest) return std::unexpected(InstallError{std::move(old_manifest.error())});
   if (*old_manifest && is_newer_installed((*old_manifest)->version, app.version)) {
     return std::unexpected(InstallError{NewerInstalled{(*old_manifest)->version}});
   }
@@ -307,7 +298,8 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   const auto created = create_folder_with_parents(system.files, *folder);
   if (!created) return io_failure(created.error());
 
-  std::vector<ManifestEntry> dropped = dropped_entries(*old_manifest, names);
+  std::vector<ManifestEntry> dropped =
+      *old_manifest ? dropped_entries((*old_manifest)->entries, names) : std::vector<ManifestEntry>{};
   InstallRun run{.system = system,
                  .files = files,
                  .app = app,

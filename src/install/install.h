@@ -3,13 +3,16 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 
+#include "manifest/manifest.h"
 #include "messages/errors.h"
 #include "messages/catalogue.h"
 #include "messages/ui.h"
 #include "payload/payload.h"
 #include "system/windows_api.h"
+#include "windows/file_retry.h"
 
 namespace tessaro {
 
@@ -20,6 +23,11 @@ struct AppInfo {
   std::string version;       // the setup's own version
   std::string publisher;
 };
+
+// The manifest of the folder, absent when there is none or it does not parse; waits while
+// another process holds it. Any other failure to read it is an error: unreadable is not absent.
+std::expected<std::optional<Manifest>, UnreadableManifest> read_manifest_patiently(FileRetry& files,
+                                                                                   const NativePath& folder);
 
 // Whether the path names an existing regular file: the query follows links, so a link to a
 // file counts; a folder, or a path that cannot be queried, does not.
