@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace tessaro::bench {
 namespace {

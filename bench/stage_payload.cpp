@@ -27,7 +27,7 @@
 #include "payload/payload.h"
 #include "payload/stage_payload.h"
 #include "posix_file_system.h"
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {

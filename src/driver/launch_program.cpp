@@ -1,7 +1,7 @@
 #include "driver/launch_program.h"
 
-#include "windows/native_path.h"
-#include "windows/wide_text.h"
+#include "text/native_path.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 

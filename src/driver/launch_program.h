@@ -2,7 +2,7 @@
 
 #include <expected>
 
-#include "messages/errors.h"
+#include "errors/errors.h"
 #include "system/process_api.h"
 #include "system/wide_string.h"
 

@@ -4,11 +4,11 @@
 #include <type_traits>
 #include <variant>
 
-#include "messages/errors.h"
-#include "product.h"
+#include "messages/reason_text.h"
+#include "text/native_path.h"
+#include "text/wide_text.h"
 #include "windows/known_folders.h"
-#include "windows/native_path.h"
-#include "windows/wide_text.h"
+#include "product.h"
 
 namespace tessaro {
 namespace {

@@ -17,12 +17,13 @@
 #include "messages/catalogue.h"
 #include "messages/dialog_ui.h"
 #include "messages/quiet_ui.h"
+#include "messages/reason_text.h"
 #include "messages/ui.h"
 #include "payload/payload.h"
-#include "product.h"
+#include "text/native_path.h"
+#include "text/wide_text.h"
 #include "windows/known_folders.h"
-#include "windows/native_path.h"
-#include "windows/wide_text.h"
+#include "product.h"
 
 namespace tessaro {
 namespace {
@@ -41,9 +42,9 @@ bool is_quiet(const Request& request) {
   return std::visit([](const auto& r) { return r.quiet; }, request);
 }
 
-int install_failed(ProcessApi& process, Ui& ui, Lang lang, const InstallError& error) {
+ExitCode install_failed(ProcessApi& process, Ui& ui, Lang lang, const InstallError& error) {
   ui.error(message(lang, "installer.failed", {{"reason", reason_text(process, error)}}));
-  return 1;
+  return ExitCode::failed;
 }
 
 // Starts the installed program; every failure on the way is dropped, the install has succeeded.
@@ -57,43 +58,45 @@ void start_installed_program(WindowsApi& system, const Payload& payload) {
   }
 }
 
-int run_install(WindowsApi& system, Ui& ui, Lang lang, const Install& request, std::span<const std::byte> range) {
+ExitCode run_install(WindowsApi& system, Ui& ui, Lang lang, const Install& request,
+                     std::span<const std::byte> range) {
   const auto payload = parse_payload(range);
   if (!payload) return install_failed(system.process, ui, lang, to_bad_payload(payload.error()));
   const auto installed = install(system, ui, lang, app_info(), *payload);
   if (installed) {
     if (request.launch) start_installed_program(system, *payload);
-    return 0;
+    return ExitCode::success;
   }
   const InstallError& error = installed.error();
   if (const auto* newer = std::get_if<NewerInstalled>(&error)) {
     ui.info(newer_installed_message(lang, newer->installed));
-    return 4;
+    return ExitCode::newer_installed;
   }
-  if (std::holds_alternative<Cancelled>(error)) return 3;
+  if (std::holds_alternative<Cancelled>(error)) return ExitCode::cancelled;
   if (std::holds_alternative<StillRunning>(error)) {
     ui.error(message(lang, "installer.still_running"));
-    return 6;
+    return ExitCode::still_running;
   }
   return install_failed(system.process, ui, lang, error);
 }
 
 // The lock, the request's work and the lock's release.
-int run_request(WindowsApi& system, Ui& ui, Lang lang, const Request& request, std::span<const std::byte> payload) {
+ExitCode run_request(WindowsApi& system, Ui& ui, Lang lang, const Request& request,
+                     std::span<const std::byte> payload) {
   const MutexResult lock = system.process.create_mutex(to_wide(setup_lock_name()));
   if (!lock.handle && lock.last_error != win32_error::access_denied) {
     ui.error(message(lang, "installer.failed", {{"reason", os_error_text(system.process, lock.last_error)}}));
-    return 1;
+    return ExitCode::failed;
   }
   // A setup running as administrator made the mutex with a security descriptor that keeps
   // ordinary users out: access denied means the lock exists and is held.
   if (!lock.handle || lock.last_error == win32_error::already_exists) {
     if (lock.handle) system.process.close_handle(*lock.handle);
     ui.error(message(lang, "installer.busy"));
-    return 5;
+    return ExitCode::busy;
   }
   // Only the mutex's existence is the lock: it is never waited on or owned.
-  const int code = std::visit(
+  const ExitCode code = std::visit(
       [&](const auto& r) {
         if constexpr (std::is_same_v<std::decay_t<decltype(r)>, Uninstall>) {
           return run_uninstall(system, ui, lang);
@@ -112,25 +115,25 @@ const std::optional<std::string>& log_path_of(const Request& request) {
 
 // The run with its log: the file is made before anything else, and a run that cannot have
 // the log it was asked for changes nothing.
-int run_logged(WindowsApi& system, Ui& ui, Lang lang, const Request& request, std::span<const std::byte> payload,
+ExitCode run_logged(WindowsApi& system, Ui& ui, Lang lang, const Request& request, std::span<const std::byte> payload,
                const std::string& path) {
   const auto log = FileRunLog::create(system.files, native_path(path));
   if (!log) {
     const std::string reason = io_error_text(system.process, log.error());
     ui.error(message(lang, "installer.log_failed", {{"path", path}, {"reason", reason}}));
-    return 1;
+    return ExitCode::failed;
   }
   write_log_header(system, **log, lang, request);
   LoggedWindows logged(system, **log);
   LoggingUi logged_ui(ui, **log);
-  const int code = run_request(logged.api(), logged_ui, lang, request, payload);
-  (*log)->write_line("exit code " + std::to_string(code));
+  const ExitCode code = run_request(logged.api(), logged_ui, lang, request, payload);
+  (*log)->write_line("exit code " + std::to_string(static_cast<int>(code)));
   return code;
 }
 
 }  // namespace
 
-int run_setup(WindowsApi& system, const Request& request, std::span<const std::byte> payload) {
+ExitCode run_setup(WindowsApi& system, const Request& request, std::span<const std::byte> payload) {
   const Lang lang = choose_language(system.process);
   const std::unique_ptr<Ui> ui = make_ui(system, is_quiet(request), lang);
   if (const auto& log_path = log_path_of(request)) return run_logged(system, *ui, lang, request, payload, *log_path);

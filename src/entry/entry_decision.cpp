@@ -7,7 +7,7 @@
 #include "entry/command_line.h"
 #include "entry/notices_text.h"
 #include "entry/standard_output.h"
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {
@@ -28,11 +28,11 @@ EntryExit write_notices(ProcessApi& process) {
   switch (write_standard_output(process, bytes)) {
     case StandardOutputResult::Written:
     case StandardOutputResult::NoStandardOutput:
-      return EntryExit{0};
+      return EntryExit{ExitCode::success};
     case StandardOutputResult::WriteFailed:
       break;
   }
-  return EntryExit{notices_not_written_exit_code};
+  return EntryExit{ExitCode::failed};
 }
 
 }  // namespace
@@ -40,12 +40,12 @@ EntryExit write_notices(ProcessApi& process) {
 EntryDecision decide_entry(ProcessApi& process) {
   // Without its command line the process cannot know what it was asked, so it does nothing.
   const auto command_line = process.command_line_arguments();
-  if (!command_line) return EntryExit{usage_error_exit_code};
+  if (!command_line) return EntryExit{ExitCode::usage};
 
   const auto arguments = arguments_after_program_name(*command_line);
-  if (!arguments) return EntryExit{usage_error_exit_code};
+  if (!arguments) return EntryExit{ExitCode::usage};
   const auto action = parse_command_line(*arguments);
-  if (!action) return EntryExit{usage_error_exit_code};
+  if (!action) return EntryExit{ExitCode::usage};
   if (std::holds_alternative<WriteNotices>(*action)) return write_notices(process);
   return std::get<Request>(*action);
 }

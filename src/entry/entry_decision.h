@@ -3,18 +3,15 @@
 
 #include <variant>
 
+#include "driver/exit_code.h"
 #include "driver/request.h"
 #include "system/process_api.h"
 
 namespace tessaro {
 
-inline constexpr int usage_error_exit_code = 2;
-// Standard output exists but the notices text could not all be written to it.
-inline constexpr int notices_not_written_exit_code = 1;
-
 // The entry ends the process itself with this code.
 struct EntryExit {
-  int code;
+  ExitCode code;
   friend bool operator==(const EntryExit&, const EntryExit&) = default;
 };
 

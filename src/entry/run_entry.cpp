@@ -5,7 +5,7 @@
 
 namespace tessaro {
 
-int run_entry(WindowsApi& system, std::span<const std::byte> payload) {
+ExitCode run_entry(WindowsApi& system, std::span<const std::byte> payload) {
   const EntryDecision decision = decide_entry(system.process);
   if (const auto* exit = std::get_if<EntryExit>(&decision)) return exit->code;
   return run_setup(system, std::get<Request>(decision), payload);

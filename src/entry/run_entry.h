@@ -4,11 +4,12 @@
 #include <cstddef>
 #include <span>
 
+#include "driver/exit_code.h"
 #include "system/windows_api.h"
 
 namespace tessaro {
 
 // decide_entry, then run_setup for a request; run_setup's code is returned unchanged.
-int run_entry(WindowsApi& system, std::span<const std::byte> payload);
+ExitCode run_entry(WindowsApi& system, std::span<const std::byte> payload);
 
 }  // namespace tessaro

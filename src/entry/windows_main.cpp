@@ -43,5 +43,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   tessaro::win32::Win32Process process;
   tessaro::win32::Win32Dialogs dialogs;
   tessaro::WindowsApi system{files, registry, shell, com, restart_manager, process, dialogs};
-  return tessaro::run_entry(system, payload_range());
+  return static_cast<int>(tessaro::run_entry(system, payload_range()));
 }

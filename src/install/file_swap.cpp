@@ -4,9 +4,9 @@
 #include <cstddef>
 
 #include "manifest/name_rules.h"
-#include "payload/write_new_file.h"
-#include "windows/native_path.h"
-#include "windows/wide_text.h"
+#include "text/native_path.h"
+#include "text/wide_text.h"
+#include "windows/write_new_file.h"
 
 namespace tessaro {
 namespace {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "errors/errors.h"
 #include "manifest/manifest.h"
-#include "messages/errors.h"
 #include "system/wide_string.h"
 #include "windows/file_retry.h"
 

@@ -10,15 +10,15 @@
 #include "messages/catalogue.h"
 #include "payload/stage_payload.h"
 #include "running/close_running_program.h"
+#include "text/native_path.h"
+#include "text/wide_text.h"
 #include "version/version.h"
+#include "windows/file_retry.h"
 #include "windows/known_folders.h"
-#include "windows/native_path.h"
 #include "windows/registry.h"
 #include "windows/shortcut.h"
 #include "windows/uninstall_entry.h"
 #include "windows/url_protocol.h"
-#include "windows/file_retry.h"
-#include "windows/wide_text.h"
 
 namespace tessaro {
 namespace {
@@ -222,7 +222,7 @@ std::expected<void, InstallError> register_installation(InstallRun& run, Lang la
   if (old_shortcut && *old_shortcut != run.shortcut_name) {
     run.files.delete_if_possible(join_path(*programs, *old_shortcut));
   }
-  const ShortcutSpec shortcut{
+  const ShortcutContent shortcut{
       .target = program_path,
       .description = message(lang, "desktop_entry.comment"),
       .app_user_model_id = run.app.id,

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "errors/errors.h"
 #include "manifest/manifest.h"
-#include "messages/errors.h"
 #include "messages/catalogue.h"
 #include "messages/ui.h"
 #include "payload/payload.h"

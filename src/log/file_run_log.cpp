@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 

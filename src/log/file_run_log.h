@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "messages/errors.h"
+#include "errors/errors.h"
 #include "system/file_system_api.h"
 #include "system/run_log.h"
 #include "system/wide_string.h"

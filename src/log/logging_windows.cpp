@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "messages/errors.h"
-#include "windows/wide_text.h"
+#include "messages/reason_text.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {

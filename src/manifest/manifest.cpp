@@ -4,17 +4,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "errors/errors.h"
 #include "manifest/name_rules.h"
-#include "messages/errors.h"
-#include "windows/native_path.h"
-#include "windows/utf8.h"
-#include "windows/wide_text.h"
+#include "text/native_path.h"
+#include "text/utf8.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {
 
 constexpr std::string_view comment_line =
-    "# Written by the tessaro setup (plan 5.19). Update and uninstall remove only the files named here.";
+    "# The install manifest of Tessaro, written by its setup. Update and uninstall remove only the files named here.";
 
 // A real manifest is well under a kilobyte; anything beyond this is not one of ours, and
 // reading it whole would only cost memory.

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "payload/entry_role.h"
+#include "manifest/entry_role.h"
 #include "system/file_system_api.h"
 #include "system/wide_string.h"
 

@@ -1,6 +1,6 @@
 #include "messages/dialog_ui.h"
 
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 

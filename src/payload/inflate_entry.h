@@ -6,7 +6,7 @@
 #include <functional>
 #include <span>
 
-#include "messages/errors.h"
+#include "errors/errors.h"
 #include "payload/payload.h"
 
 namespace tessaro {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <expected>
 
-#include "messages/errors.h"
+#include "errors/errors.h"
 #include "payload/inflate_entry.h"
 #include "payload/payload.h"
 #include "payload/segment_table.h"

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "messages/errors.h"
-#include "payload/entry_role.h"
+#include "errors/errors.h"
+#include "manifest/entry_role.h"
 
 namespace tessaro {
 

@@ -4,9 +4,9 @@
 
 #include "manifest/name_rules.h"
 #include "payload/inflate_segments.h"
-#include "payload/new_file.h"
-#include "windows/native_path.h"
-#include "windows/wide_text.h"
+#include "text/native_path.h"
+#include "text/wide_text.h"
+#include "windows/new_file.h"
 
 namespace tessaro {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <expected>
 
-#include "messages/errors.h"
+#include "errors/errors.h"
 #include "payload/payload.h"
 #include "system/file_system_api.h"
 #include "system/wide_string.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "messages/reason_text.h"
 #include "running/files_in_use.h"
 #include "running/running_programs.h"
 

@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "errors/errors.h"
 #include "messages/catalogue.h"
-#include "messages/errors.h"
 #include "messages/ui.h"
 #include "system/file_system_api.h"
 #include "system/process_api.h"

@@ -1,8 +1,8 @@
 #include "running/files_in_use.h"
 
+#include "text/native_path.h"
+#include "text/wide_text.h"
 #include "windows/file_retry.h"
-#include "windows/native_path.h"
-#include "windows/wide_text.h"
 
 namespace tessaro {
 namespace {

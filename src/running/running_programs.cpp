@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "messages/errors.h"
+#include "errors/errors.h"
 #include "system/restart_manager_api.h"
 #include "system/wide_string.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "messages/errors.h"
-#include "windows/wide_text.h"
+#include "errors/errors.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 

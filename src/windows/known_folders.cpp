@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "windows/native_path.h"
+#include "text/native_path.h"
 
 namespace tessaro {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "messages/errors.h"
+#include "errors/errors.h"
 #include "system/shell_api.h"
 #include "system/wide_string.h"
 

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "messages/errors.h"
+#include "errors/errors.h"
 #include "system/registry_api.h"
 
 namespace tessaro {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {
@@ -40,7 +40,7 @@ std::expected<void, IoError> succeeded(HResult result) {
 
 // Everything after CoInitializeEx. The interfaces are released on return in the reverse
 // order of obtaining them: persist file, property store, shell link.
-std::expected<void, IoError> write_link(ComApi& com, const NativePath& link_path, const ShortcutSpec& shortcut) {
+std::expected<void, IoError> write_link(ComApi& com, const NativePath& link_path, const ShortcutContent& shortcut) {
   auto link = obtain<ShellLinkObject>([&](ShellLinkObject** out) { return com.co_create_shell_link(out); });
   if (!link) return std::unexpected(link.error());
 
@@ -60,7 +60,7 @@ std::expected<void, IoError> write_link(ComApi& com, const NativePath& link_path
 
 }  // namespace
 
-std::expected<void, IoError> create_shortcut(ComApi& com, const NativePath& link, const ShortcutSpec& shortcut) {
+std::expected<void, IoError> create_shortcut(ComApi& com, const NativePath& link, const ShortcutContent& shortcut) {
   const HResult initialised = com.co_initialize_ex(coinit_apartmentthreaded | coinit_disable_ole1dde);
   if (failed(initialised)) return std::unexpected(hresult_error(initialised));
   // S_FALSE (already initialised in this mode) counts too: one CoUninitialize balances it.

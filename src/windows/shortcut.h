@@ -4,7 +4,7 @@
 #include <expected>
 #include <string>
 
-#include "messages/errors.h"
+#include "errors/errors.h"
 #include "system/com_api.h"
 #include "system/wide_string.h"
 
@@ -12,7 +12,7 @@ namespace tessaro {
 
 // What the shortcut holds; nothing else is set (no arguments, working folder, icon,
 // hotkey or show command).
-struct ShortcutSpec {
+struct ShortcutContent {
   NativePath target;              // the installed client program
   std::string description;        // UTF-8, in the user's language
   std::string app_user_model_id;  // the application identifier
@@ -22,6 +22,6 @@ struct ShortcutSpec {
 // application user model id, in a single-threaded apartment entered and left here.
 // A failing HRESULT is an operating-system error with the HRESULT's bits; a success that
 // hands out no interface is the error "no interface".
-std::expected<void, IoError> create_shortcut(ComApi& com, const NativePath& link, const ShortcutSpec& shortcut);
+std::expected<void, IoError> create_shortcut(ComApi& com, const NativePath& link, const ShortcutContent& shortcut);
 
 }  // namespace tessaro

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "windows/unicode_lower.h"
+#include "text/unicode_lower.h"
 
 namespace tessaro {
 

@@ -8,7 +8,7 @@
 
 #include "driver/choose_language.h"
 #include "simulated_process.h"
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {

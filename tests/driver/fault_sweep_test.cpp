@@ -32,12 +32,12 @@
 #include <string>
 #include <vector>
 
-#include "manifest/name_rules.h"
 #include "manifest/manifest.h"
 #include "manifest/name_rules.h"
-#include "product.h"
+#include "manifest/name_rules.h"
 #include "setup_world.h"
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
+#include "product.h"
 
 namespace tessaro::test {
 namespace {
@@ -66,9 +66,9 @@ int quiet_uninstall(sim::SimulatedWindows& world) {
   return run(world, tessaro::Uninstall{.quiet = true}, Bytes{});
 }
 
-std::map<std::string, std::string> contents(const std::vector<FileSpec>& files) {
+std::map<std::string, std::string> contents(const std::vector<PayloadFile>& files) {
   std::map<std::string, std::string> map;
-  for (const FileSpec& f : files) map[f.name] = f.content;
+  for (const PayloadFile& f : files) map[f.name] = f.content;
   return map;
 }
 
@@ -89,7 +89,7 @@ void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
 
 // An older version that lacks THIRD-PARTY-NOTICES.txt, carries old.dll and spells the
 // library LIB.DLL.
-std::vector<FileSpec> older_release() {
+std::vector<PayloadFile> older_release() {
   return {{program_role, "tessaro-desktop.exe", "tessaro-desktop.exe old"},
           {file_role, "LIB.DLL", "LIB.DLL old"},
           {file_role, "old.dll", "old.dll old"},
@@ -97,7 +97,7 @@ std::vector<FileSpec> older_release() {
 }
 
 std::vector<Scenario> scenarios() {
-  const std::vector<FileSpec> older = older_release();
+  const std::vector<PayloadFile> older = older_release();
   return {
       {"FirstInstall", [](sim::SimulatedWindows&) {}, {}},
       {"Update",
@@ -456,7 +456,7 @@ TEST_P(Sweep, ReadOnlyFilesAtEveryOwnedName) {
   std::set<std::string> names{std::string(manifest_file_name), staging_name(manifest_file_name)};
   std::vector<std::string> entries;
   for (const auto& [name, content] : GetParam().old_files) entries.push_back(name);
-  for (const FileSpec& f : release_files("new")) entries.push_back(f.name);
+  for (const PayloadFile& f : release_files("new")) entries.push_back(f.name);
   for (const std::string& name : entries) names.insert({name, staging_name(name), backup_name(name)});
   for (const std::string& name : names) {
     const auto read_only_at = [&](sim::SimulatedWindows& world) {

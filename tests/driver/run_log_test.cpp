@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "product.h"
 #include "setup_world.h"
-#include "windows/native_path.h"
-#include "windows/wide_text.h"
+#include "text/native_path.h"
+#include "text/wide_text.h"
+#include "product.h"
 
 namespace tessaro::test {
 namespace {

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <string>
 
-#include "product.h"
 #include "setup_world.h"
 #include "system/dialog_api.h"
+#include "text/native_path.h"
+#include "text/wide_text.h"
 #include "windows/file_retry.h"
-#include "windows/native_path.h"
-#include "windows/wide_text.h"
+#include "product.h"
 
 namespace tessaro::test {
 namespace {
@@ -245,16 +245,16 @@ struct OriginCase {
   std::string name;
   NativePath program;        // the running program, planted unless it is the installed uninstaller
   std::string manifest;      // planted beside it; empty keeps the installation's own
-  std::vector<FileSpec> files;  // planted beside it, named by that manifest
+  std::vector<PayloadFile> files;  // planted beside it, named by that manifest
 };
 
 void PrintTo(const OriginCase& c, std::ostream* out) { *out << c.name; }
 
 const NativePath downloads = u"C:\\Users\\Ann\\Downloads";
-const std::vector<FileSpec> downloaded_files{{program_role, "report.pdf", "the user's report"},
+const std::vector<PayloadFile> downloaded_files{{program_role, "report.pdf", "the user's report"},
                                              {file_role, "photo.jpg", "the user's photo"}};
 
-std::vector<FileSpec> with_uninstaller(std::vector<FileSpec> files, std::string name) {
+std::vector<PayloadFile> with_uninstaller(std::vector<PayloadFile> files, std::string name) {
   files.push_back({uninstaller_role, std::move(name), "uninstall.exe new"});
   return files;
 }
@@ -264,7 +264,7 @@ class NotOurs : public Uninstall, public testing::WithParamInterface<OriginCase>
 TEST_P(NotOurs, FindsNoInstallationAndChangesNothing) {
   const OriginCase& c = GetParam();
   const NativePath folder = *parent_folder(c.program);
-  for (const FileSpec& file : c.files) world.files.add_file(join_path(folder, file.name), file.content);
+  for (const PayloadFile& file : c.files) world.files.add_file(join_path(folder, file.name), file.content);
   if (!c.manifest.empty()) world.files.add_file(join_path(folder, "tessaro-install.txt"), c.manifest);
   if (!world.files.exists(c.program)) world.files.add_file(c.program, "the running program");
   world.process.module_path = c.program;
@@ -318,7 +318,7 @@ TEST_F(Uninstall, TheInstallFolderIsRecognisedInOtherLetterCase) {
 }
 
 TEST_F(Uninstall, AnotherUninstallerLineBesideTheRunningOneIsRemoved) {
-  std::vector<FileSpec> files = release_files("new");
+  std::vector<PayloadFile> files = release_files("new");
   files.push_back({uninstaller_role, "uninstall-old.exe", "an older uninstaller"});
   world.files.add_file(installed("uninstall-old.exe"), "an older uninstaller");
   world.files.add_file(installed("tessaro-install.txt"), manifest_for(SETUP_VERSION, files));

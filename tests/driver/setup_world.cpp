@@ -1,38 +1,38 @@
 #include "setup_world.h"
 
 #include "driver/run_setup.h"
-#include "windows/native_path.h"
+#include "text/native_path.h"
 
 namespace tessaro::test {
 
 NativePath installed(std::string_view name) { return join_path(install_dir, name); }
 NativePath shortcut_path(std::string_view name) { return join_path(programs_dir, name); }
 
-std::vector<FileSpec> release_files(std::string_view tag) {
+std::vector<PayloadFile> release_files(std::string_view tag) {
   const auto file_of = [&](std::uint8_t role, std::string name) {
-    return FileSpec{role, name, name + " " + std::string(tag)};
+    return PayloadFile{role, name, name + " " + std::string(tag)};
   };
   return {file_of(program_role, "tessaro-desktop.exe"), file_of(file_role, "lib.dll"),
           file_of(file_role, "THIRD-PARTY-NOTICES.txt"), file_of(uninstaller_role, "uninstall.exe")};
 }
 
-Bytes payload_of(const std::vector<FileSpec>& files) {
+Bytes payload_of(const std::vector<PayloadFile>& files) {
   std::vector<EntryBytes> entries;
   // The program is packed in segments of a few bytes, as the packer packs a large one, so every
   // run also stages a segmented entry on several threads.
-  for (const FileSpec& file : files) {
+  for (const PayloadFile& file : files) {
     entries.push_back(file.role == program_role ? segmented_entry(file.role, file.name, file.content, 8)
                                                 : entry(file.role, file.name, file.content));
   }
   return container(entries);
 }
 
-std::string manifest_for(std::string_view version, const std::vector<FileSpec>& files,
+std::string manifest_for(std::string_view version, const std::vector<PayloadFile>& files,
                          std::optional<std::string> shortcut) {
   std::string text =
-      "# Written by the tessaro setup (plan 5.19). Update and uninstall remove only the files named here.\n";
+      "# The install manifest of Tessaro, written by its setup. Update and uninstall remove only the files named here.\n";
   text += "version " + std::string(version) + "\n";
-  for (const FileSpec& file : files) {
+  for (const PayloadFile& file : files) {
     const char* key = file.role == program_role ? "program" : file.role == file_role ? "file" : "uninstaller";
     text += std::string(key) + " " + file.name + "\n";
   }
@@ -41,13 +41,13 @@ std::string manifest_for(std::string_view version, const std::vector<FileSpec>& 
 }
 
 void plant_installation(sim::SimulatedWindows& world, std::string_view manifest_text,
-                        const std::vector<FileSpec>& files) {
-  for (const FileSpec& file : files) world.files.add_file(installed(file.name), file.content);
+                        const std::vector<PayloadFile>& files) {
+  for (const PayloadFile& file : files) world.files.add_file(installed(file.name), file.content);
   world.files.add_file(installed("tessaro-install.txt"), manifest_text);
 }
 
 int run(sim::SimulatedWindows& world, const Request& request, const Bytes& payload) {
-  return run_setup(world.api(), request, payload);
+  return static_cast<int>(run_setup(world.api(), request, payload));
 }
 
 void install_then_start_uninstaller(sim::SimulatedWindows& world, const Bytes& payload) {

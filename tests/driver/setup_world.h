@@ -26,7 +26,7 @@ inline constexpr std::uint8_t uninstaller_role = 3;
 NativePath installed(std::string_view name);
 NativePath shortcut_path(std::string_view name = "Tessaro.lnk");
 
-struct FileSpec {
+struct PayloadFile {
   std::uint8_t role;
   std::string name;
   std::string content;
@@ -34,17 +34,17 @@ struct FileSpec {
 
 // tessaro-desktop.exe, lib.dll, THIRD-PARTY-NOTICES.txt and uninstall.exe, each holding its
 // name and the tag.
-std::vector<FileSpec> release_files(std::string_view tag);
+std::vector<PayloadFile> release_files(std::string_view tag);
 // The container of the files; the program's stream is segmented (every 8 bytes of content).
-Bytes payload_of(const std::vector<FileSpec>& files);
+Bytes payload_of(const std::vector<PayloadFile>& files);
 
 // The manifest text that an install of these files at this version writes.
-std::string manifest_for(std::string_view version, const std::vector<FileSpec>& files,
+std::string manifest_for(std::string_view version, const std::vector<PayloadFile>& files,
                          std::optional<std::string> shortcut = "Tessaro.lnk");
 
 // The files and the manifest of an earlier installation, without registry or shortcut.
 void plant_installation(sim::SimulatedWindows& world, std::string_view manifest_text,
-                        const std::vector<FileSpec>& files);
+                        const std::vector<PayloadFile>& files);
 
 // run_setup on the world.
 int run(sim::SimulatedWindows& world, const Request& request, const Bytes& payload);

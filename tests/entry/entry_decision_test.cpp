@@ -7,8 +7,8 @@
 
 #include "entry/notices_text.h"
 #include "simulated_process.h"
-#include "windows/wide_text.h"
 #include "simulation_core.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {
@@ -45,7 +45,7 @@ TEST(DecideEntry, UsageErrorsEndWithCodeTwoHavingDoneNothingElse) {
   for (const auto& arguments : command_lines) {
     EntryRun run(arguments);
     SCOPED_TRACE(from_wide_lossy(arguments.front()));
-    EXPECT_EQ(decide_entry(run.process), EntryDecision{EntryExit{2}});
+    EXPECT_EQ(decide_entry(run.process), EntryDecision{EntryExit{ExitCode::usage}});
     EXPECT_EQ(run.process.standard_output(), "");
     EXPECT_EQ(run.process.standard_error(), "");
     EXPECT_EQ(run.core.operations(), std::vector<std::string>{"command_line_arguments"});
@@ -66,13 +66,13 @@ TEST(DecideEntry, ARequestIsHandedOnWithoutAnyOtherCall) {
 TEST(DecideEntry, ACommandLineThatCannotBeReadIsNotActedOn) {
   EntryRun run({});
   run.core.fail_operation("command_line_arguments", u"", win32_error::not_enough_memory);
-  EXPECT_EQ(decide_entry(run.process), EntryDecision{EntryExit{2}});
+  EXPECT_EQ(decide_entry(run.process), EntryDecision{EntryExit{ExitCode::usage}});
   EXPECT_EQ(run.process.standard_output(), "");
 }
 
 TEST(DecideEntry, NoticesAreWrittenToStandardOutputExactlyAsStored) {
   EntryRun run({u"--license-notices"});
-  EXPECT_EQ(decide_entry(run.process), EntryDecision{EntryExit{0}});
+  EXPECT_EQ(decide_entry(run.process), EntryDecision{EntryExit{ExitCode::success}});
   EXPECT_EQ(run.process.standard_output(), std::string(NOTICES_TEXT));
   EXPECT_EQ(run.process.standard_error(), "");
 }
@@ -80,7 +80,7 @@ TEST(DecideEntry, NoticesAreWrittenToStandardOutputExactlyAsStored) {
 TEST(DecideEntry, NoticesWithoutStandardOutputAreDroppedAndTheRunSucceeds) {
   EntryRun run({u"--license-notices"});
   run.process.has_standard_output = false;
-  EXPECT_EQ(decide_entry(run.process), EntryDecision{EntryExit{0}});
+  EXPECT_EQ(decide_entry(run.process), EntryDecision{EntryExit{ExitCode::success}});
   EXPECT_EQ(run.core.count("write_standard"), 0u);
   EXPECT_EQ(run.process.standard_error(), "");
 }
@@ -89,7 +89,7 @@ TEST(DecideEntry, AFailingWriteOfTheNoticesEndsWithCodeOne) {
   for (const Win32Code code : {win32_error::invalid_handle, win32_error::disk_full, 232u /* pipe closing */}) {
     EntryRun run({u"--license-notices"});
     run.core.fail_operation("write_standard", u"stdout", code);
-    EXPECT_EQ(decide_entry(run.process), EntryDecision{EntryExit{1}});
+    EXPECT_EQ(decide_entry(run.process), EntryDecision{EntryExit{ExitCode::failed}});
     EXPECT_EQ(run.process.standard_output(), "");
     EXPECT_EQ(run.process.standard_error(), "");
   }

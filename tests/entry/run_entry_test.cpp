@@ -39,10 +39,10 @@ TEST(RunEntry, ARequestRunsTheDriverAndEndsWithItsCode) {
                  std::to_string(c.payload.size()));
     sim::SimulatedWindows through_entry;
     set_command_line(through_entry, c.arguments);
-    const int code = run_entry(through_entry.api(), c.payload);
+    const ExitCode code = run_entry(through_entry.api(), c.payload);
 
     sim::SimulatedWindows direct;
-    const int expected = run_setup(direct.api(), c.request, c.payload);
+    const ExitCode expected = run_setup(direct.api(), c.request, c.payload);
 
     EXPECT_EQ(code, expected);
     EXPECT_NE(through_entry.process.standard_error(), "");  // the quiet run said why it failed
@@ -58,7 +58,7 @@ TEST(RunEntry, AUsageErrorTouchesNothingAndTakesNoLock) {
     sim::SimulatedWindows world;
     const sim::WorldState before = world.state();
     set_command_line(world, arguments);
-    EXPECT_EQ(run_entry(world.api(), {}), 2);
+    EXPECT_EQ(run_entry(world.api(), {}), ExitCode::usage);
     EXPECT_EQ(world.state(), before);
     EXPECT_EQ(world.core.operations(), std::vector<std::string>{"command_line_arguments"});
     EXPECT_EQ(world.dialogs.shown().size(), 0u);
@@ -69,7 +69,7 @@ TEST(RunEntry, TheNoticesAreAllItDoes) {
   sim::SimulatedWindows world;
   const sim::WorldState before = world.state();
   set_command_line(world, {u"--license-notices"});
-  EXPECT_EQ(run_entry(world.api(), {}), 0);
+  EXPECT_EQ(run_entry(world.api(), {}), ExitCode::success);
   EXPECT_EQ(world.process.standard_output(), std::string(NOTICES_TEXT));
   EXPECT_EQ(world.process.standard_error(), "");
   EXPECT_EQ(world.state(), before);

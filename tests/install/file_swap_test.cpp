@@ -12,8 +12,8 @@
 #include "simulated_file_system.h"
 #include "simulated_process.h"
 #include "simulation_core.h"
-#include "windows/native_path.h"
-#include "windows/wide_text.h"
+#include "text/native_path.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {

@@ -12,9 +12,9 @@
 #include "install/install.h"
 #include "messages/quiet_ui.h"
 #include "simulated_windows.h"
+#include "text/native_path.h"
+#include "text/wide_text.h"
 #include "windows/file_retry.h"
-#include "windows/native_path.h"
-#include "windows/wide_text.h"
 
 namespace tessaro {
 namespace {
@@ -28,7 +28,7 @@ const std::string url_key = "Software\\Classes\\tessaro";
 const std::string entry_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\app.tessaro.desktop";
 const AppInfo app{"app.tessaro.desktop", "Tessaro", "1.0.0-beta.1", "Quillmore"};
 const std::string comment =
-    "# Written by the tessaro setup (plan 5.19). Update and uninstall remove only the files named here.\n";
+    "# The install manifest of Tessaro, written by its setup. Update and uninstall remove only the files named here.\n";
 
 NativePath at(std::string_view name) { return join_path(folder, name); }
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "simulation_core.h"
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {

@@ -12,7 +12,8 @@
 namespace tessaro {
 namespace {
 
-const std::string comment = "# Written by the tessaro setup (plan 5.19). Update and uninstall remove only the files named here.\n";
+const std::string comment =
+    "# The install manifest of Tessaro, written by its setup. Update and uninstall remove only the files named here.\n";
 
 Manifest this_builds_manifest() {
   return Manifest{"1.0.0-beta.1",
@@ -26,7 +27,7 @@ Manifest this_builds_manifest() {
 
 TEST(RenderManifest, WritesThisBuildsManifestByteForByte) {
   EXPECT_EQ(render_manifest(this_builds_manifest()),
-            "# Written by the tessaro setup (plan 5.19). Update and uninstall remove only the files named here.\n"
+            "# The install manifest of Tessaro, written by its setup. Update and uninstall remove only the files named here.\n"
             "version 1.0.0-beta.1\n"
             "program tessaro-desktop.exe\n"
             "file THIRD-PARTY-NOTICES.txt\n"
@@ -116,6 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ParseSuccess{"CR LF endings", comment + "version 1.0\r\nfile a.dll\r\nshortcut Tessaro.lnk\r\n",
                      Manifest{"1.0", {{"a.dll", EntryRole::File}}, "Tessaro.lnk"}},
+        ParseSuccess{"the comment line of earlier setups",
+                     "# Written by the tessaro setup (plan 5.19). Update and uninstall remove only the files named "
+                     "here.\nversion 1.0\nprogram p.exe\n",
+                     Manifest{"1.0", {{"p.exe", EntryRole::Program}}, std::nullopt}},
         ParseSuccess{"empty version", "version \n", Manifest{"", {}, std::nullopt}},
         ParseSuccess{"version verbatim with spaces", "version  1.0 beta \n", Manifest{" 1.0 beta ", {}, std::nullopt}},
         ParseSuccess{"no shortcut line", "version 1\nprogram p.exe\n",

@@ -7,7 +7,7 @@
 #include "manifest/manifest.h"
 #include "simulated_file_system.h"
 #include "simulation_core.h"
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "payload/segment_table.h"
-#include "payload/write_new_file.h"
 #include "payload_builder.h"
 #include "simulated_file_system.h"
 #include "simulation_core.h"
+#include "windows/write_new_file.h"
 
 namespace tessaro {
 namespace {

@@ -3,8 +3,8 @@
 #include <map>
 #include <tuple>
 
-#include "windows/native_path.h"
-#include "windows/wide_text.h"
+#include "text/native_path.h"
+#include "text/wide_text.h"
 
 namespace tessaro::sim {
 namespace {

@@ -1,6 +1,6 @@
 #include "simulated_dialogs.h"
 
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace tessaro::sim {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace tessaro::sim {
 namespace {

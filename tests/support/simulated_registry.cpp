@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace tessaro::sim {
 namespace {

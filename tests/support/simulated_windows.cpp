@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <set>
 
-#include "windows/native_path.h"
-#include "windows/wide_text.h"
+#include "text/native_path.h"
+#include "text/wide_text.h"
 
 namespace tessaro::sim {
 namespace {

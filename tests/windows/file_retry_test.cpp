@@ -10,7 +10,7 @@
 #include "simulated_file_system.h"
 #include "simulated_process.h"
 #include "simulation_core.h"
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "simulated_registry.h"
 #include "simulation_core.h"
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace tessaro::sim {
 // Readable failure messages: the type and the bytes in hex.

@@ -16,7 +16,7 @@ namespace {
 
 const NativePath programs_folder = u"C:\\Users\\Ann\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
 const NativePath link_path = programs_folder + u"\\Tessaro.lnk";
-const ShortcutSpec shortcut{u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe",
+const ShortcutContent shortcut{u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe",
                         "Connect to servers over SSH and SFTP", "app.tessaro.desktop"};
 
 // Every call of a successful run, in order.
@@ -67,7 +67,7 @@ TEST_F(ShortcutTest, WritesTargetDescriptionAndAppIdThroughTheWholeSequence) {
 
 TEST_F(ShortcutTest, ReplacesAnExistingLinkAndKeepsTheTextOfTheUsersLanguage) {
   files.add_file(link_path, "an old shortcut");
-  ShortcutSpec german = shortcut;
+  ShortcutContent german = shortcut;
   german.description = "Über SSH und SFTP mit Servern verbinden";
 
   ASSERT_TRUE(create_shortcut(com, link_path, german));

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "container_writer.h"
-#include "messages/errors.h"
+#include "messages/reason_text.h"
 #include "pack_list.h"
 #include "payload/inflate_segments.h"
 #include "payload/payload.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "payload/entry_role.h"
+#include "manifest/entry_role.h"
 
 namespace tessaro::pack {
 

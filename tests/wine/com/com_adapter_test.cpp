@@ -85,7 +85,7 @@ class ComAdapter : public testing::Test {
 
   NativePath folder_;
   NativePath link_;
-  ShortcutSpec spec_;
+  ShortcutContent spec_;
   win32::Win32Com com_;
 };
 

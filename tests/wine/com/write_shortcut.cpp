@@ -20,7 +20,7 @@ int main() {
   const std::wstring target(arguments[2]);
   LocalFree(arguments);
   tessaro::win32::Win32Com com;
-  const tessaro::ShortcutSpec shortcut{tessaro::NativePath(target.begin(), target.end()),
+  const tessaro::ShortcutContent shortcut{tessaro::NativePath(target.begin(), target.end()),
                                    "Über SSH und SFTP mit Servern verbinden", "app.tessaro.desktop"};
   const auto written = tessaro::create_shortcut(com, tessaro::NativePath(link.begin(), link.end()), shortcut);
   if (!written) {

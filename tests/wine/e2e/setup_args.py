@@ -28,7 +28,7 @@ def payload_entries(payload_dir):
 
 
 def manifest_text(version, entries):
-    text = "# Written by the tessaro setup (plan 5.19). Update and uninstall remove only the files named here.\n"
+    text = "# The install manifest of Tessaro, written by its setup. Update and uninstall remove only the files named here.\n"
     text += f"version {version}\n"
     for role, name in entries:
         text += f"{role} {name}\n"

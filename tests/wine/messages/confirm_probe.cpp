@@ -8,7 +8,7 @@
 #include "messages/dialog_ui.h"
 #include "system/win32/dialogs.h"
 #include "system/win32/process.h"
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 int main() {
   tessaro::win32::Win32Process process;

@@ -7,9 +7,9 @@
 #include <expected>
 #include <string>
 
-#include "messages/errors.h"
+#include "messages/reason_text.h"
 #include "system/win32/process.h"
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {

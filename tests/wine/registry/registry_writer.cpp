@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "system/win32/registry.h"
+#include "text/wide_text.h"
 #include "windows/registry.h"
 #include "windows/uninstall_entry.h"
 #include "windows/url_protocol.h"
-#include "windows/wide_text.h"
 
 int wmain(int argc, wchar_t** argv) {
   using namespace tessaro;

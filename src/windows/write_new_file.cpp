@@ -1,6 +1,6 @@
-#include "payload/write_new_file.h"
+#include "windows/write_new_file.h"
 
-#include "payload/new_file.h"
+#include "windows/new_file.h"
 
 namespace tessaro {
 

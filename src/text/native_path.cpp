@@ -1,6 +1,6 @@
-#include "windows/native_path.h"
+#include "text/native_path.h"
 
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {

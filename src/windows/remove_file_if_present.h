@@ -3,7 +3,7 @@
 
 #include <expected>
 
-#include "messages/errors.h"
+#include "errors/errors.h"
 #include "system/file_system_api.h"
 #include "system/wide_string.h"
 

@@ -1,9 +1,9 @@
-#include "driver/same_path.h"
+#include "windows/same_path.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {

@@ -1,10 +1,10 @@
-#include "payload/new_file.h"
+#include "windows/new_file.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "payload/remove_file_if_present.h"
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
+#include "windows/remove_file_if_present.h"
 
 namespace tessaro {
 

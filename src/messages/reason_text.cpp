@@ -1,9 +1,9 @@
-#include "messages/errors.h"
+#include "messages/reason_text.h"
 
 #include <type_traits>
 #include <utility>
 
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {

@@ -1,13 +1,14 @@
 #pragma once
-// Every failure of an install or an uninstall, as plain values.
+// Every failure of an install or an uninstall, as plain values; their English texts are
+// messages/reason_text.h.
 
 #include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "system/process_api.h"
 #include "system/wide_string.h"
+#include "system/win32_types.h"
 
 namespace tessaro {
 
@@ -26,10 +27,11 @@ struct IoError {
   friend bool operator==(const IoError&, const IoError&) = default;
 };
 
-// A file-system error that means "not found": ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
-// ERROR_INVALID_DRIVE, ERROR_BAD_NETPATH, ERROR_BAD_NET_NAME.
-constexpr bool is_not_found(std::uint32_t code) {
-  return code == 2 || code == 3 || code == 15 || code == 53 || code == 67;
+// A file-system error that means "not found".
+constexpr bool is_not_found(Win32Code code) {
+  using namespace win32_error;
+  return code == file_not_found || code == path_not_found || code == invalid_drive || code == bad_netpath ||
+         code == bad_net_name;
 }
 
 // The message of a write that took no byte.
@@ -90,29 +92,5 @@ struct Incomplete {
 using InstallError = std::variant<NewerInstalled, Cancelled, StillRunning, NoPayload, BadPayload, UnusablePath, IoError,
                                   FolderInTheWay, UnreadableManifest, Incomplete>;
 using UninstallError = std::variant<NoInstallation, Cancelled, StillRunning, IoError, UnreadableManifest>;
-
-// The English text of a reason, as it fills {reason}. The system is asked for the text
-// of an operating-system error.
-std::string reason_text(ProcessApi& system, const InstallError& error);
-std::string reason_text(ProcessApi& system, const UninstallError& error);
-// The text of a payload fault; it needs nothing from the system.
-std::string bad_payload_text(const BadPayload& reason);
-// The display text of an I/O error.
-std::string io_error_text(ProcessApi& system, const IoError& error);
-// The system's message for an error code, then " (os error N)". N, like every code in
-// these texts, is the code read as a signed 32-bit number: a Win32 code shows as itself,
-// an HRESULT as the negative number it is (0x80070005 is -2147024891). A code with bit
-// 0x10000000 set carries an NT status, whose text ntdll holds. When the system has no
-// text, or only one that is not valid UTF-16, the message says so instead.
-std::string os_error_text(ProcessApi& system, std::uint32_t code);
-
-// A code as the user reads it: the signed 32-bit value, so that Win32 codes read as
-// themselves and an HRESULT as the negative number it is.
-std::string display_code(std::uint32_t code);
-// The names joined with ", ".
-std::string joined_names(const std::vector<std::string>& names);
-
-// An error of closing the running program during an uninstall, as an uninstall reason.
-UninstallError to_uninstall_error(const InstallError& error);
 
 }  // namespace tessaro

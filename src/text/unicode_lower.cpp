@@ -1,4 +1,4 @@
-#include "windows/unicode_lower.h"
+#include "text/unicode_lower.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "windows/utf8.h"
+#include "text/utf8.h"
 
 namespace tessaro {
 namespace {

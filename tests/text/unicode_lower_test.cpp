@@ -1,4 +1,4 @@
-#include "windows/unicode_lower.h"
+#include "text/unicode_lower.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <expected>
 #include <span>
 
-#include "messages/errors.h"
+#include "errors/errors.h"
 #include "system/file_system_api.h"
 #include "system/wide_string.h"
 

@@ -1,11 +1,11 @@
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "windows/native_path.h"
+#include "text/native_path.h"
 
 namespace tessaro {
 namespace {

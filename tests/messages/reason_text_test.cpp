@@ -1,4 +1,4 @@
-#include "messages/errors.h"
+#include "messages/reason_text.h"
 
 #include <gtest/gtest.h>
 

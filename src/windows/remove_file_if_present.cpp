@@ -1,7 +1,7 @@
-#include "payload/remove_file_if_present.h"
+#include "windows/remove_file_if_present.h"
 
+#include "text/wide_text.h"
 #include "windows/file_retry.h"
-#include "windows/wide_text.h"
 
 namespace tessaro {
 

@@ -1,8 +1,8 @@
-#include "windows/wide_text.h"
+#include "text/wide_text.h"
 
 #include <cstdint>
 
-#include "windows/utf8.h"
+#include "text/utf8.h"
 
 namespace tessaro {
 namespace {

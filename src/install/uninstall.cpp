@@ -1,0 +1,211 @@
+#include "install/uninstall.h"
+
+#include <algorithm>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "install/file_swap.h"
+#include "install/install.h"
+#include "manifest/manifest.h"
+#include "manifest/name_rules.h"
+#include "messages/catalogue.h"
+#include "messages/reason_text.h"
+#include "running/close_running_program.h"
+#include "text/native_path.h"
+#include "text/wide_text.h"
+#include "windows/file_retry.h"
+#include "windows/known_folders.h"
+#include "windows/registry.h"
+#include "windows/remove_file_if_present.h"
+#include "windows/same_path.h"
+#include "windows/uninstall_entry.h"
+#include "windows/url_protocol.h"
+#include "product.h"
+
+namespace tessaro {
+namespace {
+
+using Step = std::expected<void, UninstallError>;
+
+std::unexpected<UninstallError> io_failure(IoError error) { return std::unexpected(UninstallError{std::move(error)}); }
+
+// GetTempPath2W where the system has it, else GetTempPathW; none when neither gives a folder.
+std::optional<NativePath> temp_folder(ProcessApi& process) {
+  auto folder = process.temp_path2();
+  if (!folder && folder.error() == win32_error::proc_not_found) folder = process.temp_path();
+  if (!folder) return std::nullopt;
+  return *folder;
+}
+
+// Only the installed uninstaller acts: it runs in the per-user install folder and is the
+// program that the manifest's uninstaller line names. Anything else is not ours to act on: a
+// setup started with --uninstall in a downloads folder beside a file that happens to bear the
+// manifest's name, a copy of the uninstaller, an install folder moved elsewhere.
+std::expected<bool, IoError> runs_as_installed_uninstaller(WindowsApi& system, const NativePath& folder,
+                                                           const NativePath& self_path, const Manifest& manifest) {
+  // Not created when missing: the running program cannot be inside a folder that does not exist.
+  auto programs = known_folder_path(system.shell, known_folder::user_program_files, 0);
+  if (!programs) return std::unexpected(programs.error());
+  if (!same_path(system.files, folder, join_path(*programs, install_folder_name))) return false;
+  return std::ranges::any_of(manifest.entries, [&](const ManifestEntry& entry) {
+    return entry.role == EntryRole::Uninstaller && same_path(system.files, join_path(folder, entry.name), self_path);
+  });
+}
+
+Step check_origin(WindowsApi& system, const NativePath& folder, const NativePath& self_path,
+                  const Manifest& manifest) {
+  const auto installed = runs_as_installed_uninstaller(system, folder, self_path, manifest);
+  if (!installed) return io_failure(installed.error());
+  if (!*installed) return std::unexpected(UninstallError{NoInstallation{}});
+  return {};
+}
+
+// The program files, and their backup names: a running program can be renamed, and an
+// interrupted update leaves it running from its backup name.
+Step close_program(WindowsApi& system, Ui& ui, Lang lang, const NativePath& folder, const Manifest& manifest) {
+  std::vector<NativePath> in_use;
+  for (const ManifestEntry& entry : manifest.entries) {
+    if (entry.role == EntryRole::Uninstaller) continue;
+    for (const std::string& name : {entry.name, backup_name(entry.name)}) {
+      NativePath path = join_path(folder, name);
+      if (is_existing_file(system.files, path)) in_use.push_back(std::move(path));
+    }
+  }
+  if (auto closed = close_running_program(system, ui, lang, in_use); !closed) {
+    return std::unexpected(to_uninstall_error(closed.error()));
+  }
+  return {};
+}
+
+// Deletes a file of the installation, which may be missing. A folder at its name is not the
+// installation's (it only ever makes files), so what it holds is left alone, and so is the folder.
+Step remove_owned(FileRetry& files, const NativePath& path) {
+  const auto deleted = files.delete_file(path);
+  if (deleted || is_not_found(deleted.error())) return {};
+  if (deleted.error() == win32_error::access_denied) {
+    const auto metadata = files.files().query_metadata(to_wide(path));
+    if (metadata && metadata->is_directory) return {};
+  }
+  return std::unexpected(to_uninstall_error(file_step_error(path, deleted.error())));
+}
+
+// Each entry's file with the staging and backup names that an interrupted install may have
+// left; the running uninstaller itself stays until it moves away.
+Step remove_files(FileRetry& files, const NativePath& folder, const NativePath& self_path, const Manifest& manifest) {
+  for (const ManifestEntry& entry : manifest.entries) {
+    for (const std::string& leftover : {staging_name(entry.name), backup_name(entry.name)}) {
+      if (auto removed = remove_owned(files, join_path(folder, leftover)); !removed) return removed;
+    }
+    const NativePath path = join_path(folder, entry.name);
+    if (entry.role == EntryRole::Uninstaller && same_path(files.files(), path, self_path)) continue;
+    if (auto removed = remove_owned(files, path); !removed) return removed;
+  }
+  return {};
+}
+
+Step remove_shortcut(WindowsApi& system, const Manifest& manifest) {
+  if (!manifest.shortcut) return {};
+  auto programs = existing_known_folder_path(system.shell, known_folder::programs);
+  if (!programs) return io_failure(programs.error());
+  if (!*programs) {
+    system.log.note("ignored", "the Start-menu programs folder is missing, so no shortcut is there");
+    return {};
+  }
+  if (auto removed = remove_file_if_present(system.files, join_path(**programs, *manifest.shortcut)); !removed) {
+    return io_failure(removed.error());
+  }
+  return {};
+}
+
+// The URL protocol goes only when its command starts this installation's program.
+Step remove_url_protocol(RegistryApi& registry, const NativePath& folder, const Manifest& manifest) {
+  const auto program = std::ranges::find(manifest.entries, EntryRole::Program, &ManifestEntry::role);
+  if (program == manifest.entries.end()) return {};
+  const auto program_text = usable_path_text(join_path(folder, program->name));
+  if (!program_text) return {};
+  auto command = read_registration_string(registry, url_command_key, "");
+  if (!command) return io_failure(command.error());
+  if (!*command || !url_command_names_program(**command, *program_text)) return {};
+  if (auto deleted = delete_registry_tree(registry, url_scheme_key); !deleted) return io_failure(deleted.error());
+  return {};
+}
+
+// The uninstall entry goes only when it names this folder.
+Step remove_uninstall_entry(RegistryApi& registry, const NativePath& folder) {
+  const auto folder_text = usable_path_text(folder);
+  if (!folder_text) return {};
+  const std::string key = uninstall_entry_key_path(APP_ID);
+  auto location = read_registration_string(registry, key, "InstallLocation");
+  if (!location) return io_failure(location.error());
+  if (!*location || !install_location_matches(**location, *folder_text)) return {};
+  if (auto deleted = delete_registry_tree(registry, key); !deleted) return io_failure(deleted.error());
+  return {};
+}
+
+Step remove_installation(WindowsApi& system, FileRetry& files, const NativePath& folder, const NativePath& self_path,
+                         const Manifest& manifest) {
+  if (auto removed = remove_files(files, folder, self_path, manifest); !removed) return removed;
+  if (auto removed = remove_shortcut(system, manifest); !removed) return removed;
+  if (auto removed = remove_url_protocol(system.registry, folder, manifest); !removed) return removed;
+  if (auto removed = remove_uninstall_entry(system.registry, folder); !removed) return removed;
+  system.shell.sh_change_notify(shcne_assocchanged, shcnf_idlist);
+  // The manifest goes last, so that a run that stopped early can be started again; a commit
+  // that an install did not finish may have left its staging file.
+  if (auto removed = remove_owned(files, join_path(folder, staging_name(manifest_file_name))); !removed) {
+    return removed;
+  }
+  return remove_owned(files, join_path(folder, manifest_file_name));
+}
+
+// A running executable cannot be deleted, but it can be renamed out of the folder. Whether it
+// went: without a temporary folder, or when the rename fails (the temporary folder on another
+// volume), it stays, and with it the folder. A moved file keeps its read-only attribute, which
+// a later uninstall with the same process id clears on the one it replaces.
+bool move_self_away(WindowsApi& system, FileRetry& files, const NativePath& self_path,
+                    const std::optional<NativePath>& temp) {
+  if (!temp) {
+    system.log.note("ignored", "no temporary folder: the uninstaller and its folder stay");
+    return false;
+  }
+  const NativePath target =
+      join_path(*temp, "tessaro-uninstall-" + std::to_string(system.process.current_process_id()) + ".exe");
+  if (!files.move_file_replace(self_path, target)) {
+    system.log.note("ignored", "the uninstaller stays in its folder");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string user_data_text(ProcessApi& process) {
+  const auto local_app_data = process.environment_variable(WideString(u"LOCALAPPDATA"));
+  if (!local_app_data) return {};
+  return from_wide_lossy(join_path(*local_app_data, "tessaro"));
+}
+
+std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, Lang lang, const RunningUninstaller& self,
+                                              const std::string& user_data) {
+  const std::optional<NativePath> temp = temp_folder(system.process);
+  FileRetry files(system.files, system.process, system.log);
+  const auto read = read_manifest_patiently(files, self.folder);
+  if (!read) return std::unexpected(UninstallError{read.error()});
+  const std::optional<Manifest>& manifest = *read;
+  if (!manifest) return std::unexpected(UninstallError{NoInstallation{}});
+  if (auto ours = check_origin(system, self.folder, self.path, *manifest); !ours) return ours;
+  if (!ui.confirm(message(lang, "installer.uninstall_confirm", {{"path", user_data}}))) {
+    return std::unexpected(UninstallError{Cancelled{}});
+  }
+  if (auto closed = close_program(system, ui, lang, self.folder, *manifest); !closed) return closed;
+  if (auto removed = remove_installation(system, files, self.folder, self.path, *manifest); !removed) return removed;
+  // Removing the folder only succeeds when it is empty: files the manifest does not name stay,
+  // and so does a folder that still holds the uninstaller.
+  if (move_self_away(system, files, self.path, temp) && !system.files.remove_directory(to_wide(self.folder))) {
+    system.log.note("ignored", "the folder stays with what the manifest does not name");
+  }
+  return {};
+}
+
+}  // namespace tessaro

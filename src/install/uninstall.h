@@ -1,0 +1,32 @@
+#pragma once
+// Removing an installation by its manifest.
+
+#include <expected>
+#include <string>
+
+#include "errors/errors.h"
+#include "messages/catalogue.h"
+#include "messages/ui.h"
+#include "system/windows_api.h"
+
+namespace tessaro {
+
+// The running uninstaller: its own path and the folder it runs in.
+struct RunningUninstaller {
+  NativePath path;
+  NativePath folder;
+};
+
+// Where the client keeps the user's hosts, keys and settings, as the messages show it; empty
+// when LOCALAPPDATA is not set.
+std::string user_data_text(ProcessApi& process);
+
+// Removes the installation in the uninstaller's folder by its manifest, after the user agreed
+// through `ui` (the question names `user_data`, which stays): the files with their leftover
+// staging and backup names, the shortcut, the registrations that point to this installation,
+// the manifest, then the uninstaller moves itself away and the folder goes when it is empty.
+// Runs under the setup's single-instance lock; shows nothing but its questions.
+std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, Lang lang, const RunningUninstaller& self,
+                                              const std::string& user_data);
+
+}  // namespace tessaro
