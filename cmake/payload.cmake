@@ -1,4 +1,4 @@
-# Embedding a payload container into a Windows executable.
+# Packing a payload container and embedding it into a Windows executable.
 include_guard(GLOBAL)
 
 # tessaro_embed_payload(target payload_file): adds payload_file to target as the RCDATA
@@ -16,4 +16,19 @@ function(tessaro_embed_payload target payload_file)
     COMMENT "Embedding the payload ${payload_file} in ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE ${object})
+endfunction()
+
+# tessaro_pack_payload(target FILE file LIST list INPUTS files... UNINSTALLER target): the
+# container FILE with the client's files that LIST names (INPUTS: the files it is made from) and
+# that uninstaller, made by the custom target `target`.
+function(tessaro_pack_payload target)
+  cmake_parse_arguments(ARG "" "FILE;LIST;UNINSTALLER" "INPUTS" ${ARGN})
+  add_custom_command(
+    OUTPUT ${ARG_FILE}
+    COMMAND ${TESSARO_HOST_BIN}/tessaro-pack create ${ARG_FILE} ${ARG_LIST}
+            uninstaller $<TARGET_FILE:${ARG_UNINSTALLER}>
+    DEPENDS ${ARG_LIST} ${ARG_INPUTS} ${ARG_UNINSTALLER} ${TESSARO_HOST_BIN}/tessaro-pack
+    COMMENT "Packing ${ARG_FILE}"
+    VERBATIM)
+  add_custom_target(${target} DEPENDS ${ARG_FILE})
 endfunction()

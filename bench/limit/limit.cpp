@@ -4,15 +4,20 @@
 // registry. Run under the same Wine and on the same file system as the setup, its wall time
 // is the floor that the install is measured against.
 //
-// Usage: tessaro-bench-limit [--pieces | --parallel] CONTAINER FOLDER
+// Usage: tessaro-bench-limit [--pieces | --parallel | --files | --delete] CONTAINER FOLDER
 // Without an option each entry is inflated whole into one buffer and then written; with
 // --pieces, through one 256 KiB buffer that is written each time it fills (the tighter floor
 // for a setup that streams); with --parallel, an entry that carries a segment table has its
 // segments inflated on as many threads as the setup takes for it, into one buffer of the
 // entry's size, each segment written as soon as it and those before it are done (the floor
-// for a setup that inflates segments in parallel; other entries go in pieces). Prints the
+// for a setup that inflates segments in parallel; other entries go in pieces). With --files,
+// the floor for many files: on the setup's number of staging threads, each thread takes the
+// next entry, streams it in pieces into a new file under the staging name, flushes and closes
+// it and renames it to its name (the folders of the names are made first); with --delete, the
+// same threads delete the entries' files and then the folders go, deepest first. Prints the
 // time spent inflating and writing, in milliseconds (with --parallel the two overlap: the
-// figures are the writer's waiting and writing); exit code 0 on success.
+// figures are the writer's waiting and writing; with --files they are summed over the
+// threads), or the time of the deletes; exit code 0 on success.
 
 #include <windows.h>
 #include <zlib.h>
@@ -31,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "manifest/name_rules.h"
 #include "payload/inflate_segments.h"
 #include "payload/payload.h"
 #include "payload/segment_table.h"
@@ -180,11 +186,11 @@ std::expected<void, std::string> inflate_whole_then_write(const tessaro::Payload
   return {};
 }
 
-// The content through one fixed buffer, each piece written as it fills.
+constexpr std::size_t piece_size = 256 * 1024;
+
+// The content through the fixed buffer `piece`, each piece written as it fills.
 std::expected<void, std::string> inflate_in_pieces(const tessaro::PayloadEntry& entry, const std::wstring& path,
-                                                   Times& times) {
-  constexpr std::size_t piece_size = 256 * 1024;
-  std::vector<Bytef> piece(piece_size);
+                                                   std::span<Bytef> piece, Times& times) {
   NewFile file(path);
   EntryInflater inflater(entry);
   std::uint64_t produced = 0;
@@ -276,20 +282,127 @@ std::expected<void, std::string> inflate_segments_in_parallel(const tessaro::Seg
 }
 
 std::expected<void, std::string> inflate_in_parallel(const tessaro::PayloadEntry& entry, const std::wstring& path,
-                                                     Times& times) {
+                                                     std::span<Bytef> piece, Times& times) {
   const auto segmented = tessaro::read_segment_table(entry.stored);
-  if (!segmented || segmented->table.content_size != entry.size) return inflate_in_pieces(entry, path, times);
+  if (!segmented || segmented->table.content_size != entry.size) return inflate_in_pieces(entry, path, piece, times);
   return inflate_segments_in_parallel(*segmented, path, times);
+}
+
+// An entry's name as a path below the folder: the payload separates folders with "/".
+std::wstring entry_path(const std::wstring& folder, std::string_view name) {
+  std::wstring path = folder + L"\\" + wide(name);
+  std::replace(path.begin() + static_cast<std::ptrdiff_t>(folder.size()), path.end(), L'/', L'\\');
+  return path;
+}
+
+// The folders below `folder` that the entries' names lie in, each parent before its children.
+std::vector<std::wstring> entry_folders(const std::wstring& folder, const tessaro::Payload& payload) {
+  std::vector<std::wstring> folders;
+  for (const tessaro::PayloadEntry& entry : payload.entries) {
+    for (std::size_t slash = entry.name.find('/'); slash != std::string_view::npos;
+         slash = entry.name.find('/', slash + 1)) {
+      std::wstring path = entry_path(folder, entry.name.substr(0, slash));
+      if (std::find(folders.begin(), folders.end(), path) == folders.end()) folders.push_back(std::move(path));
+    }
+  }
+  return folders;
+}
+
+// As many threads as the setup's staging takes.
+std::size_t staging_threads() {
+  return std::min<std::size_t>(tessaro::available_cores(), tessaro::max_segment_threads);
+}
+
+// Runs work(entry, times) for every entry on the staging threads, each thread taking the next
+// entry; after the first failure no thread takes another. The first failure, or success; the
+// times of all threads summed into `times`.
+template <typename Work>
+std::expected<void, std::string> each_entry_on_threads(const tessaro::Payload& payload, Times& times, Work work) {
+  std::mutex mutex;
+  std::expected<void, std::string> outcome;
+  std::atomic<std::size_t> next{0};
+  const std::size_t count = payload.entries.size();
+  {
+    std::vector<std::jthread> workers;
+    for (std::size_t t = 0; t < staging_threads(); ++t) {
+      workers.emplace_back([&] {
+        Times own;
+        for (std::size_t k = next++; k < count; k = next++) {
+          if (auto done = work(payload.entries[k], own); !done) {
+            next = count;
+            const std::lock_guard lock(mutex);
+            if (outcome) outcome = std::move(done);
+          }
+        }
+        const std::lock_guard lock(mutex);
+        times.inflate_ms += own.inflate_ms;
+        times.write_ms += own.write_ms;
+      });
+    }
+  }
+  return outcome;
+}
+
+std::expected<void, std::string> write_files_on_threads(const tessaro::Payload& payload, const std::wstring& folder,
+                                                        Times& times) {
+  for (const std::wstring& path : entry_folders(folder, payload)) {
+    if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      return std::unexpected("making a folder failed with code " + std::to_string(GetLastError()));
+    }
+  }
+  return each_entry_on_threads(payload, times, [&](const tessaro::PayloadEntry& entry, Times& own) {
+    // One buffer per thread, kept from one entry to the next.
+    thread_local std::vector<Bytef> piece(piece_size);
+    const std::wstring path = entry_path(folder, entry.name);
+    const std::wstring staged = entry_path(folder, tessaro::staging_name(entry.name));
+    if (auto written = inflate_in_pieces(entry, staged, piece, own); !written) return written;
+    if (!MoveFileExW(staged.c_str(), path.c_str(), 0)) {
+      return std::expected<void, std::string>(std::unexpect, "renaming failed with code " + std::to_string(GetLastError()));
+    }
+    return std::expected<void, std::string>();
+  });
+}
+
+std::expected<void, std::string> delete_files_on_threads(const tessaro::Payload& payload, const std::wstring& folder,
+                                                         Times& times) {
+  const double started = now_ms();
+  const auto deleted = each_entry_on_threads(payload, times, [&](const tessaro::PayloadEntry& entry, Times&) {
+    if (!DeleteFileW(entry_path(folder, entry.name).c_str())) {
+      return std::expected<void, std::string>(std::unexpect, "deleting failed with code " + std::to_string(GetLastError()));
+    }
+    return std::expected<void, std::string>();
+  });
+  if (!deleted) return deleted;
+  const auto folders = entry_folders(folder, payload);
+  for (auto path = folders.rbegin(); path != folders.rend(); ++path) {
+    if (!RemoveDirectoryW(path->c_str())) {
+      return std::unexpected("removing a folder failed with code " + std::to_string(GetLastError()));
+    }
+  }
+  times.write_ms = now_ms() - started;
+  return {};
+}
+
+// One entry after the other, as `mode` says.
+std::expected<void, std::string> write_entries_in_turn(const tessaro::Payload& payload, const std::wstring& folder,
+                                                       std::wstring_view mode, Times& times) {
+  std::vector<Bytef> piece(piece_size);
+  for (const tessaro::PayloadEntry& entry : payload.entries) {
+    const std::wstring path = entry_path(folder, entry.name);
+    const auto done = mode == L"--parallel" ? inflate_in_parallel(entry, path, piece, times)
+                      : mode == L"--pieces" ? inflate_in_pieces(entry, path, piece, times)
+                                            : inflate_whole_then_write(entry, path, times);
+    if (!done) return done;
+  }
+  return {};
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   const std::wstring_view mode = argc == 4 ? std::wstring_view(argv[1]) : std::wstring_view();
-  const bool pieces = mode == L"--pieces";
-  const bool parallel = mode == L"--parallel";
-  if (argc != 3 && !pieces && !parallel) {
-    std::fputs("usage: tessaro-bench-limit [--pieces | --parallel] CONTAINER FOLDER\n", stderr);
+  if (argc != 3 && mode != L"--pieces" && mode != L"--parallel" && mode != L"--files" && mode != L"--delete") {
+    std::fputs("usage: tessaro-bench-limit [--pieces | --parallel | --files | --delete] CONTAINER FOLDER\n", stderr);
     return 2;
   }
   const MappedFile container(argv[argc - 2]);
@@ -304,15 +417,12 @@ int wmain(int argc, wchar_t** argv) {
   }
   const std::wstring folder = argv[argc - 1];
   Times times;
-  for (const tessaro::PayloadEntry& entry : payload->entries) {
-    const std::wstring path = folder + L"\\" + wide(entry.name);
-    const auto done = parallel ? inflate_in_parallel(entry, path, times)
-                      : pieces ? inflate_in_pieces(entry, path, times)
-                               : inflate_whole_then_write(entry, path, times);
-    if (!done) {
-      std::fprintf(stderr, "tessaro-bench-limit: %s\n", done.error().c_str());
-      return 1;
-    }
+  const auto done = mode == L"--files"    ? write_files_on_threads(*payload, folder, times)
+                    : mode == L"--delete" ? delete_files_on_threads(*payload, folder, times)
+                                          : write_entries_in_turn(*payload, folder, mode, times);
+  if (!done) {
+    std::fprintf(stderr, "tessaro-bench-limit: %s\n", done.error().c_str());
+    return 1;
   }
   std::printf("inflate_ms %.1f write_ms %.1f\n", times.inflate_ms, times.write_ms);
   return 0;
