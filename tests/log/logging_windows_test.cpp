@@ -10,6 +10,7 @@
 
 #include "log/logging_ui.h"
 #include "simulated_file_system.h"
+#include "simulated_process.h"
 #include "simulated_registry.h"
 #include "simulated_shell.h"
 #include "simulation_core.h"
@@ -32,10 +33,12 @@ struct AnsweringUi final : Ui {
 TEST(LoggingShell, NamesTheFoldersItKnowsAndBracesAnyOther) {
   sim::SimulationCore core;
   sim::SimulatedShell shell{core};
+  sim::SimulatedProcess texts{core};
+  texts.messages[{false, 0x80070005u}] = u"Access is denied.\r\n";
   const Guid other{0x12345678, 0x9ABC, 0xDEF0, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
   shell.set_folder(other, static_cast<HResult>(0x80070005u));
   LinesLog log;
-  LoggingShell logging(shell, log);
+  LoggingShell logging(shell, log, texts);
 
   char16_t* path = nullptr;
   EXPECT_EQ(logging.sh_get_known_folder_path(other, 0, &path), static_cast<HResult>(0x80070005u));
@@ -44,7 +47,7 @@ TEST(LoggingShell, NamesTheFoldersItKnowsAndBracesAnyOther) {
   logging.co_task_mem_free(path);
 
   EXPECT_EQ(log.lines, (std::vector<std::string>{
-                           "failed: find {12345678-9ABC-DEF0-0123-456789ABCDEF}: os error -2147024891",
+                           "failed: find {12345678-9ABC-DEF0-0123-456789ABCDEF}: Access is denied. (0x80070005)",
                            "FOLDERID_Programs is C:\\Users\\Ann\\AppData\\Roaming\\Microsoft\\Windows\\Start "
                            "Menu\\Programs",
                        }));
@@ -54,8 +57,9 @@ TEST(LoggingShell, NamesTheFoldersItKnowsAndBracesAnyOther) {
 TEST(LoggingRegistry, ShowsEachValueAsAReaderWantsIt) {
   sim::SimulationCore core;
   sim::SimulatedRegistry registry{core};
+  sim::SimulatedProcess texts{core};
   LinesLog log;
-  LoggingRegistry logging(registry, log);
+  LoggingRegistry logging(registry, log, texts);
 
   const auto key = logging.reg_create_key(WideString(u"Software\\Test"));
   ASSERT_TRUE(key);
@@ -74,7 +78,7 @@ TEST(LoggingRegistry, ShowsEachValueAsAReaderWantsIt) {
                            "set the value HKCU\\Software\\Test\\(default) = \"A\xEF\xBF\xBD\"",
                            "set the value HKCU\\Software\\Test\\Size = 10000",
                            "set the value HKCU\\Software\\Test\\Blob = 3 bytes of type 3",
-                           "failed: read the value HKCU\\Software\\Gone\\X: os error 2",
+                           "absent: read the value HKCU\\Software\\Gone\\X",
                        }));
 }
 
@@ -82,8 +86,9 @@ TEST(LoggingFileSystem, NamesTheFileOfAFailedWriteByItsHandle) {
   sim::SimulationCore core;
   sim::SimulatedFileSystem files{core};
   files.add_directory(u"C:\\Data");
+  sim::SimulatedProcess texts{core};
   LinesLog log;
-  LoggingFileSystem logging(files, log);
+  LoggingFileSystem logging(files, log, texts);
 
   const auto file = logging.create_file(WideString(u"C:\\Data\\a.txt"), file_access::generic_write, 0,
                                         file_disposition::create_new);
@@ -96,8 +101,8 @@ TEST(LoggingFileSystem, NamesTheFileOfAFailedWriteByItsHandle) {
 
   EXPECT_EQ(log.lines, (std::vector<std::string>{
                            "create the file C:\\Data\\a.txt",
-                           "failed: write to C:\\Data\\a.txt: os error 112",
-                           "failed: remove the folder C:\\Data: os error 145",
+                           "failed: write to C:\\Data\\a.txt: There is not enough space on the disk. (error 112)",
+                           "failed: remove the folder C:\\Data: error 145 (no text: FormatMessageW() returned error 317)",
                        }));
 }
 
