@@ -106,6 +106,69 @@ TEST(LoggingFileSystem, NamesTheFileOfAFailedWriteByItsHandle) {
                        }));
 }
 
+// What is not there is an answer the logic weighs; only what could not be done is a failure.
+TEST(LoggingFileSystem, LogsWhatIsNotThereAsAbsentAndOnlyFaultsAsFailed) {
+  sim::SimulationCore core;
+  sim::SimulatedFileSystem files{core};
+  files.add_directory(u"C:\\Data");
+  files.add_file(u"C:\\Data\\held.txt", "h");
+  files.hold_open(u"C:\\Data\\held.txt");
+  sim::SimulatedProcess texts{core};
+  LinesLog log;
+  LoggingFileSystem logging(files, log, texts);
+  const auto at = [](std::u16string_view name) { return WideString(u"C:\\Data\\" + std::u16string(name)); };
+
+  EXPECT_FALSE(logging.query_metadata(at(u"gone.txt")));
+  EXPECT_FALSE(logging.get_file_attributes(at(u"no\\gone.txt")));
+  EXPECT_FALSE(logging.list_folder(at(u"no")));
+  EXPECT_FALSE(logging.create_file(at(u"gone.txt"), file_access::generic_read, file_share::all,
+                                   file_disposition::open_existing));
+  EXPECT_FALSE(logging.delete_file(at(u"gone.txt")));
+  EXPECT_FALSE(logging.remove_directory(at(u"no")));
+  EXPECT_FALSE(logging.move_file(at(u"gone.txt"), at(u"b.txt")));
+  EXPECT_FALSE(logging.create_directory(WideString(u"C:\\Data")));
+  EXPECT_FALSE(logging.move_file_replace(at(u"held.txt"), at(u"no\\b.txt")));
+  EXPECT_FALSE(logging.delete_file(at(u"held.txt")));
+
+  EXPECT_EQ(log.lines, (std::vector<std::string>{
+                           "absent: look at C:\\Data\\gone.txt",
+                           "absent: read the attributes of C:\\Data\\no\\gone.txt",
+                           "absent: list the folder C:\\Data\\no",
+                           "absent: open the file C:\\Data\\gone.txt",
+                           "absent: delete the file C:\\Data\\gone.txt",
+                           "absent: remove the folder C:\\Data\\no",
+                           "absent: move C:\\Data\\gone.txt to C:\\Data\\b.txt",
+                           "exists: create the folder C:\\Data",
+                           "failed: move C:\\Data\\held.txt to C:\\Data\\no\\b.txt, replacing what is there: "
+                           "The process cannot access the file because it is being used by another process. (error 32)",
+                           "failed: delete the file C:\\Data\\held.txt: The process cannot access the file because it "
+                           "is being used by another process. (error 32)",
+                       }));
+}
+
+// Win32 codes in decimal, HRESULTs in hex, each after the system's text; an NT status's text
+// comes from ntdll; a code without a text says why there is none.
+TEST(LoggingProcess, GivesEachCodeWithTheSystemsText) {
+  sim::SimulationCore core;
+  sim::SimulatedProcess process{core};
+  process.messages[{true, 0x00000022u}] = u"The wrong diskette is in the drive.\r\n";
+  LinesLog log;
+  CallLog lines(log, process);
+  lines.failed("one", Win32Code{5});
+  lines.failed("two", static_cast<HResult>(0x80070057u));
+  lines.failed("three", Win32Code{0x10000022u});
+  lines.failed("four", Win32Code{9999});
+  process.messages[{false, 0x80070057u}] = u"The parameter is incorrect.\r\n";
+  lines.failed("five", static_cast<HResult>(0x80070057u));
+  EXPECT_EQ(log.lines, (std::vector<std::string>{
+                           "failed: one: Access is denied. (error 5)",
+                           "failed: two: 0x80070057 (no text: FormatMessageW() returned error 317)",
+                           "failed: three: The wrong diskette is in the drive. (error 268435490)",
+                           "failed: four: error 9999 (no text: FormatMessageW() returned error 317)",
+                           "failed: five: The parameter is incorrect. (0x80070057)",
+                       }));
+}
+
 TEST(LoggingUi, LogsTheQuestionAndTheAnswer) {
   LinesLog log;
   AnsweringUi inner;
