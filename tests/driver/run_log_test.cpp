@@ -160,7 +160,7 @@ TEST(RunLog, SaysWhichCaseTheRunIsAndACleanRunHasNoFailedLine) {
   }
   sim::SimulatedWindows world;
   EXPECT_EQ(run(world, logged_install(), payload), 0);
-  EXPECT_TRUE(has_line(log_lines(world), "absent: look at " + install_text + "\\tessaro-desktop.exe.tessaro-old"))
+  EXPECT_TRUE(has_line(log_lines(world), "absent: list the folder " + install_text))
       << all_of(log_lines(world));
 }
 
