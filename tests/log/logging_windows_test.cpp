@@ -82,13 +82,18 @@ TEST(LoggingRegistry, ShowsEachValueAsAReaderWantsIt) {
                        }));
 }
 
-TEST(LoggingFileSystem, NamesTheFileOfAFailedWriteByItsHandle) {
+// The logging file system over a simulated volume with the folder C:\Data.
+class LoggingFileSystemTest : public testing::Test {
+ protected:
+  LoggingFileSystemTest() { files.add_directory(u"C:\\Data"); }
   sim::SimulationCore core;
   sim::SimulatedFileSystem files{core};
-  files.add_directory(u"C:\\Data");
   sim::SimulatedProcess texts{core};
   LinesLog log;
-  LoggingFileSystem logging(files, log, texts);
+  LoggingFileSystem logging{files, log, texts};
+};
+
+TEST_F(LoggingFileSystemTest, NamesTheFileOfAFailedWriteByItsHandle) {
 
   const auto file = logging.create_file(WideString(u"C:\\Data\\a.txt"), file_access::generic_write, 0,
                                         file_disposition::create_new);
@@ -107,15 +112,9 @@ TEST(LoggingFileSystem, NamesTheFileOfAFailedWriteByItsHandle) {
 }
 
 // What is not there is an answer the logic weighs; only what could not be done is a failure.
-TEST(LoggingFileSystem, LogsWhatIsNotThereAsAbsentAndOnlyFaultsAsFailed) {
-  sim::SimulationCore core;
-  sim::SimulatedFileSystem files{core};
-  files.add_directory(u"C:\\Data");
+TEST_F(LoggingFileSystemTest, LogsWhatIsNotThereAsAbsentAndOnlyFaultsAsFailed) {
   files.add_file(u"C:\\Data\\held.txt", "h");
   files.hold_open(u"C:\\Data\\held.txt");
-  sim::SimulatedProcess texts{core};
-  LinesLog log;
-  LoggingFileSystem logging(files, log, texts);
   const auto at = [](std::u16string_view name) { return WideString(u"C:\\Data\\" + std::u16string(name)); };
 
   EXPECT_FALSE(logging.query_metadata(at(u"gone.txt")));
