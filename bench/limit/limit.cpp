@@ -34,6 +34,7 @@
 #include "payload/inflate_segments.h"
 #include "payload/payload.h"
 #include "payload/segment_table.h"
+#include "system/thread_api.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ std::expected<void, std::string> inflate_segments_in_parallel(const tessaro::Seg
                                                               const std::wstring& path, Times& times) {
   const auto& segments = segmented.table.segments;
   const std::size_t count = segments.size();
-  const auto threads = tessaro::plan_segments(segmented.table, tessaro::available_cores()).threads;
+  const auto threads = tessaro::plan_segments(segmented.table, tessaro::system_threads().processors()).threads;
   std::vector<Bytef> content(static_cast<std::size_t>(segmented.table.content_size));
   std::vector<int> done(count, 0);  // 1 inflated, -1 failed; guarded by the mutex
   std::mutex mutex;

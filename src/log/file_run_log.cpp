@@ -23,6 +23,7 @@ FileRunLog::~FileRunLog() { files_.close_file(file_); }
 
 void FileRunLog::write_line(std::string_view line) {
   const std::string text = std::string(line) + "\r\n";
+  const std::lock_guard lock(mutex_);
   std::span<const std::byte> rest = std::as_bytes(std::span(text));
   while (!rest.empty()) {
     const auto written = files_.write_file(file_, rest);

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "messages/errors.h"
@@ -23,8 +24,8 @@ class FileRunLog final : public RunLog {
   FileRunLog& operator=(const FileRunLog&) = delete;
   ~FileRunLog() override;
 
-  // The line and CR LF, then a flush. A line that cannot be written is dropped: the run
-  // does not stop for its log once the log exists.
+  // The line and CR LF, then a flush, one line at a time whatever the threads. A line that
+  // cannot be written is dropped: the run does not stop for its log once the log exists.
   void write_line(std::string_view line) override;
 
  private:
@@ -32,6 +33,7 @@ class FileRunLog final : public RunLog {
 
   FileSystemApi& files_;
   FileHandle file_;
+  std::mutex mutex_;
 };
 
 }  // namespace tessaro

@@ -149,8 +149,19 @@ class LoggingShellLink final : public ShellLinkObject {
 // --- files ---
 
 std::string LoggingFileSystem::path_of(FileHandle file) const {
+  const std::lock_guard lock(open_mutex_);
   const auto found = open_.find(file);
   return found == open_.end() ? std::string("an unknown file") : found->second;
+}
+
+void LoggingFileSystem::remember(FileHandle file, std::string path) {
+  const std::lock_guard lock(open_mutex_);
+  open_[file] = std::move(path);
+}
+
+void LoggingFileSystem::forget(FileHandle file) {
+  const std::lock_guard lock(open_mutex_);
+  open_.erase(file);
 }
 
 Win32Result<FileHandle> LoggingFileSystem::create_file(const WideString& path, std::uint32_t access,
@@ -159,7 +170,7 @@ Win32Result<FileHandle> LoggingFileSystem::create_file(const WideString& path, s
   const std::string what = (creates ? "create the file " : "open the file ") + text(path);
   auto file = creates ? change_logged(log_, inner_.create_file(path, access, share, disposition), what)
                       : failure_logged(log_, inner_.create_file(path, access, share, disposition), what);
-  if (file) open_[*file] = text(path);
+  if (file) remember(*file, text(path));
   return file;
 }
 
@@ -176,7 +187,7 @@ Win32Result<> LoggingFileSystem::flush_file_buffers(FileHandle file) {
 }
 
 void LoggingFileSystem::close_file(FileHandle file) {
-  open_.erase(file);
+  forget(file);
   inner_.close_file(file);
 }
 
@@ -397,6 +408,6 @@ LoggedWindows::LoggedWindows(WindowsApi& system, RunLog& log)
       com_(system.com, log),
       restart_manager_(system.restart_manager, log),
       process_(system.process, log),
-      api_{files_, registry_, shell_, com_, restart_manager_, process_, system.dialogs, log} {}
+      api_{files_, registry_, shell_, com_, restart_manager_, process_, system.dialogs, log, system.threads} {}
 
 }  // namespace tessaro

@@ -3,8 +3,12 @@
 // for each call that changed something (the paths, keys and processes it touched) and for
 // each call that failed, with its code. The logic above sees the same results as without a
 // log, so it runs unchanged.
+//
+// The file calls may come from several threads at once (the staging's); the log then gets
+// their lines in the order the calls end.
 
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "system/run_log.h"
@@ -35,8 +39,12 @@ class LoggingFileSystem final : public FileSystemApi {
  private:
   std::string path_of(FileHandle file) const;
 
+  void remember(FileHandle file, std::string path);
+  void forget(FileHandle file);
+
   FileSystemApi& inner_;
   RunLog& log_;
+  mutable std::mutex open_mutex_;
   std::map<FileHandle, std::string> open_;  // the path of each open handle, for its failures
 };
 

@@ -8,7 +8,8 @@
 #include <span>
 #include <string>
 
-#include "payload/inflate_segments.h"
+#include "payload/inflate_entry.h"
+#include "payload/staging_pipeline.h"
 #include "payload/segment_table.h"
 
 namespace {

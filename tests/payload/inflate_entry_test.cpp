@@ -12,7 +12,7 @@ namespace {
 using test::Bytes;
 
 struct Inflated {
-  std::expected<void, BadPayload> result;
+  std::expected<void, ContentError> result;
   std::string content;
   std::size_t pieces = 0;
 };
@@ -110,7 +110,7 @@ class InflateEntryOutcome : public testing::TestWithParam<OutcomeCase> {};
 TEST_P(InflateEntryOutcome, MapsTheStreamToItsReason) {
   const Inflated out = inflate(GetParam().stored, GetParam().size);
   ASSERT_FALSE(out.result.has_value());
-  EXPECT_EQ(out.result.error(), GetParam().expected);
+  EXPECT_EQ(out.result.error(), ContentError(GetParam().expected));
   // The sink never sees more than the declared size.
   EXPECT_LE(out.content.size(), GetParam().size);
 }

@@ -6,6 +6,7 @@
 #include "payload/write_new_file.h"
 #include "payload_builder.h"
 #include "simulated_file_system.h"
+#include "simulated_threads.h"
 #include "simulation_core.h"
 
 namespace tessaro {
@@ -47,6 +48,7 @@ class Staging : public testing::Test {
  protected:
   sim::SimulationCore core;
   sim::SimulatedFileSystem files{core};
+  sim::SimulatedThreads threads;
 
   void SetUp() override { files.add_directory(folder); }
 
@@ -69,7 +71,7 @@ std::vector<StoredEntry> three_entries() {
 
 TEST_F(Staging, WritesEveryEntryUnderItsStagingNameFlushed) {
   const auto entries = three_entries();
-  const auto total = stage_payload(files, folder, payload_of(entries));
+  const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_TRUE(total.has_value());
   EXPECT_EQ(*total, entries[0].size + entries[1].size + entries[2].size);
   EXPECT_EQ(files.list(folder), (std::vector<NativePath>{u"THIRD-PARTY-NOTICES.txt.tessaro-new",
@@ -84,7 +86,7 @@ TEST_F(Staging, WritesEveryEntryUnderItsStagingNameFlushed) {
 
 TEST_F(Staging, AnEntryOfSizeZeroIsAnEmptyFile) {
   const std::vector<StoredEntry> entries{good("p.exe", EntryRole::Program, ""), good("u.exe", EntryRole::Uninstaller, "u")};
-  const auto total = stage_payload(files, folder, payload_of(entries));
+  const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_TRUE(total.has_value());
   EXPECT_EQ(*total, 1u);
   files.lose_unflushed();
@@ -93,14 +95,14 @@ TEST_F(Staging, AnEntryOfSizeZeroIsAnEmptyFile) {
 
 TEST_F(Staging, ReplacesAStagingFileLeftByAnEarlierRun) {
   files.add_file(in_folder(u"uninstall.exe.tessaro-new"), "a much longer leftover from the run before");
-  ASSERT_TRUE(stage_payload(files, folder, payload_of(three_entries())).has_value());
+  ASSERT_TRUE(stage_payload(files, threads, folder, payload_of(three_entries())).has_value());
   EXPECT_EQ(files.content(in_folder(u"uninstall.exe.tessaro-new")), "MZ uninstaller");
 }
 
 TEST_F(Staging, WritesAllAfterPartialWrites) {
   files.max_write_chunk = 1000;
   const auto entries = three_entries();
-  ASSERT_TRUE(stage_payload(files, folder, payload_of(entries)).has_value());
+  ASSERT_TRUE(stage_payload(files, threads, folder, payload_of(entries)).has_value());
   EXPECT_EQ(files.content(in_folder(u"tessaro-desktop.exe.tessaro-new")), entries[0].content);
 }
 
@@ -110,7 +112,7 @@ TEST_F(Staging, AFailingThirdOfFiveRemovesTheStagingFilesOfTheFirstTwo) {
       good("tessaro-desktop.exe", EntryRole::Program, "new program"), good("a.txt", EntryRole::File, "a"),
       damaged("b.txt", EntryRole::File, "b content"), good("c.txt", EntryRole::File, "c"),
       good("uninstall.exe", EntryRole::Uninstaller, "u")};
-  const auto total = stage_payload(files, folder, payload_of(entries));
+  const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(BadPayload::damaged()));
   // Only the installed file is left; the staging names of all five were deleted.
@@ -132,7 +134,7 @@ TEST_F(Staging, AFailingThirdOfFiveRemovesTheStagingFilesOfTheFirstTwo) {
 TEST_F(Staging, AStreamFoundDamagedAfterSomeWritesLeavesNoFile) {
   const std::vector<StoredEntry> entries{damaged("tessaro-desktop.exe", EntryRole::Program, large_content()),
                                          good("uninstall.exe", EntryRole::Uninstaller, "u")};
-  const auto total = stage_payload(files, folder, payload_of(entries));
+  const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(BadPayload::damaged()));
   EXPECT_GT(core.count("write_file"), 0u);
@@ -143,7 +145,7 @@ TEST_F(Staging, AStreamFoundDamagedAfterSomeWritesLeavesNoFile) {
 TEST_F(Staging, AWrongSizeRemovesEveryStagingFile) {
   auto entries = three_entries();
   entries[2].size += 1;
-  const auto total = stage_payload(files, folder, payload_of(entries));
+  const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(BadPayload::wrong_size()));
   EXPECT_TRUE(files.list(folder).empty());
@@ -178,7 +180,7 @@ class StagingIoFailure : public Staging, public testing::WithParamInterface<IoFa
 
 TEST_P(StagingIoFailure, ReportsTheErrorClosesTheFileAndRemovesTheStagingFiles) {
   GetParam().plant(core, files);
-  const auto total = stage_payload(files, folder, payload_of(three_entries()));
+  const auto total = stage_payload(files, threads, folder, payload_of(three_entries()));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(GetParam().expected));
   EXPECT_EQ(files.open_handles(), 0u);
@@ -189,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, StagingIoFailure, testing::ValuesIn(io_failure_
 
 TEST_F(Staging, ADeleteThatFindsNothingIsNoError) {
   core.fail_operation("delete_file", second_staging, 3, 1);  // ERROR_PATH_NOT_FOUND
-  EXPECT_TRUE(stage_payload(files, folder, payload_of(three_entries())).has_value());
+  EXPECT_TRUE(stage_payload(files, threads, folder, payload_of(three_entries())).has_value());
 }
 
 TEST_F(Staging, AFailingCleanupDeleteIsDropped) {
@@ -197,7 +199,7 @@ TEST_F(Staging, AFailingCleanupDeleteIsDropped) {
   // The delete before the create finds nothing, as it would; the cleanup's delete is refused.
   core.fail_operation("delete_file", u"tessaro-desktop.exe.tessaro-new", 2, 1);
   core.fail_operation("delete_file", u"tessaro-desktop.exe.tessaro-new", 32);
-  const auto total = stage_payload(files, folder, payload_of(three_entries()));
+  const auto total = stage_payload(files, threads, folder, payload_of(three_entries()));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(IoError::os(5)));
   // The first staging file could not be deleted and stays; the cleanup still went on.
@@ -211,7 +213,7 @@ TEST_F(Staging, TheStreamOutcomeWinsOverAFileSystemFailure) {
   core.fail_operation("create_file", u"tessaro-desktop.exe.tessaro-new", 5);
   const std::vector<StoredEntry> entries{damaged("tessaro-desktop.exe", EntryRole::Program, large_content()),
                                          good("uninstall.exe", EntryRole::Uninstaller, "u")};
-  const auto total = stage_payload(files, folder, payload_of(entries));
+  const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(BadPayload::damaged()));
 }
@@ -220,7 +222,7 @@ TEST_F(Staging, AWriteFailureBeforeAWrongSizeIsReportedAsTheWrongSize) {
   core.fail_operation("write_file", u"tessaro-desktop.exe.tessaro-new", 112);
   auto entries = three_entries();
   entries[0].size -= 1;
-  const auto total = stage_payload(files, folder, payload_of(entries));
+  const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(BadPayload::wrong_size()));
   EXPECT_TRUE(files.list(folder).empty());
@@ -244,7 +246,7 @@ const std::u16string program_staging = u"tessaro-desktop.exe.tessaro-new";
 
 TEST_F(Staging, ASegmentedEntryIsWrittenSegmentBySegmentAndFlushed) {
   const auto entries = with_segmented_program();
-  ASSERT_TRUE(stage_payload(files, folder, payload_of(entries)).has_value());
+  ASSERT_TRUE(stage_payload(files, threads, folder, payload_of(entries)).has_value());
   files.lose_unflushed();
   EXPECT_EQ(files.content(in_folder(program_staging)), entries[0].content);
   const std::size_t segments = (entries[0].content.size() + test_segment - 1) / test_segment;
@@ -256,7 +258,7 @@ TEST_F(Staging, ADamagedSegmentLeavesNoFile) {
   auto entries = with_segmented_program();
   const auto table = read_segment_table(entries[0].stored);
   entries[0].stored[table->table.segments[5].stored_start + 50] ^= std::byte{0x10};
-  const auto total = stage_payload(files, folder, payload_of(entries));
+  const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(BadPayload::damaged()));
   EXPECT_EQ(core.count("write_file"), 5u);  // the five sound segments before it
@@ -266,7 +268,7 @@ TEST_F(Staging, ADamagedSegmentLeavesNoFile) {
 
 TEST_F(Staging, AFailedWriteOfALaterSegmentLeavesNoFile) {
   files.zero_write_after_bytes = 2 * test_segment + 10;  // inside the third segment
-  const auto total = stage_payload(files, folder, payload_of(with_segmented_program()));
+  const auto total = stage_payload(files, threads, folder, payload_of(with_segmented_program()));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(IoError::with_message("failed to write whole buffer")));
   EXPECT_TRUE(files.list(folder).empty());
@@ -280,7 +282,7 @@ TEST_F(Staging, ADamagedSegmentAfterAFailedWriteIsReportedAsDamaged) {
   auto entries = with_segmented_program();
   const auto table = read_segment_table(entries[0].stored);
   entries[0].stored[table->table.segments.back().stored_start + 20] ^= std::byte{0x10};
-  const auto total = stage_payload(files, folder, payload_of(entries));
+  const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(BadPayload::damaged()));
   EXPECT_TRUE(files.list(folder).empty());

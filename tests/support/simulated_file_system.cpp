@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace tessaro::sim {
 namespace {
@@ -235,6 +236,7 @@ std::uint32_t SimulatedFileSystem::attributes(const NativePath& path) const {
 
 Win32Result<FileHandle> SimulatedFileSystem::create_file(const WideString& path, std::uint32_t access,
                                                          std::uint32_t share, std::uint32_t disposition) {
+  const std::lock_guard lock(mutex_);
   opens_.push_back(OpenRequest{NativePath(path.view()), access, share, disposition});
   if (auto code = core_.enter("create_file", path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
@@ -261,6 +263,7 @@ Win32Result<FileHandle> SimulatedFileSystem::create_file(const WideString& path,
 }
 
 Win32Result<std::size_t> SimulatedFileSystem::write_file(FileHandle file, std::span<const std::byte> bytes) {
+  const std::lock_guard lock(mutex_);
   OpenFile* open = open_file(file);
   if (auto code = core_.enter("write_file", open ? std::u16string_view(open->node->path) : u""))
     return std::unexpected(*code);
@@ -278,6 +281,7 @@ Win32Result<std::size_t> SimulatedFileSystem::write_file(FileHandle file, std::s
 }
 
 Win32Result<std::size_t> SimulatedFileSystem::read_file(FileHandle file, std::span<std::byte> buffer) {
+  const std::lock_guard lock(mutex_);
   OpenFile* open = open_file(file);
   if (auto code = core_.enter("read_file", open ? std::u16string_view(open->node->path) : u""))
     return std::unexpected(*code);
@@ -292,6 +296,7 @@ Win32Result<std::size_t> SimulatedFileSystem::read_file(FileHandle file, std::sp
 }
 
 Win32Result<> SimulatedFileSystem::flush_file_buffers(FileHandle file) {
+  const std::lock_guard lock(mutex_);
   OpenFile* open = open_file(file);
   if (auto code = core_.enter("flush_file_buffers", open ? std::u16string_view(open->node->path) : u""))
     return std::unexpected(*code);
@@ -302,12 +307,14 @@ Win32Result<> SimulatedFileSystem::flush_file_buffers(FileHandle file) {
 }
 
 void SimulatedFileSystem::close_file(FileHandle file) {
+  const std::lock_guard lock(mutex_);
   OpenFile* open = open_file(file);
   core_.note("close_file", open ? std::u16string_view(open->node->path) : u"");
   handles_.erase(static_cast<std::uintptr_t>(file));
 }
 
 Win32Result<> SimulatedFileSystem::delete_file(const WideString& path) {
+  const std::lock_guard lock(mutex_);
   if (auto code = core_.enter("delete_file", path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
   const auto node = find(place.key);
@@ -319,10 +326,12 @@ Win32Result<> SimulatedFileSystem::delete_file(const WideString& path) {
 }
 
 Win32Result<> SimulatedFileSystem::move_file_replace(const WideString& from, const WideString& to) {
+  const std::lock_guard lock(mutex_);
   return move("move_file_replace", from, to, true);
 }
 
 Win32Result<> SimulatedFileSystem::move_file(const WideString& from, const WideString& to) {
+  const std::lock_guard lock(mutex_);
   return move("move_file", from, to, false);
 }
 
@@ -359,6 +368,7 @@ Win32Result<> SimulatedFileSystem::move(std::string_view operation, const WideSt
 }
 
 Win32Result<std::uint32_t> SimulatedFileSystem::get_file_attributes(const WideString& path) {
+  const std::lock_guard lock(mutex_);
   if (auto code = core_.enter("get_file_attributes", path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
   const auto node = find(place.key);
@@ -368,6 +378,7 @@ Win32Result<std::uint32_t> SimulatedFileSystem::get_file_attributes(const WideSt
 }
 
 Win32Result<> SimulatedFileSystem::set_file_attributes(const WideString& path, std::uint32_t attributes) {
+  const std::lock_guard lock(mutex_);
   if (auto code = core_.enter("set_file_attributes", path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
   const auto node = find(place.key);
@@ -378,6 +389,7 @@ Win32Result<> SimulatedFileSystem::set_file_attributes(const WideString& path, s
 }
 
 Win32Result<FileMetadata> SimulatedFileSystem::query_metadata(const WideString& path) {
+  const std::lock_guard lock(mutex_);
   if (auto code = core_.enter("query_metadata", path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
   const auto node = find(place.key);
@@ -386,6 +398,7 @@ Win32Result<FileMetadata> SimulatedFileSystem::query_metadata(const WideString& 
 }
 
 Win32Result<> SimulatedFileSystem::create_directory(const WideString& path) {
+  const std::lock_guard lock(mutex_);
   if (auto code = core_.enter("create_directory", path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
   if (find(place.key)) return std::unexpected(win32_error::already_exists);
@@ -395,6 +408,7 @@ Win32Result<> SimulatedFileSystem::create_directory(const WideString& path) {
 }
 
 Win32Result<> SimulatedFileSystem::remove_directory(const WideString& path) {
+  const std::lock_guard lock(mutex_);
   if (auto code = core_.enter("remove_directory", path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
   const auto node = find(place.key);
@@ -409,6 +423,7 @@ Win32Result<> SimulatedFileSystem::remove_directory(const WideString& path) {
 }
 
 Win32Result<NativePath> SimulatedFileSystem::final_path_name(const WideString& path) {
+  const std::lock_guard lock(mutex_);
   if (auto code = core_.enter("final_path_name", path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
   const auto node = find(place.key);

@@ -49,7 +49,7 @@ TEST_F(StagingFolder, StagesTheEmbeddedPayloadOnTheRealFileSystem) {
   WriteFile(leftover, "a longer leftover of an earlier run", 35, &written, nullptr);
   CloseHandle(leftover);
 
-  const auto total = stage_payload(files_, native_folder(), *payload);
+  const auto total = stage_payload(files_, system_threads(), native_folder(), *payload);
   ASSERT_TRUE(total.has_value());
   EXPECT_EQ(*total, 32u + 43u + 29u);
   EXPECT_EQ(content_of("tessaro-desktop.exe.tessaro-new"), "stand-in for the client program\n");
@@ -65,7 +65,7 @@ TEST_F(StagingFolder, AStagingNameHeldByAnotherProgramFailsAndTheOthersAreRemove
                             nullptr, CREATE_NEW, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
-  const auto total = stage_payload(files_, native_folder(), *payload);
+  const auto total = stage_payload(files_, system_threads(), native_folder(), *payload);
   CloseHandle(held);
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(IoError::os(ERROR_SHARING_VIOLATION)));
@@ -88,7 +88,7 @@ TEST_F(StagingFolder, StagesASegmentedEntryByteForByte) {
   payload.entries.push_back(
       {"uninstall.exe", *uninstaller_stored, uninstaller_stored->size(), uninstaller.size(), EntryRole::Uninstaller});
 
-  const auto total = stage_payload(files_, native_folder(), payload);
+  const auto total = stage_payload(files_, system_threads(), native_folder(), payload);
   ASSERT_TRUE(total.has_value());
   EXPECT_EQ(*total, content.size() + uninstaller.size());
   EXPECT_TRUE(content_of("tessaro-desktop.exe.tessaro-new") == content);
