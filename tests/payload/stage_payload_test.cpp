@@ -13,6 +13,7 @@ namespace tessaro {
 namespace {
 
 using test::Bytes;
+using test::StoredEntry;
 
 const NativePath folder = u"C:\\Users\\ada\\AppData\\Local\\Programs\\tessaro";
 
@@ -22,14 +23,6 @@ std::string large_content() {
   for (int i = 0; out.size() < 700'000; ++i) out += "line " + std::to_string(i * 7919 % 100'003) + "\n";
   return out;
 }
-
-struct StoredEntry {
-  std::string name;
-  EntryRole role;
-  std::string content;
-  std::uint64_t size;
-  Bytes stored;
-};
 
 StoredEntry good(std::string name, EntryRole role, std::string content) {
   const std::uint64_t size = content.size();
@@ -52,13 +45,7 @@ class Staging : public testing::Test {
 
   void SetUp() override { files.add_directory(folder); }
 
-  Payload payload_of(const std::vector<StoredEntry>& entries) {
-    Payload payload;
-    for (const StoredEntry& e : entries) {
-      payload.entries.push_back(PayloadEntry{e.name, e.stored, e.stored.size(), e.size, e.role});
-    }
-    return payload;
-  }
+  static Payload payload_of(const std::vector<StoredEntry>& entries) { return test::payload_viewing(entries); }
 
   static NativePath in_folder(std::u16string_view name) { return folder + u"\\" + NativePath(name); }
 };
