@@ -17,6 +17,7 @@
 #include "payload/inflate_segments.h"
 #include "payload/segment_table.h"
 #include "payload/stage_payload.h"
+#include "forwarding_file_system.h"
 #include "payload_builder.h"
 #include "simulated_file_system.h"
 #include "simulated_threads.h"
@@ -256,9 +257,9 @@ TEST(StagingThreads, ThreadsTheSystemRefusesAreDoneWithout) {
 // The file calls of the staging as the threads make them: which thread made each call on each
 // file, and whether two creates were ever in progress at once. A create waits for another one
 // to begin, for a while, so that it shows whether the files are staged together.
-class ThreadRecordingFiles final : public FileSystemApi {
+class ThreadRecordingFiles final : public test::ForwardingFileSystem {
  public:
-  explicit ThreadRecordingFiles(sim::SimulatedFileSystem& inner) : inner_(inner) {}
+  explicit ThreadRecordingFiles(FileSystemApi& inner) : ForwardingFileSystem(inner) {}
 
   std::map<NativePath, std::set<std::thread::id>> threads_of_file() const { return by_file_; }
   bool creates_overlapped() const { return overlapped_; }
@@ -272,7 +273,7 @@ class ThreadRecordingFiles final : public FileSystemApi {
       changed_.notify_all();
       changed_.wait_for(lock, std::chrono::seconds(5), [&] { return overlapped_; });
     }
-    auto file = inner_.create_file(path, access, share, disposition);
+    auto file = ForwardingFileSystem::create_file(path, access, share, disposition);
     const std::lock_guard lock(mutex_);
     --creating_;
     if (file) path_of_[*file] = NativePath(path.view());
@@ -281,40 +282,23 @@ class ThreadRecordingFiles final : public FileSystemApi {
   }
   Win32Result<std::size_t> write_file(FileHandle file, std::span<const std::byte> bytes) override {
     record_handle(file);
-    return inner_.write_file(file, bytes);
-  }
-  Win32Result<std::size_t> read_file(FileHandle file, std::span<std::byte> buffer) override {
-    return inner_.read_file(file, buffer);
+    return ForwardingFileSystem::write_file(file, bytes);
   }
   Win32Result<> flush_file_buffers(FileHandle file) override {
     record_handle(file);
-    return inner_.flush_file_buffers(file);
+    return ForwardingFileSystem::flush_file_buffers(file);
   }
   void close_file(FileHandle file) override {
     record_handle(file);
-    inner_.close_file(file);
+    ForwardingFileSystem::close_file(file);
   }
   Win32Result<> delete_file(const WideString& path) override {
     {
       const std::lock_guard lock(mutex_);
       record(NativePath(path.view()));
     }
-    return inner_.delete_file(path);
+    return ForwardingFileSystem::delete_file(path);
   }
-  Win32Result<> move_file_replace(const WideString& from, const WideString& to) override {
-    return inner_.move_file_replace(from, to);
-  }
-  Win32Result<> move_file(const WideString& from, const WideString& to) override { return inner_.move_file(from, to); }
-  Win32Result<std::uint32_t> get_file_attributes(const WideString& path) override {
-    return inner_.get_file_attributes(path);
-  }
-  Win32Result<> set_file_attributes(const WideString& path, std::uint32_t attributes) override {
-    return inner_.set_file_attributes(path, attributes);
-  }
-  Win32Result<FileMetadata> query_metadata(const WideString& path) override { return inner_.query_metadata(path); }
-  Win32Result<> create_directory(const WideString& path) override { return inner_.create_directory(path); }
-  Win32Result<> remove_directory(const WideString& path) override { return inner_.remove_directory(path); }
-  Win32Result<NativePath> final_path_name(const WideString& path) override { return inner_.final_path_name(path); }
 
  private:
   void record(const NativePath& path) { by_file_[path].insert(std::this_thread::get_id()); }
@@ -323,7 +307,6 @@ class ThreadRecordingFiles final : public FileSystemApi {
     record(path_of_.at(file));
   }
 
-  sim::SimulatedFileSystem& inner_;
   std::mutex mutex_;
   std::condition_variable changed_;
   int creating_ = 0;
