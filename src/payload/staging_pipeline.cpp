@@ -187,7 +187,15 @@ class Pipeline {
   }
 
   void stage(std::size_t e, Worker& worker) {
-    std::optional<std::expected<void, ContentError>> outcome = staged(e, worker);
+    std::optional<std::expected<void, ContentError>> outcome;
+    // An allocation refused on this thread (a path, a message) fails this entry; an exception
+    // must not end a thread of ours. The slots it held are then only waited for by entries
+    // after it, which its failure makes unneeded.
+    try {
+      outcome = staged(e, worker);
+    } catch (const std::bad_alloc&) {
+      outcome = std::unexpected(out_of_memory());
+    }
     if (!outcome || *outcome) return;
     const std::lock_guard lock(mutex_);
     failures_[e] = std::move(outcome->error());
