@@ -99,9 +99,10 @@ class Pipeline {
       auto worker = std::make_unique<Worker>(memory);
       worker->piece = try_allocate(inflate_piece_size);
       if (!worker->piece && t == 0) return std::unexpected(out_of_memory());
+      const bool inflater_ready = worker->inflater.take_window();
       // A thread whose inflater has no memory would fail the entries it takes; the calling
-      // thread's reports that itself.
-      if (t > 0 && (!worker->piece || !worker->inflater.initialised())) break;
+      // thread's reports that itself, as its first entry's outcome.
+      if (t > 0 && (!worker->piece || !inflater_ready)) break;
       workers.push_back(std::move(worker));
     }
 

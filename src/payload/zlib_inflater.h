@@ -40,6 +40,21 @@ class ZlibInflater {
   }
   z_stream& stream() { return stream_; }
 
+  // zlib takes its window only when a stream first yields content; this inflates one byte now,
+  // so that the memory is taken on this thread and later streams find it. False when zlib was
+  // refused it.
+  bool take_window() {
+    if (!reset(-MAX_WBITS)) return false;
+    // The byte "a" as raw DEFLATE data: one final block with fixed codes.
+    Bytef one_byte[] = {0x4B, 0x04, 0x00};
+    Bytef out[1];
+    stream_.next_in = one_byte;
+    stream_.avail_in = sizeof one_byte;
+    stream_.next_out = out;
+    stream_.avail_out = sizeof out;
+    return inflate(&stream_, Z_NO_FLUSH) == Z_STREAM_END;
+  }
+
  private:
   z_stream stream_{};
   int init_status_ = Z_STREAM_ERROR;
