@@ -33,7 +33,7 @@ constexpr int at_block_boundary = 128;
 
 }  // namespace
 
-SegmentPlan plan_staging(std::uint64_t longest, std::size_t segments, std::size_t jobs, unsigned cores) {
+SegmentPlan staging_layout(std::uint64_t longest, std::size_t segments, std::size_t jobs, unsigned cores) {
   const std::uint64_t work = std::max<std::size_t>(jobs, 1);
   std::uint64_t threads = std::clamp<std::uint64_t>(std::min<std::uint64_t>(cores, max_staging_threads), 1, work);
   std::uint64_t slots = 0;
@@ -48,7 +48,7 @@ SegmentPlan plan_segments(const SegmentTable& table, unsigned cores) {
   std::uint64_t longest = 1;
   for (std::size_t k = 0; k < table.segments.size(); ++k) longest = std::max(longest, segment_length(table, k));
   const std::size_t count = std::max<std::size_t>(table.segments.size(), 1);
-  return plan_staging(longest, count, count + 1, cores);
+  return staging_layout(longest, count, count + 1, cores);
 }
 
 std::optional<std::vector<SegmentJob>> segment_jobs(const SegmentedStream& segmented) {

@@ -34,9 +34,9 @@ struct SegmentPlan {
 // no buffer at all): the buffers within the budget, no more threads than cores, jobs or
 // max_staging_threads, and while segments are held, at most one thread more than buffers (it
 // writes while the others fill them).
-SegmentPlan plan_staging(std::uint64_t longest, std::size_t segments, std::size_t jobs, unsigned cores);
+SegmentPlan staging_layout(std::uint64_t longest, std::size_t segments, std::size_t jobs, unsigned cores);
 
-// The plan for an entry with this table alone: its segments and the job that writes them.
+// The layout for an entry with this table alone: its segments and the job that writes them.
 SegmentPlan plan_segments(const SegmentTable& table, unsigned cores);
 
 // One segment to inflate: its stored bytes, its content length and Adler-32, and for the last

@@ -85,17 +85,17 @@ class Pipeline {
   }
 
   std::expected<void, ContentError> run(ThreadApi& threads, ZlibMemory memory) {
-    const SegmentPlan plan = plan_staging(longest_segment_, segment_count_, jobs_.size(), threads.processors());
-    // Fewer buffers or threads than planned only make the staging slower; none at all is out
+    const SegmentPlan layout = staging_layout(longest_segment_, segment_count_, jobs_.size(), threads.processors());
+    // Fewer buffers or threads than that only make the staging slower; none at all is out
     // of memory.
-    for (std::size_t k = 0; k < plan.slots; ++k) {
+    for (std::size_t k = 0; k < layout.slots; ++k) {
       auto buffer = try_allocate(longest_segment_);
       if (!buffer) break;
       slots_.push_back(Slot{std::move(buffer)});
     }
     if (segment_count_ > 0 && slots_.empty()) return std::unexpected(out_of_memory());
     std::vector<std::unique_ptr<Worker>> workers;
-    for (std::size_t t = 0; t < plan.threads; ++t) {
+    for (std::size_t t = 0; t < layout.threads; ++t) {
       auto worker = std::make_unique<Worker>(memory);
       worker->piece = try_allocate(inflate_piece_size);
       if (!worker->piece && t == 0) return std::unexpected(out_of_memory());

@@ -39,7 +39,7 @@ using OpenOutput = std::function<std::expected<std::unique_ptr<EntryOutput>, IoE
 // in payload order, that failed; the entries after it may have been staged in part or not at
 // all. A segment is handed to an output only once verified.
 //
-// The work is shared by the calling thread and as many threads of `threads` as the plan allows
+// The work is shared by the calling thread and as many threads of `threads` as the memory budget allows
 // and the system gives; with none the calling thread does it all. Every thread has ended and
 // every output is closed when this returns.
 std::expected<void, ContentError> stage_entries(std::span<const PayloadEntry> entries, const OpenOutput& open,

@@ -238,7 +238,7 @@ TEST(StagingThreads, ThreadsTheSystemRefusesAreDoneWithout) {
     std::size_t fail_from;
     std::size_t started;
   };
-  // The plan for this payload is seven threads: the calling one and six started.
+  // This payload is staged on seven threads: the calling one and six started.
   for (const Case c : {Case{1, 0}, Case{2, 1}, Case{5, 4}, Case{7, 6}}) {
     sim::SimulationCore core;
     sim::SimulatedFileSystem files{core};
