@@ -311,9 +311,9 @@ std::vector<std::wstring> entry_folders(const std::wstring& folder, const tessar
   return folders;
 }
 
-// As many threads as the setup's staging takes.
-std::size_t staging_threads() {
-  return std::min<std::size_t>(tessaro::available_cores(), tessaro::max_segment_threads);
+// As many threads as the setup's staging takes for these entries as whole files.
+std::size_t staging_threads(const tessaro::Payload& payload) {
+  return tessaro::staging_layout(0, 0, payload.entries.size(), tessaro::system_threads().processors()).threads;
 }
 
 // Runs work(entry, times) for every entry on the staging threads, each thread taking the next
@@ -327,7 +327,7 @@ std::expected<void, std::string> each_entry_on_threads(const tessaro::Payload& p
   const std::size_t count = payload.entries.size();
   {
     std::vector<std::jthread> workers;
-    for (std::size_t t = 0; t < staging_threads(); ++t) {
+    for (std::size_t t = 0, threads = staging_threads(payload); t < threads; ++t) {
       workers.emplace_back([&] {
         Times own;
         for (std::size_t k = next++; k < count; k = next++) {
