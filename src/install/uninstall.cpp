@@ -99,8 +99,10 @@ Step remove_files(FileRetry& files, const NativePath& folder, const NativePath& 
       if (auto removed = remove_owned(files, join_path(folder, leftover)); !removed) return removed;
     }
     const NativePath path = join_path(folder, entry.name);
-    if (entry.role == EntryRole::Uninstaller && same_path(files.files(), path, self_path)) continue;
-    if (auto removed = remove_owned(files, path); !removed) return removed;
+    if (entry.role != EntryRole::Uninstaller || !same_path(files.files(), path, self_path)) {
+      if (auto removed = remove_owned(files, path); !removed) return removed;
+    }
+    files.progress().file_done();
   }
   return {};
 }
@@ -146,6 +148,9 @@ Step remove_uninstall_entry(RegistryApi& registry, const NativePath& folder) {
 
 Step remove_installation(WindowsApi& system, FileRetry& files, const NativePath& folder, const NativePath& self_path,
                          const Manifest& manifest) {
+  if (system.progress.cancel_requested()) return std::unexpected(UninstallError{Cancelled{}});
+  // What is removed stays removed: from the first deletion on, a cancel counts no more.
+  system.progress.pass_point_of_no_return();
   if (auto removed = remove_files(files, folder, self_path, manifest); !removed) return removed;
   if (auto removed = remove_shortcut(system, manifest); !removed) return removed;
   if (auto removed = remove_url_protocol(system.registry, folder, manifest); !removed) return removed;
@@ -189,7 +194,7 @@ std::string user_data_text(ProcessApi& process) {
 std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, Lang lang, const RunningUninstaller& self,
                                               const std::string& user_data) {
   const std::optional<NativePath> temp = temp_folder(system.process);
-  FileRetry files(system.files, system.process, system.log);
+  FileRetry files(system.files, system.process, system.log, system.progress);
   const auto read = read_manifest_patiently(files, self.folder);
   if (!read) return std::unexpected(UninstallError{read.error()});
   const std::optional<Manifest>& manifest = *read;
@@ -198,6 +203,7 @@ std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, Lang l
   if (!ui.confirm(message(lang, "installer.uninstall_confirm", {{"path", user_data}}))) {
     return std::unexpected(UninstallError{Cancelled{}});
   }
+  system.progress.begin(message(lang, "installer.progress_uninstall"), 0, manifest->entries.size());
   if (auto closed = close_program(system, ui, lang, self.folder, *manifest); !closed) return closed;
   if (auto removed = remove_installation(system, files, self.folder, self.path, *manifest); !removed) return removed;
   // Removing the folder only succeeds when it is empty: files the manifest does not name stay,

@@ -397,6 +397,7 @@ LoggedWindows::LoggedWindows(WindowsApi& system, RunLog& log)
       com_(system.com, log),
       restart_manager_(system.restart_manager, log),
       process_(system.process, log),
-      api_{files_, registry_, shell_, com_, restart_manager_, process_, system.dialogs, log} {}
+      api_{files_, registry_, shell_, com_, restart_manager_, process_, system.dialogs, system.progress_window, log,
+           system.progress} {}
 
 }  // namespace tessaro

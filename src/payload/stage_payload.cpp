@@ -16,14 +16,19 @@ NativePath staging_path(const NativePath& folder, const PayloadEntry& entry) {
 }
 
 std::expected<void, InstallError> stage_entry(FileSystemApi& files, const NativePath& folder,
-                                              const PayloadEntry& entry) {
+                                              const PayloadEntry& entry, RunProgress& progress) {
+  if (progress.cancel_requested()) return std::unexpected(Cancelled{});
   auto file = NewFile::create(files, staging_path(folder, entry));
   // After the first I/O failure the content is still inflated, only no longer written.
   std::optional<IoError> io_failure;
   if (!file) io_failure = std::move(file.error());
   const auto inflated = inflate_content(entry, [&](std::span<const std::byte> piece) {
     if (io_failure) return;
-    if (auto written = file->write_all(piece); !written) io_failure = std::move(written.error());
+    if (auto written = file->write_all(piece); !written) {
+      io_failure = std::move(written.error());
+    } else {
+      progress.bytes_staged(piece.size());
+    }
   });
   if (!inflated) return std::unexpected(inflated.error());
   if (io_failure) return std::unexpected(std::move(*io_failure));
@@ -41,10 +46,10 @@ void delete_staging_files(FileSystemApi& files, const NativePath& folder, const 
 }  // namespace
 
 std::expected<std::uint64_t, InstallError> stage_payload(FileSystemApi& files, const NativePath& folder,
-                                                         const Payload& payload) {
+                                                         const Payload& payload, RunProgress& progress) {
   std::uint64_t total = 0;
   for (const PayloadEntry& entry : payload.entries) {
-    if (auto staged = stage_entry(files, folder, entry); !staged) {
+    if (auto staged = stage_entry(files, folder, entry, progress); !staged) {
       delete_staging_files(files, folder, payload);
       return std::expected<std::uint64_t, InstallError>(std::unexpect, std::move(staged.error()));
     }

@@ -7,6 +7,7 @@
 #include "errors/errors.h"
 #include "payload/payload.h"
 #include "system/file_system_api.h"
+#include "system/run_progress.h"
 #include "system/wide_string.h"
 
 namespace tessaro {
@@ -21,7 +22,11 @@ namespace tessaro {
 // A stream's outcome is decided before any file-system failure of the same entry: the entry
 // is inflated to its end even after a write failed, so a damaged or wrongly sized stream is
 // reported as such, as if it had been inflated in full before anything was written.
+//
+// The bytes written are reported to `progress`; a cancel is looked at before each entry and
+// ends the staging as Cancelled, like a failure.
 std::expected<std::uint64_t, InstallError> stage_payload(FileSystemApi& files, const NativePath& folder,
-                                                         const Payload& payload);
+                                                         const Payload& payload,
+                                                         RunProgress& progress = no_run_progress());
 
 }  // namespace tessaro

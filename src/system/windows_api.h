@@ -7,9 +7,11 @@
 #include "system/dialog_api.h"
 #include "system/file_system_api.h"
 #include "system/process_api.h"
+#include "system/progress_window_api.h"
 #include "system/registry_api.h"
 #include "system/restart_manager_api.h"
 #include "system/run_log.h"
+#include "system/run_progress.h"
 #include "system/shell_api.h"
 
 namespace tessaro {
@@ -22,8 +24,11 @@ struct WindowsApi {
   RestartManagerApi& restart_manager;
   ProcessApi& process;
   DialogApi& dialogs;
-  // Not a Windows area: where the logic notes what it did about a failure.
+  ProgressWindowApi& progress_window;
+  // Not Windows areas: where the logic notes what it did about a failure, and where the work
+  // reports its progress and learns of a cancel.
   RunLog& log = no_run_log();
+  RunProgress& progress = no_run_progress();
 };
 
 }  // namespace tessaro

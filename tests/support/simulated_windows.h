@@ -16,6 +16,7 @@
 #include "simulated_dialogs.h"
 #include "simulated_file_system.h"
 #include "simulated_process.h"
+#include "simulated_progress_window.h"
 #include "simulated_registry.h"
 #include "simulated_restart_manager.h"
 #include "simulated_shell.h"
@@ -54,7 +55,8 @@ class SimulatedWindows {
   SimulatedCom com{core, files};
   SimulatedRestartManager restart_manager{core};
   SimulatedProcess process{core};
-  SimulatedDialogs dialogs{core};
+  SimulatedProgressWindow progress_window{core};
+  SimulatedDialogs dialogs{core, progress_window};
 
   WindowsApi& api() { return api_; }
 
@@ -62,7 +64,7 @@ class SimulatedWindows {
   WorldState state() const;
 
  private:
-  WindowsApi api_{files, registry, shell, com, restart_manager, process, dialogs};
+  WindowsApi api_{files, registry, shell, com, restart_manager, process, dialogs, progress_window};
 };
 
 // The registry keys that the setup writes, below HKEY_CURRENT_USER.
