@@ -33,13 +33,16 @@ class SimulatedProgressWindow final : public ProgressWindowApi {
     std::uint32_t show_after = 0;
     std::uint64_t at = 0;  // the virtual clock when it opened
   };
-  std::vector<Opening> openings() const;
-  std::vector<std::uint32_t> positions() const;
-  bool is_open() const;
-  bool cancel_disabled() const;
-  bool was_shown() const;  // on screen at some call while it was open
-  // Whether a press of Cancel reached the window while it was enabled.
-  bool cancel_pressed_while_enabled() const;
+  // What the window was told and did, up to now.
+  struct Record {
+    std::vector<Opening> openings;
+    std::vector<std::uint32_t> positions;
+    bool open = false;
+    bool cancel_disabled = false;
+    bool shown = false;    // on screen at some call while it was open
+    bool pressed = false;  // Cancel was pressed
+  };
+  Record record() const;
 
   bool open(const ProgressWindowTexts& texts, std::uint32_t show_after_milliseconds) override;
   void set_position(std::uint32_t position) override;
@@ -56,12 +59,7 @@ class SimulatedProgressWindow final : public ProgressWindowApi {
 
   SimulationCore& core_;
   mutable std::mutex mutex_;  // staging threads report at once
-  std::vector<Opening> openings_;
-  std::vector<std::uint32_t> positions_;
-  bool open_ = false;
-  bool disabled_ = false;
-  bool pressed_ = false;
-  bool shown_ = false;
+  Record record_;
 };
 
 }  // namespace tessaro::sim
