@@ -168,14 +168,16 @@ class Display:
         self.server.wait()
 
     def find_window(self, caption, timeout=30):
-        """The id of the window named exactly caption, once it has appeared; None after timeout."""
+        """The id of the window named exactly caption, once it is on screen; None after timeout.
+        A message box shares its caption with the progress window that owns it and stands above
+        it: of several, the topmost."""
         deadline = time.time() + timeout
         while time.time() < deadline:
-            result = subprocess.run(["xdotool", "search", "--name", "^" + re.escape(caption) + "$"],
+            result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(caption) + "$"],
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
             ids = result.stdout.split()
             if ids:
-                return ids[0].decode()
+                return ids[-1].decode()
             time.sleep(0.1)
         return None
 
