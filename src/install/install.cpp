@@ -14,6 +14,7 @@
 #include "text/wide_text.h"
 #include "version/version.h"
 #include "windows/file_retry.h"
+#include "windows/folder_listing.h"
 #include "windows/known_folders.h"
 #include "windows/registry.h"
 #include "windows/shortcut.h"
@@ -26,14 +27,15 @@ namespace {
 std::unexpected<InstallError> io_failure(IoError error) { return std::unexpected(InstallError{std::move(error)}); }
 
 // The files that a running program may hold: those of the payload's names, then those of the
-// old manifest's, each once. Every path is the folder joined with one plain name, so equal
-// components are equal texts; names that differ in letter case stay two members.
-std::vector<NativePath> close_list(FileSystemApi& files, const NativePath& folder, const std::vector<PayloadEntry>& entries,
-                                   const std::optional<Manifest>& old_manifest) {
+// old manifest's, each once, where the listing shows a file. Every path is the folder joined
+// with one plain name, so equal components are equal texts; names that differ in letter case
+// stay two members.
+std::vector<NativePath> close_list(const FolderListing& listing, const NativePath& folder,
+                                   const std::vector<PayloadEntry>& entries, const std::optional<Manifest>& old_manifest) {
   std::vector<NativePath> list;
   const auto consider = [&](std::string_view name) {
     NativePath path = join_path(folder, name);
-    if (std::ranges::find(list, path) == list.end() && is_existing_file(files, path)) list.push_back(std::move(path));
+    if (std::ranges::find(list, path) == list.end() && listing.has_file(name)) list.push_back(std::move(path));
   };
   for (const PayloadEntry& entry : entries) consider(entry.name);
   if (old_manifest) {
@@ -68,7 +70,7 @@ std::vector<std::string> entry_names(const std::vector<PayloadEntry>& entries) {
 // and backup name, the manifest and its staging name) at which a folder stands. Renames
 // would carry such a folder around and deletions never remove it, so the install refuses it
 // before anything changes.
-std::optional<NativePath> folder_in_the_way(FileSystemApi& files, const NativePath& folder,
+std::optional<NativePath> folder_in_the_way(const FolderListing& listing, const NativePath& folder,
                                             std::span<const std::string> names) {
   std::vector<std::string> owned;
   for (const std::string& name : names) {
@@ -76,9 +78,7 @@ std::optional<NativePath> folder_in_the_way(FileSystemApi& files, const NativePa
   }
   owned.insert(owned.end(), {std::string(manifest_file_name), staging_name(manifest_file_name)});
   for (const std::string& name : owned) {
-    NativePath path = join_path(folder, name);
-    const auto metadata = files.query_metadata(to_wide(path));
-    if (metadata && metadata->is_directory) return path;
+    if (listing.has_folder(name)) return join_path(folder, name);
   }
   return std::nullopt;
 }
@@ -144,6 +144,7 @@ struct InstallRun {
   const AppInfo& app;
   const Payload& payload;
   NativePath folder;
+  FolderListing listing;  // the folder as it was before the install changed anything
   std::optional<Manifest> old_manifest;
   std::vector<std::string> names;
   std::vector<ManifestEntry> dropped;  // the old entries that the payload does not carry
@@ -168,7 +169,7 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
   }
   const auto staged = stage_payload(run.system.files, run.folder, run.payload, run.system.progress);
   if (!staged) return std::unexpected(staged.error());
-  const auto swapped = swap_in(run.files, run.folder, run.names);
+  const auto swapped = swap_in(run.files, run.folder, run.listing, run.names);
   if (!swapped) {
     discard_staged(run.files, run.folder, run.names);
     return std::unexpected(swapped.error());
@@ -252,16 +253,17 @@ std::expected<void, InstallError> register_installation(InstallRun& run, Lang la
 // then names what is left.
 void clean_up(InstallRun& run, const Manifest& installed) {
   run.system.shell.sh_change_notify(shcne_assocchanged, shcnf_idlist);
-  remove_backups(run.files, run.folder, run.names);
-  const std::vector<ManifestEntry> still_there = remove_stale_files(run.files, run.folder, run.dropped, run.names);
+  remove_backups(run.files, run.folder, run.listing, run.names);
+  const std::vector<ManifestEntry> still_there =
+      remove_stale_files(run.files, run.folder, run.listing, run.dropped, run.names);
   const Manifest final_manifest = manifest_of(run.app.version, run.payload.entries, still_there, run.shortcut_name);
   if (final_manifest != installed) {
     if (!commit_manifest(run.files, run.folder, render_manifest(final_manifest))) {
       run.system.log.note("ignored", "the manifest still names the files that could not be removed");
     }
-  } else {
+  } else if (const std::string staging = staging_name(manifest_file_name); run.listing.has(staging)) {
     // No commit this time, so nothing else removes what an interrupted one left.
-    run.files.delete_if_possible(join_path(run.folder, staging_name(manifest_file_name)));
+    run.files.delete_if_possible(join_path(run.folder, staging));
   }
 }
 
@@ -272,11 +274,6 @@ std::expected<std::optional<Manifest>, UnreadableManifest> read_manifest_patient
   const auto read = files.while_held_elsewhere([&] { return read_manifest(files.files(), folder); });
   if (!read) return std::unexpected(UnreadableManifest{join_path(folder, manifest_file_name), IoError::os(read.error())});
   return *read;
-}
-
-bool is_existing_file(FileSystemApi& files, const NativePath& path) {
-  const auto metadata = files.query_metadata(to_wide(path));
-  return metadata && !metadata->is_directory;
 }
 
 std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang, const AppInfo& app,
@@ -296,7 +293,9 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   if (!texts) return std::unexpected(texts.error());
 
   std::vector<std::string> names = entry_names(entries);
-  if (auto in_the_way = folder_in_the_way(system.files, *folder, names)) {
+  auto listing = FolderListing::of(system.files, *folder);
+  if (!listing) return io_failure(IoError::os(listing.error()));
+  if (auto in_the_way = folder_in_the_way(*listing, *folder, names)) {
     return std::unexpected(InstallError{FolderInTheWay{*in_the_way}});
   }
   FileRetry files(system.files, system.process, system.log, system.progress);
@@ -307,7 +306,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   }
   system.progress.begin(progress_line(lang, app, *old_manifest), payload_bytes(payload), entries.size());
 
-  const std::vector<NativePath> in_use = close_list(system.files, *folder, entries, *old_manifest);
+  const std::vector<NativePath> in_use = close_list(*listing, *folder, entries, *old_manifest);
   if (auto closed = close_running_program(system, ui, lang, in_use); !closed) return std::unexpected(closed.error());
 
   const auto created = create_folder_with_parents(system.files, *folder);
@@ -320,6 +319,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
                  .app = app,
                  .payload = payload,
                  .folder = *folder,
+                 .listing = std::move(*listing),
                  .old_manifest = std::move(*old_manifest),
                  .names = std::move(names),
                  .dropped = std::move(dropped),
