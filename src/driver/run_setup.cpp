@@ -101,6 +101,8 @@ ExitCode run_request(WindowsApi& system, Ui& ui, Lang lang, const Request& reque
         }
       },
       request);
+  // A cancel shows nothing, so the log says where it came from.
+  if (system.progress.cancel_requested()) system.log.note("cancelled", "by the user in the progress window");
   system.process.close_handle(*lock.handle);
   return code;
 }

@@ -61,6 +61,8 @@ bool WindowProgress::pause(ProcessApi& process, std::uint32_t milliseconds) {
 }
 
 void WindowProgress::end() {
+  // Nothing is left to cancel; a cancel honoured before stays.
+  cancellable_ = false;
   if (open_ && !window_.on_screen()) {
     window_.close();
     open_ = false;

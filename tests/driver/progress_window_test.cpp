@@ -156,6 +156,17 @@ INSTANTIATE_TEST_SUITE_P(
                     CancelCase{"UpdateAllStaged", true, [](auto& w) { return staged(w, "uninstall.exe"); }}),
     [](const auto& info) { return info.param.name; });
 
+TEST(ProgressWindow, TheLogSaysThatTheUserCancelled) {
+  const NativePath log_path = u"C:\\Users\\Ann\\setup.log";
+  sim::SimulatedWindows world;
+  world.progress_window.press_cancel_at = 0;
+  EXPECT_EQ(run(world, Install{.quiet = false, .launch = false, .log_path = "C:\\Users\\Ann\\setup.log"},
+                payload_of(release_files("new"))),
+            3);
+  const std::string log = world.files.content(log_path).value_or("");
+  EXPECT_NE(log.find("\r\ncancelled: by the user in the progress window\r\nexit code 3\r\n"), std::string::npos) << log;
+}
+
 TEST(ProgressWindow, ACancelAfterTheFirstReplacementChangesNothing) {
   sim::SimulatedWindows reference;
   sim::SimulatedWindows world;
