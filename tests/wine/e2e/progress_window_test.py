@@ -76,6 +76,7 @@ with e2e.Display() as display:
             geometry = subprocess.run(["xdotool", "getwindowgeometry", window], stdout=subprocess.PIPE,
                                       stderr=subprocess.DEVNULL).stdout.decode()
             print(f"{lang}: progress window {geometry.strip()!r}", flush=True)
+            check("Geometry: 360x98" in geometry, f"{lang}: {geometry!r}, expected 360x98 at 96 dpi")
         code = setup.wait(timeout=60)
         let_go(holder, timer)
         print(f"{lang}: slow reinstall: exit {code}", flush=True)
@@ -104,6 +105,28 @@ with e2e.Display() as display:
     check(e2e.tree(prefix.install_dir()) == before, "Escape: the installation changed")
     check(staged_leftovers() == [], f"Escape: left {staged_leftovers()}")
     check(visible_windows("Tessaro Setup") == [], "Escape: a window is still on screen")
+
+    # At 150 % (144 dots per inch) the window lays itself out at that scale.
+    subprocess.run(["wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                    "/d", "144", "/f"], env=prefix.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    prefix.kill()
+    holder, timer = hold(2.5)
+    setup = prefix.start(args.setup, ["--no-launch"], stdout=subprocess.DEVNULL)
+    window = find_on_screen("Tessaro Setup")
+    check(window is not None, "at 144 dpi: no progress window")
+    if window:
+        time.sleep(0.5)
+        subprocess.run(["import", "-window", "root", os.path.join(args.work, "progress-window-144dpi.png")], check=False)
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", window], stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL).stdout.decode()
+        print(f"at 144 dpi: progress window {geometry.strip()!r}", flush=True)
+        check("Geometry: 540x147" in geometry, f"at 144 dpi: {geometry!r}, expected 540x147 (360x98 at 96 dpi)")
+    code = setup.wait(timeout=60)
+    let_go(holder, timer)
+    check(code == 0, f"at 144 dpi: exit {code}")
+    subprocess.run(["wine", "reg", "delete", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/f"], env=prefix.env,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    prefix.kill()
 
     # A fast reinstall: no window, or one on screen for well under a second.
     setup = prefix.start(args.setup, ["--no-launch"], stdout=subprocess.DEVNULL)
