@@ -25,7 +25,7 @@ class DialogApi {
 
   // MessageBoxW(owner, text, caption, style): the button chosen, or 0 on failure. The owner is
   // the progress window while it is on screen (ProgressWindowApi::on_screen), else none.
-  virtual int message_box(const WideString& text, const WideString& caption, std::uint32_t style) = 0;
+  [[nodiscard]] virtual int message_box(const WideString& text, const WideString& caption, std::uint32_t style) = 0;
 };
 
 }  // namespace tessaro

@@ -107,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Runs, CallBudget,
                                          BudgetCase{"reinstall", reinstall, 7},
                                          BudgetCase{"update", update, 7.25},
                                          BudgetCase{"uninstall", uninstall, 1}),
-                         [](const auto& info) {
-                           std::string name = info.param.run;
+                         [](const auto& test) {
+                           std::string name = test.param.run;
                            std::erase(name, ' ');
                            return name;
                          });

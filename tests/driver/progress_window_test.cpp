@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CancelCase{"UpdateAtOnce", true, [](auto&) { return true; }},
                     CancelCase{"UpdateWhileStaging", true, [](auto& w) { return staged(w, "THIRD-PARTY-NOTICES.txt"); }},
                     CancelCase{"UpdateAllStaged", true, [](auto& w) { return staged(w, "uninstall.exe"); }}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST(ProgressWindow, TheLogSaysThatTheUserCancelled) {
   const NativePath log_path = u"C:\\Users\\Ann\\setup.log";
@@ -164,7 +164,8 @@ TEST(ProgressWindow, TheLogSaysThatTheUserCancelled) {
                 payload_of(release_files("new"))),
             3);
   const std::string log = world.files.content(log_path).value_or("");
-  EXPECT_NE(log.find("\r\ncancelled: by the user in the progress window\r\nexit code 3\r\n"), std::string::npos) << log;
+  // The last two lines, each after its time.
+  EXPECT_TRUE(log.ends_with(" cancelled: by the user in the progress window\r\n     0 exit code 3\r\n")) << log;
 }
 
 TEST(ProgressWindow, ACancelAfterTheFirstReplacementChangesNothing) {
