@@ -9,6 +9,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 failures = []
@@ -115,6 +116,22 @@ class Prefix:
                 name = "" if match.group(1) == "(Default)" else match.group(1)
                 values[name] = (match.group(2), match.group(3))
         return values
+
+
+class Hold:
+    """hold-file.exe holding a file without sharing, from now until `seconds` have passed."""
+
+    def __init__(self, prefix, hold_file, path, seconds):
+        self.holder = prefix.start(hold_file, [path], stdin=subprocess.PIPE)
+        line = self.holder.stdout.readline()
+        check(line.strip() == b"held", f"hold-file.exe {path}: said {line!r}")
+        self.timer = threading.Timer(seconds, self.holder.stdin.close)
+        self.timer.start()
+
+    def released(self):
+        """Waits until it has let go."""
+        self.timer.join()
+        self.holder.wait(timeout=60)
 
 
 def lnkinfo(path):

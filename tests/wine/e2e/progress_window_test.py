@@ -6,7 +6,6 @@ install ends with no window, or one on screen for well under a second."""
 
 import os
 import subprocess
-import threading
 import time
 
 import e2e
@@ -19,19 +18,16 @@ held_name = setup_args.payload_entries(args.payload_dir)[0][1]  # the first name
 
 
 def hold(seconds):
-    """hold-file.exe holds the first installed file without sharing for `seconds`."""
-    holder = prefix.start(args.hold_file, [f"{prefix.install_dir_win()}\\{held_name}"], stdin=subprocess.PIPE)
-    line = holder.stdout.readline()
-    check(line.strip() == b"held", f"hold-file.exe said {line!r}")
-    timer = threading.Timer(seconds, holder.stdin.close)
-    timer.start()
-    return holder, timer
+    """The first installed file held without sharing for `seconds`."""
+    return e2e.Hold(prefix, args.hold_file, f"{prefix.install_dir_win()}\\{held_name}", seconds)
 
 
-def let_go(holder, timer):
-    timer.cancel()
-    holder.stdin.close()
-    holder.wait(timeout=60)
+def screenshot(window, name):
+    """The screen once the window has painted itself, in the work folder; the window's geometry."""
+    time.sleep(0.5)
+    subprocess.run(["import", "-window", "root", os.path.join(args.work, name)], check=False)
+    return subprocess.run(["xdotool", "getwindowgeometry", window], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL).stdout.decode()
 
 
 def visible_windows(caption):
@@ -65,20 +61,17 @@ with e2e.Display() as display:
     for lang, caption, shot in (("en_US.UTF-8", "Tessaro Setup", "progress-window.png"),
                                 ("de_DE.UTF-8", "Tessaro einrichten", "progress-window-german.png")):
         # A reinstall that waits for a held file shows the window while it waits.
-        holder, timer = hold(2.5)
+        held = hold(2.5)
         setup = prefix.start(args.setup, ["--no-launch"], env={"LANG": lang, "LC_ALL": lang},
                              stdout=subprocess.DEVNULL)
         window = find_on_screen(caption)
         check(window is not None, f"{lang}: no window captioned {caption!r} during a slow reinstall")
         if window:
-            time.sleep(0.5)  # let it paint itself
-            subprocess.run(["import", "-window", "root", os.path.join(args.work, shot)], check=False)
-            geometry = subprocess.run(["xdotool", "getwindowgeometry", window], stdout=subprocess.PIPE,
-                                      stderr=subprocess.DEVNULL).stdout.decode()
+            geometry = screenshot(window, shot)
             print(f"{lang}: progress window {geometry.strip()!r}", flush=True)
             check("Geometry: 360x98" in geometry, f"{lang}: {geometry!r}, expected 360x98 at 96 dpi")
         code = setup.wait(timeout=60)
-        let_go(holder, timer)
+        held.released()
         print(f"{lang}: slow reinstall: exit {code}", flush=True)
         check(code == 0, f"{lang}: slow reinstall: exit {code}")
         check(display.wait_gone(window) if window else True, f"{lang}: the window stayed after the run")
@@ -86,7 +79,7 @@ with e2e.Display() as display:
 
     # Escape while the held file is waited for: the run is cancelled before anything changed.
     before = e2e.tree(prefix.install_dir())
-    holder, timer = hold(3.5)
+    held = hold(3.5)
     setup = prefix.start(args.setup, ["--no-launch"], stdout=subprocess.DEVNULL)
     window = find_on_screen("Tessaro Setup")
     check(window is not None, "Escape: no progress window")
@@ -99,7 +92,7 @@ with e2e.Display() as display:
         setup.kill()
         code = None
     ended = time.time() - started
-    let_go(holder, timer)
+    held.released()
     print(f"Escape: exit {code} {ended:.2f} s after the key", flush=True)
     check(code == 3, f"Escape: exit {code}, expected 3")
     check(e2e.tree(prefix.install_dir()) == before, "Escape: the installation changed")
@@ -110,19 +103,16 @@ with e2e.Display() as display:
     subprocess.run(["wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
                     "/d", "144", "/f"], env=prefix.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     prefix.kill()
-    holder, timer = hold(2.5)
+    held = hold(2.5)
     setup = prefix.start(args.setup, ["--no-launch"], stdout=subprocess.DEVNULL)
     window = find_on_screen("Tessaro Setup")
     check(window is not None, "at 144 dpi: no progress window")
     if window:
-        time.sleep(0.5)
-        subprocess.run(["import", "-window", "root", os.path.join(args.work, "progress-window-144dpi.png")], check=False)
-        geometry = subprocess.run(["xdotool", "getwindowgeometry", window], stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL).stdout.decode()
+        geometry = screenshot(window, "progress-window-144dpi.png")
         print(f"at 144 dpi: progress window {geometry.strip()!r}", flush=True)
         check("Geometry: 540x147" in geometry, f"at 144 dpi: {geometry!r}, expected 540x147 (360x98 at 96 dpi)")
     code = setup.wait(timeout=60)
-    let_go(holder, timer)
+    held.released()
     check(code == 0, f"at 144 dpi: exit {code}")
     subprocess.run(["wine", "reg", "delete", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/f"], env=prefix.env,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
