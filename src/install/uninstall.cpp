@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "install/entry_folders.h"
 #include "install/file_swap.h"
 #include "install/install.h"
 #include "manifest/manifest.h"
@@ -105,6 +106,23 @@ Step remove_files(FileRetry& files, const NativePath& folder, const NativePath& 
   return {};
 }
 
+// The installation's folders, deepest first, once their files are gone. A folder that still
+// holds something is the user's to keep, with the folders around it; any other refusal ends
+// the run before the manifest goes, so that a later run can finish the job.
+Step remove_folders(FileRetry& files, const NativePath& folder, const Manifest& manifest) {
+  for (const std::string& own : deepest_first(manifest.folders)) {
+    const NativePath path = join_path(folder, own);
+    const auto removed = files.remove_folder(path);
+    if (removed || is_not_found(removed.error())) continue;
+    if (removed.error() == win32_error::dir_not_empty) {
+      files.log().note("kept", from_wide_lossy(path) + " holds files that are not the installation's");
+      continue;
+    }
+    return io_failure(IoError::os(removed.error()));
+  }
+  return {};
+}
+
 Step remove_shortcut(WindowsApi& system, const Manifest& manifest) {
   if (!manifest.shortcut) return {};
   auto programs = existing_known_folder_path(system.shell, known_folder::programs);
@@ -147,6 +165,7 @@ Step remove_uninstall_entry(RegistryApi& registry, const NativePath& folder) {
 Step remove_installation(WindowsApi& system, FileRetry& files, const NativePath& folder, const NativePath& self_path,
                          const Manifest& manifest) {
   if (auto removed = remove_files(files, folder, self_path, manifest); !removed) return removed;
+  if (auto removed = remove_folders(files, folder, manifest); !removed) return removed;
   if (auto removed = remove_shortcut(system, manifest); !removed) return removed;
   if (auto removed = remove_url_protocol(system.registry, folder, manifest); !removed) return removed;
   if (auto removed = remove_uninstall_entry(system.registry, folder); !removed) return removed;
