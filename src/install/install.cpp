@@ -210,9 +210,10 @@ std::expected<void, InstallError> make_folders(InstallRun& run) {
 }
 
 // Staging, the swap and the manifest that records it, as one transaction: when it fails, the
-// old files are back and the manifest names them. Before the swap the manifest is made to name
-// the old and the new entries under the old version, so that whatever a crash leaves of ours
-// is named by it or carries a staging or backup suffix; an installation without a version
+// old files are back and the manifest names them. Before the first folder is made and the first
+// file staged, the manifest is made to name the old and the new entries and the folders to be
+// made, under the old version, so that whatever a crash leaves of ours is named by it or
+// carries a staging or backup suffix; an installation without a version
 // (the first) gets an empty version, which gates nothing. After the swap it names the new
 // version. Returns the total size and the manifest on disk.
 std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(InstallRun& run) {

@@ -107,14 +107,15 @@ Step remove_files(FileRetry& files, const NativePath& folder, const NativePath& 
 }
 
 // The installation's folders, deepest first, once their files are gone. A folder that still
-// holds something is the user's to keep, with the folders around it; any other refusal ends
-// the run before the manifest goes, so that a later run can finish the job.
+// holds something is the user's to keep, with the folders around it, and so is a file that
+// took a folder's name; any other refusal ends the run before the manifest goes, so that a
+// later run can finish the job.
 Step remove_folders(FileRetry& files, const NativePath& folder, const Manifest& manifest) {
   for (const std::string& own : deepest_first(manifest.folders)) {
     const NativePath path = join_path(folder, own);
     const auto removed = files.remove_folder(path);
     if (removed || is_not_found(removed.error())) continue;
-    if (removed.error() == win32_error::dir_not_empty) {
+    if (removed.error() == win32_error::dir_not_empty || removed.error() == win32_error::directory) {
       files.log().note("kept", from_wide_lossy(path) + " holds files that are not the installation's");
       continue;
     }

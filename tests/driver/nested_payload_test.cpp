@@ -144,6 +144,17 @@ TEST(NestedPayload, UninstallKeepsAFileOfTheUsersWithTheFoldersAroundItAndSuccee
   EXPECT_EQ(stderr_lines(world).size(), 1u);
 }
 
+// The user replaced one of our folders by a file of that name: it is not ours to delete.
+TEST(NestedPayload, UninstallKeepsAFileWhereOurFolderWas) {
+  sim::SimulatedWindows world;
+  ASSERT_EQ(quiet_install(world, nested_release_files("new")), 0);
+  ASSERT_TRUE(world.files.delete_file(to_wide(installed("themes\\dark.css"))));
+  ASSERT_TRUE(world.files.remove_directory(to_wide(installed("themes"))));
+  world.files.add_file(installed("themes"), "mine");
+  ASSERT_EQ(quiet_uninstall(world), 0) << world.process.standard_error();
+  EXPECT_EQ(tree(world), std::vector<std::string>{"themes=mine"});
+}
+
 // A folder the user made before the first install holds our files but is not ours: the
 // manifest does not name it, and the uninstall leaves it with what the user put there.
 TEST(NestedPayload, AFolderThatWasThereBeforeIsNotOurs) {
