@@ -1,5 +1,6 @@
 #include "posix_file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -35,6 +36,14 @@ Win32Code last_error() {
     case EBADF: return win32_error::invalid_handle;
     default: return win32_error::write_fault;
   }
+}
+
+// The attributes of a name as Windows reports them, the link itself for a symbolic link.
+std::uint32_t attributes_of(const struct stat& status) {
+  std::uint32_t attributes = S_ISDIR(status.st_mode) ? file_attribute::directory : 0;
+  if (S_ISLNK(status.st_mode)) attributes |= file_attribute::reparse_point;
+  if ((status.st_mode & S_IWUSR) == 0) attributes |= file_attribute::read_only;
+  return attributes == 0 ? file_attribute::normal : attributes;
 }
 
 int descriptor(FileHandle file) { return static_cast<int>(static_cast<std::uintptr_t>(file)); }
@@ -88,10 +97,8 @@ Win32Result<> PosixFileSystem::move_file(const WideString& from, const WideStrin
 // A file without write permission for its owner reads as read-only.
 Win32Result<std::uint32_t> PosixFileSystem::get_file_attributes(const WideString& path) {
   struct stat status{};
-  if (::stat(posix_path(path).c_str(), &status) != 0) return std::unexpected(last_error());
-  std::uint32_t attributes = S_ISDIR(status.st_mode) ? file_attribute::directory : 0;
-  if ((status.st_mode & S_IWUSR) == 0) attributes |= file_attribute::read_only;
-  return attributes == 0 ? file_attribute::normal : attributes;
+  if (::lstat(posix_path(path).c_str(), &status) != 0) return std::unexpected(last_error());
+  return attributes_of(status);
 }
 
 Win32Result<> PosixFileSystem::set_file_attributes(const WideString& path, std::uint32_t attributes) {
@@ -114,6 +121,22 @@ Win32Result<> PosixFileSystem::create_directory(const WideString& path) {
 
 Win32Result<> PosixFileSystem::remove_directory(const WideString& path) {
   return done(::rmdir(posix_path(path).c_str()));
+}
+
+Win32Result<std::vector<FolderEntry>> PosixFileSystem::list_folder(const WideString& folder) {
+  const std::string path = posix_path(folder);
+  DIR* directory = ::opendir(path.c_str());
+  if (directory == nullptr) return std::unexpected(errno == ENOENT ? win32_error::path_not_found : last_error());
+  std::vector<FolderEntry> entries;
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    struct stat status{};
+    if (::fstatat(::dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    entries.push_back({native_path(name), attributes_of(status)});
+  }
+  ::closedir(directory);
+  return entries;
 }
 
 Win32Result<NativePath> PosixFileSystem::final_path_name(const WideString& path) {

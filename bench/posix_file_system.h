@@ -22,6 +22,7 @@ class PosixFileSystem final : public FileSystemApi {
   Win32Result<FileMetadata> query_metadata(const WideString& path) override;
   Win32Result<> create_directory(const WideString& path) override;
   Win32Result<> remove_directory(const WideString& path) override;
+  Win32Result<std::vector<FolderEntry>> list_folder(const WideString& folder) override;
   Win32Result<NativePath> final_path_name(const WideString& path) override;
 };
 

@@ -8,29 +8,38 @@
 
 namespace tessaro {
 
-std::expected<FolderSurvey, InstallError> survey_folders(FileSystemApi& files, const NativePath& folder,
-                                                         std::span<const std::string> entry_paths) {
-  FolderSurvey survey;
-  for (const std::string& path : entry_paths) {
+std::vector<std::string> folders_of(std::span<const std::string> paths) {
+  std::vector<std::string> folders;
+  for (const std::string& path : paths) {
     for (const std::string_view enclosing : enclosing_folders(path)) {
-      if (contains_path(survey.needed, enclosing)) continue;
-      survey.needed.emplace_back(enclosing);
-      const auto parents = enclosing_folders(enclosing);
-      const bool parent_missing = std::ranges::any_of(parents, [&](std::string_view p) { return contains_path(survey.missing, p); });
-      if (parent_missing) {
-        survey.missing.emplace_back(enclosing);
-        continue;
-      }
-      const NativePath place = join_path(folder, enclosing);
-      const auto metadata = files.query_metadata(to_wide(place));
-      if (metadata && metadata->is_directory) continue;
-      if (!metadata && is_not_found(metadata.error())) {
-        survey.missing.emplace_back(enclosing);
-        continue;
-      }
-      // What stands there is not known; the install does not guess.
-      if (!metadata) return std::unexpected(InstallError{IoError::os(metadata.error())});
-      return std::unexpected(InstallError{NotAFolder{place}});
+      if (!contains_path(folders, enclosing)) folders.emplace_back(enclosing);
+    }
+  }
+  return folders;
+}
+
+std::vector<std::string> folders_of(const Manifest& manifest) {
+  std::vector<std::string> paths = manifest.folders;
+  for (const ManifestEntry& entry : manifest.entries) paths.push_back(entry.name);
+  // A named folder is also a path that lies in its parents.
+  std::vector<std::string> folders = folders_of(paths);
+  for (const std::string& named : manifest.folders) {
+    if (!contains_path(folders, named)) folders.push_back(named);
+  }
+  std::ranges::stable_sort(folders, std::less{}, [](const std::string& f) { return path_depth(f); });
+  return folders;
+}
+
+std::expected<FolderSurvey, InstallError> survey_folders(const FolderListing& listing, const NativePath& folder,
+                                                         std::span<const std::string> entry_paths) {
+  FolderSurvey survey{folders_of(entry_paths), {}};
+  for (const std::string& needed : survey.needed) {
+    // Outermost first: a folder below a missing one is not listed, and is missing too.
+    const auto attributes = listing.attributes(needed);
+    if (!attributes) {
+      survey.missing.push_back(needed);
+    } else if ((*attributes & file_attribute::directory) == 0) {
+      return std::unexpected(InstallError{NotAFolder{join_path(folder, needed)}});
     }
   }
   return survey;

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "errors/errors.h"
+#include "manifest/manifest.h"
 #include "system/file_system_api.h"
 #include "system/wide_string.h"
 #include "windows/file_retry.h"
+#include "windows/folder_listing.h"
 
 namespace tessaro {
 
@@ -23,10 +25,17 @@ struct FolderSurvey {
   std::vector<std::string> missing;
 };
 
-// Looks at every folder that the entry paths lie in, outermost first. Below a missing folder
-// nothing is asked: it is missing too. Anything but a folder at one of them is NotAFolder
-// naming it; a name that cannot be queried is the system's error.
-std::expected<FolderSurvey, InstallError> survey_folders(FileSystemApi& files, const NativePath& folder,
+// Every folder that the paths lie in, outermost first, each once (ignoring ASCII letter case),
+// spelled as the first path in it spells it.
+std::vector<std::string> folders_of(std::span<const std::string> paths);
+
+// The folders that a manifest's entries lie in and those it names, outermost first: the ones a
+// listing of the install folder has to take in to know what the installation left.
+std::vector<std::string> folders_of(const Manifest& manifest);
+
+// What the listing of the install folder and of the folders the entry paths lie in shows at
+// each of those folders. Anything but a folder at one of them is NotAFolder naming it.
+std::expected<FolderSurvey, InstallError> survey_folders(const FolderListing& listing, const NativePath& folder,
                                                          std::span<const std::string> entry_paths);
 
 // Creates the folders, outermost first, adding each one this call made to `made`; a folder that

@@ -15,6 +15,7 @@
 #include "text/wide_text.h"
 #include "version/version.h"
 #include "windows/file_retry.h"
+#include "windows/folder_listing.h"
 #include "windows/known_folders.h"
 #include "windows/registry.h"
 #include "windows/shortcut.h"
@@ -27,14 +28,15 @@ namespace {
 std::unexpected<InstallError> io_failure(IoError error) { return std::unexpected(InstallError{std::move(error)}); }
 
 // The files that a running program may hold: those of the payload's names, then those of the
-// old manifest's, each once. Every path is the folder joined with one plain name, so equal
-// components are equal texts; names that differ in letter case stay two members.
-std::vector<NativePath> close_list(FileSystemApi& files, const NativePath& folder, const std::vector<PayloadEntry>& entries,
-                                   const std::optional<Manifest>& old_manifest) {
+// old manifest's, each once, where the listing shows a file. Every path is the folder joined
+// with one plain name, so equal components are equal texts; names that differ in letter case
+// stay two members.
+std::vector<NativePath> close_list(const FolderListing& listing, const NativePath& folder,
+                                   const std::vector<PayloadEntry>& entries, const std::optional<Manifest>& old_manifest) {
   std::vector<NativePath> list;
   const auto consider = [&](std::string_view name) {
     NativePath path = join_path(folder, name);
-    if (std::ranges::find(list, path) == list.end() && is_existing_file(files, path)) list.push_back(std::move(path));
+    if (std::ranges::find(list, path) == list.end() && listing.has_file(name)) list.push_back(std::move(path));
   };
   for (const PayloadEntry& entry : entries) consider(entry.name);
   if (old_manifest) {
@@ -69,7 +71,7 @@ std::vector<std::string> entry_names(const std::vector<PayloadEntry>& entries) {
 // and backup name, the manifest and its staging name) at which a folder stands. Renames
 // would carry such a folder around and deletions never remove it, so the install refuses it
 // before anything changes.
-std::optional<NativePath> folder_in_the_way(FileSystemApi& files, const NativePath& folder,
+std::optional<NativePath> folder_in_the_way(const FolderListing& listing, const NativePath& folder,
                                             std::span<const std::string> names) {
   std::vector<std::string> owned;
   for (const std::string& name : names) {
@@ -77,9 +79,7 @@ std::optional<NativePath> folder_in_the_way(FileSystemApi& files, const NativePa
   }
   owned.insert(owned.end(), {std::string(manifest_file_name), staging_name(manifest_file_name)});
   for (const std::string& name : owned) {
-    NativePath path = join_path(folder, name);
-    const auto metadata = files.query_metadata(to_wide(path));
-    if (metadata && metadata->is_directory) return path;
+    if (listing.has_folder(name)) return join_path(folder, name);
   }
   return std::nullopt;
 }
@@ -156,6 +156,7 @@ struct InstallRun {
   const AppInfo& app;
   const Payload& payload;
   NativePath folder;
+  FolderListing listing;  // the folder as it was before the install changed anything
   std::optional<Manifest> old_manifest;
   std::vector<std::string> names;
   std::vector<ManifestEntry> dropped;  // the old entries that the payload does not carry
@@ -230,7 +231,7 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
   if (auto made = make_folders(run); !made) return std::unexpected(made.error());
   const auto staged = stage_payload(run.system.files, run.folder, run.payload);
   if (!staged) return std::unexpected(staged.error());
-  const auto swapped = swap_in(run.files, run.folder, run.names);
+  const auto swapped = swap_in(run.files, run.folder, run.listing, run.names);
   if (!swapped) {
     discard_staged(run.files, run.folder, run.names);
     return std::unexpected(swapped.error());
@@ -303,8 +304,9 @@ std::expected<void, InstallError> register_installation(InstallRun& run, Lang la
 // then names what is left.
 void clean_up(InstallRun& run, const Manifest& installed) {
   run.system.shell.sh_change_notify(shcne_assocchanged, shcnf_idlist);
-  remove_backups(run.files, run.folder, run.names);
-  const std::vector<ManifestEntry> still_there = remove_stale_files(run.files, run.folder, run.dropped, run.names);
+  remove_backups(run.files, run.folder, run.listing, run.names);
+  const std::vector<ManifestEntry> still_there =
+      remove_stale_files(run.files, run.folder, run.listing, run.dropped, run.names);
   const std::vector<std::string> kept = remove_empty_folders(run.files, run.folder, run.unneeded_folders());
   std::erase_if(run.own_folders, [&](const std::string& own) {
     return !contains_path(run.folders.needed, own) && !contains_path(kept, own);
@@ -315,9 +317,9 @@ void clean_up(InstallRun& run, const Manifest& installed) {
     if (!commit_manifest(run.files, run.folder, render_manifest(final_manifest))) {
       run.system.log.note("ignored", "the manifest still names the files that could not be removed");
     }
-  } else {
+  } else if (const std::string staging = staging_name(manifest_file_name); run.listing.has(staging)) {
     // No commit this time, so nothing else removes what an interrupted one left.
-    run.files.delete_if_possible(join_path(run.folder, staging_name(manifest_file_name)));
+    run.files.delete_if_possible(join_path(run.folder, staging));
   }
 }
 
@@ -328,11 +330,6 @@ std::expected<std::optional<Manifest>, UnreadableManifest> read_manifest_patient
   const auto read = files.while_held_elsewhere([&] { return read_manifest(files.files(), folder); });
   if (!read) return std::unexpected(UnreadableManifest{join_path(folder, manifest_file_name), IoError::os(read.error())});
   return *read;
-}
-
-bool is_existing_file(FileSystemApi& files, const NativePath& path) {
-  const auto metadata = files.query_metadata(to_wide(path));
-  return metadata && !metadata->is_directory;
 }
 
 std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang, const AppInfo& app,
@@ -352,9 +349,14 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   if (!texts) return std::unexpected(texts.error());
 
   std::vector<std::string> names = entry_names(entries);
-  auto folders = survey_folders(system.files, *folder, names);
+  auto listing = FolderListing::of(system.files, *folder);
+  if (!listing) return io_failure(IoError::os(listing.error()));
+  if (auto listed = listing->add_folders(system.files, *folder, folders_of(names)); !listed) {
+    return io_failure(IoError::os(listed.error()));
+  }
+  auto folders = survey_folders(*listing, *folder, names);
   if (!folders) return std::unexpected(folders.error());
-  if (auto in_the_way = folder_in_the_way(system.files, *folder, names)) {
+  if (auto in_the_way = folder_in_the_way(*listing, *folder, names)) {
     return std::unexpected(InstallError{FolderInTheWay{*in_the_way}});
   }
   FileRetry files(system.files, system.process, system.log);
@@ -363,8 +365,13 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   if (*old_manifest && is_newer_installed((*old_manifest)->version, app.version)) {
     return std::unexpected(InstallError{NewerInstalled{(*old_manifest)->version}});
   }
+  if (*old_manifest) {
+    if (auto listed = listing->add_folders(system.files, *folder, folders_of(**old_manifest)); !listed) {
+      return io_failure(IoError::os(listed.error()));
+    }
+  }
 
-  const std::vector<NativePath> in_use = close_list(system.files, *folder, entries, *old_manifest);
+  const std::vector<NativePath> in_use = close_list(*listing, *folder, entries, *old_manifest);
   if (auto closed = close_running_program(system, ui, lang, in_use); !closed) return std::unexpected(closed.error());
 
   const auto created = create_folder_with_parents(system.files, *folder);
@@ -378,6 +385,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
                  .app = app,
                  .payload = payload,
                  .folder = *folder,
+                 .listing = std::move(*listing),
                  .old_manifest = std::move(*old_manifest),
                  .names = std::move(names),
                  .dropped = std::move(dropped),

@@ -17,6 +17,7 @@
 #include "text/native_path.h"
 #include "text/wide_text.h"
 #include "windows/file_retry.h"
+#include "windows/folder_listing.h"
 #include "windows/known_folders.h"
 #include "windows/registry.h"
 #include "windows/remove_file_if_present.h"
@@ -65,13 +66,13 @@ Step check_origin(WindowsApi& system, const NativePath& folder, const NativePath
 
 // The program files, and their backup names: a running program can be renamed, and an
 // interrupted update leaves it running from its backup name.
-Step close_program(WindowsApi& system, Ui& ui, Lang lang, const NativePath& folder, const Manifest& manifest) {
+Step close_program(WindowsApi& system, Ui& ui, Lang lang, const NativePath& folder, const FolderListing& listing,
+                   const Manifest& manifest) {
   std::vector<NativePath> in_use;
   for (const ManifestEntry& entry : manifest.entries) {
     if (entry.role == EntryRole::Uninstaller) continue;
     for (const std::string& name : {entry.name, backup_name(entry.name)}) {
-      NativePath path = join_path(folder, name);
-      if (is_existing_file(system.files, path)) in_use.push_back(std::move(path));
+      if (listing.has_file(name)) in_use.push_back(join_path(folder, name));
     }
   }
   if (auto closed = close_running_program(system, ui, lang, in_use); !closed) {
@@ -93,12 +94,15 @@ Step remove_owned(FileRetry& files, const NativePath& path) {
 }
 
 // Each entry's file with the staging and backup names that an interrupted install may have
-// left; the running uninstaller itself stays until it moves away.
-Step remove_files(FileRetry& files, const NativePath& folder, const NativePath& self_path, const Manifest& manifest) {
+// left, where the listing shows them; the running uninstaller itself stays until it moves away.
+Step remove_files(FileRetry& files, const NativePath& folder, const FolderListing& listing, const NativePath& self_path,
+                  const Manifest& manifest) {
   for (const ManifestEntry& entry : manifest.entries) {
     for (const std::string& leftover : {staging_name(entry.name), backup_name(entry.name)}) {
+      if (!listing.has(leftover)) continue;
       if (auto removed = remove_owned(files, join_path(folder, leftover)); !removed) return removed;
     }
+    if (!listing.has(entry.name)) continue;
     const NativePath path = join_path(folder, entry.name);
     if (entry.role == EntryRole::Uninstaller && same_path(files.files(), path, self_path)) continue;
     if (auto removed = remove_owned(files, path); !removed) return removed;
@@ -163,9 +167,9 @@ Step remove_uninstall_entry(RegistryApi& registry, const NativePath& folder) {
   return {};
 }
 
-Step remove_installation(WindowsApi& system, FileRetry& files, const NativePath& folder, const NativePath& self_path,
-                         const Manifest& manifest) {
-  if (auto removed = remove_files(files, folder, self_path, manifest); !removed) return removed;
+Step remove_installation(WindowsApi& system, FileRetry& files, const NativePath& folder, const FolderListing& listing,
+                         const NativePath& self_path, const Manifest& manifest) {
+  if (auto removed = remove_files(files, folder, listing, self_path, manifest); !removed) return removed;
   if (auto removed = remove_folders(files, folder, manifest); !removed) return removed;
   if (auto removed = remove_shortcut(system, manifest); !removed) return removed;
   if (auto removed = remove_url_protocol(system.registry, folder, manifest); !removed) return removed;
@@ -173,8 +177,8 @@ Step remove_installation(WindowsApi& system, FileRetry& files, const NativePath&
   system.shell.sh_change_notify(shcne_assocchanged, shcnf_idlist);
   // The manifest goes last, so that a run that stopped early can be started again; a commit
   // that an install did not finish may have left its staging file.
-  if (auto removed = remove_owned(files, join_path(folder, staging_name(manifest_file_name))); !removed) {
-    return removed;
+  if (const std::string staging = staging_name(manifest_file_name); listing.has(staging)) {
+    if (auto removed = remove_owned(files, join_path(folder, staging)); !removed) return removed;
   }
   return remove_owned(files, join_path(folder, manifest_file_name));
 }
@@ -218,8 +222,15 @@ std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, Lang l
   if (!ui.confirm(message(lang, "installer.uninstall_confirm", {{"path", user_data}}))) {
     return std::unexpected(UninstallError{Cancelled{}});
   }
-  if (auto closed = close_program(system, ui, lang, self.folder, *manifest); !closed) return closed;
-  if (auto removed = remove_installation(system, files, self.folder, self.path, *manifest); !removed) return removed;
+  auto listing = FolderListing::of(system.files, self.folder);
+  if (!listing) return io_failure(IoError::os(listing.error()));
+  if (auto listed = listing->add_folders(system.files, self.folder, folders_of(*manifest)); !listed) {
+    return io_failure(IoError::os(listed.error()));
+  }
+  if (auto closed = close_program(system, ui, lang, self.folder, *listing, *manifest); !closed) return closed;
+  if (auto removed = remove_installation(system, files, self.folder, *listing, self.path, *manifest); !removed) {
+    return removed;
+  }
   // Removing the folder only succeeds when it is empty: files the manifest does not name stay,
   // and so does a folder that still holds the uninstaller.
   if (move_self_away(system, files, self.path, temp) && !system.files.remove_directory(to_wide(self.folder))) {

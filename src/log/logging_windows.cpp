@@ -193,6 +193,10 @@ Win32Result<> LoggingFileSystem::move_file(const WideString& from, const WideStr
   return change_logged(log_, inner_.move_file(from, to), "move " + text(from) + " to " + text(to));
 }
 
+Win32Result<std::vector<FolderEntry>> LoggingFileSystem::list_folder(const WideString& folder) {
+  return failure_logged(log_, inner_.list_folder(folder), "list the folder " + text(folder));
+}
+
 Win32Result<FileMetadata> LoggingFileSystem::query_metadata(const WideString& path) {
   return failure_logged(log_, inner_.query_metadata(path), "look at " + text(path));
 }

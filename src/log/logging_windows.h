@@ -30,6 +30,7 @@ class LoggingFileSystem final : public FileSystemApi {
   Win32Result<> set_file_attributes(const WideString& path, std::uint32_t attributes) override;
   Win32Result<> create_directory(const WideString& path) override;
   Win32Result<> remove_directory(const WideString& path) override;
+  Win32Result<std::vector<FolderEntry>> list_folder(const WideString& folder) override;
   Win32Result<NativePath> final_path_name(const WideString& path) override;
 
  private:

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "system/wide_string.h"
 #include "system/win32_types.h"
@@ -33,11 +34,19 @@ inline constexpr std::uint32_t hidden = 0x2;
 inline constexpr std::uint32_t system = 0x4;
 inline constexpr std::uint32_t directory = 0x10;
 inline constexpr std::uint32_t normal = 0x80;  // no other attribute; only ever given alone
+inline constexpr std::uint32_t reparse_point = 0x400;  // a symbolic link, junction or mount point
 }  // namespace file_attribute
 
 struct FileMetadata {
   bool is_directory = false;
   friend bool operator==(const FileMetadata&, const FileMetadata&) = default;
+};
+
+// One name of a folder listing, with the attributes of the name itself: a link is not followed.
+struct FolderEntry {
+  NativePath name;  // as stored, without the folder
+  std::uint32_t attributes = 0;
+  friend bool operator==(const FolderEntry&, const FolderEntry&) = default;
 };
 
 class FileSystemApi {
@@ -73,6 +82,11 @@ class FileSystemApi {
   virtual Win32Result<> create_directory(const WideString& path) = 0;
   // RemoveDirectoryW.
   virtual Win32Result<> remove_directory(const WideString& path) = 0;
+  // FindFirstFileExW(folder + "\\*", basic information, large fetch) and FindNextFileW to the
+  // end, then FindClose: every name directly inside the folder except "." and "..", in the
+  // system's order. A folder without any entry gives an empty list; a missing folder the error
+  // of the first call (ERROR_PATH_NOT_FOUND).
+  virtual Win32Result<std::vector<FolderEntry>> list_folder(const WideString& folder) = 0;
   // Opens the object and asks GetFinalPathNameByHandleW for its canonical path.
   virtual Win32Result<NativePath> final_path_name(const WideString& path) = 0;
 };

@@ -57,16 +57,6 @@ const std::string users_notes_text = "the user's own notes";
 
 std::string path_of(std::string_view name) { return folder_text + "\\" + std::string(name); }
 
-int quiet_install(sim::SimulatedWindows& world, const std::vector<PayloadFile>& files) {
-  world.process.module_path = setup_path;
-  return run(world, Install{.quiet = true, .launch = false}, payload_of(files));
-}
-
-int quiet_uninstall(sim::SimulatedWindows& world) {
-  world.process.module_path = installed("uninstall.exe");
-  return run(world, tessaro::Uninstall{.quiet = true}, Bytes{});
-}
-
 std::map<std::string, std::string> contents(const std::vector<PayloadFile>& files) {
   std::map<std::string, std::string> map;
   for (const PayloadFile& f : files) map[f.name] = f.content;

@@ -39,16 +39,6 @@ std::string manifest(const sim::SimulatedWindows& world) {
   return world.files.content(installed("tessaro-install.txt")).value_or("<none>");
 }
 
-int quiet_install(sim::SimulatedWindows& world, const std::vector<PayloadFile>& files) {
-  world.process.module_path = setup_path;
-  return run(world, Install{.quiet = true, .launch = false}, payload_of(files));
-}
-
-int quiet_uninstall(sim::SimulatedWindows& world) {
-  world.process.module_path = installed("uninstall.exe");
-  return run(world, tessaro::Uninstall{.quiet = true}, Bytes{});
-}
-
 const std::vector<std::string> new_tree{
     "locales\\",
     "locales\\en.pak=locales/en.pak new",

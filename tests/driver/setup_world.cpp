@@ -73,6 +73,16 @@ int run(sim::SimulatedWindows& world, const Request& request, const Bytes& paylo
   return static_cast<int>(run_setup(world.api(), request, payload));
 }
 
+int quiet_install(sim::SimulatedWindows& world, const std::vector<PayloadFile>& files) {
+  world.process.module_path = setup_path;
+  return run(world, Install{.quiet = true, .launch = false}, payload_of(files));
+}
+
+int quiet_uninstall(sim::SimulatedWindows& world) {
+  world.process.module_path = installed("uninstall.exe");
+  return run(world, tessaro::Uninstall{.quiet = true}, Bytes{});
+}
+
 void install_then_start_uninstaller(sim::SimulatedWindows& world, const Bytes& payload) {
   run(world, Install{.quiet = true, .launch = false}, payload);
   world.process.module_path = installed("uninstall.exe");

@@ -60,6 +60,11 @@ void plant_installation(sim::SimulatedWindows& world, std::string_view manifest_
 // run_setup on the world.
 int run(sim::SimulatedWindows& world, const Request& request, const Bytes& payload);
 
+// A quiet install of the files without starting the client, by the setup in the downloads folder.
+int quiet_install(sim::SimulatedWindows& world, const std::vector<PayloadFile>& files);
+// A quiet uninstall by the installed uninstaller.
+int quiet_uninstall(sim::SimulatedWindows& world);
+
 // A quiet install of the payload, then the running program made the installed uninstaller.
 void install_then_start_uninstaller(sim::SimulatedWindows& world, const Bytes& payload);
 

@@ -397,6 +397,28 @@ TEST(Folders, DeletingOrRemovingTheWrongKindFails) {
   EXPECT_EQ(volume.files.final_path_name(wide_at(u"d")), std::unexpected(win32_error::file_not_found));
 }
 
+TEST(Listing, GivesEachNameOnceWithItsAttributesAndFailsLikeWindows) {
+  Volume volume;
+  volume.files.add_file(at(u"Plain.txt"), "p");
+  volume.files.add_file(at(u"locked.txt"), "r");
+  volume.files.set_attributes(at(u"locked.txt"), file_attribute::read_only);
+  volume.files.add_file(at(u"Sub\\inner.txt"), "i");
+  volume.files.add_directory(at(u"empty"));
+  auto listed = volume.files.list_folder(WideString(root));
+  ASSERT_TRUE(listed);
+  // In the order of the folded names, as NTFS gives them; the logic relies on no order.
+  EXPECT_EQ(*listed, (std::vector<FolderEntry>{{u"empty", file_attribute::directory},
+                                               {u"locked.txt", file_attribute::read_only},
+                                               {u"Plain.txt", file_attribute::normal},
+                                               {u"Sub", file_attribute::directory}}));
+  EXPECT_EQ(volume.files.list_folder(wide_at(u"SUB")), (std::vector<FolderEntry>{{u"inner.txt", file_attribute::normal}}));
+  EXPECT_EQ(volume.files.list_folder(wide_at(u"empty")), std::vector<FolderEntry>{});
+  EXPECT_EQ(volume.files.list_folder(wide_at(u"missing\\deeper")), std::unexpected(win32_error::path_not_found));
+  EXPECT_EQ(volume.files.list_folder(wide_at(u"Plain.txt")), std::unexpected(win32_error::directory));
+  volume.core.fail_operation("list_folder", u"", win32_error::access_denied);
+  EXPECT_EQ(volume.files.list_folder(wide_at(u"Sub")), std::unexpected(win32_error::access_denied));
+}
+
 TEST(Names, FinalPathGivesTheStoredCase) {
   Volume volume;
   volume.files.add_file(at(u"Mixed\\Case.TXT"), "");

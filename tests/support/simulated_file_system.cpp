@@ -154,6 +154,11 @@ void SimulatedFileSystem::rekey(const std::u16string& old_key, const NativePath&
   }
 }
 
+std::uint32_t SimulatedFileSystem::reported_attributes(const Node& node) {
+  if (node.directory) return file_attribute::directory;
+  return node.attributes == 0 ? file_attribute::normal : node.attributes;
+}
+
 SimulatedFileSystem::OpenFile* SimulatedFileSystem::open_file(FileHandle file) {
   const auto it = handles_.find(static_cast<std::uintptr_t>(file));
   return it == handles_.end() ? nullptr : &it->second;
@@ -213,15 +218,20 @@ bool SimulatedFileSystem::is_directory(const NativePath& path) const {
   return node && node->directory;
 }
 
-std::vector<NativePath> SimulatedFileSystem::list(const NativePath& folder) const {
-  const std::u16string folder_key = place_of(folder).key;
+std::vector<SimulatedFileSystem::Child> SimulatedFileSystem::children(const std::u16string& folder_key) const {
   const std::u16string prefix = folder_key.ends_with(u'\\') ? folder_key : folder_key + u'\\';
-  std::vector<NativePath> names;
+  std::vector<Child> found;
   // Keys are the stored paths folded unit by unit, so a child's key and path have one length.
   for (auto it = nodes_.lower_bound(prefix); it != nodes_.end() && it->first.starts_with(prefix); ++it) {
     if (it->first.size() == prefix.size() || it->first.find(u'\\', prefix.size()) != std::u16string::npos) continue;
-    names.push_back(it->second->path.substr(prefix.size()));
+    found.push_back({it->second->path.substr(prefix.size()), it->second});
   }
+  return found;
+}
+
+std::vector<NativePath> SimulatedFileSystem::list(const NativePath& folder) const {
+  std::vector<NativePath> names;
+  for (const Child& child : children(place_of(folder).key)) names.push_back(child.name);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -363,8 +373,7 @@ Win32Result<std::uint32_t> SimulatedFileSystem::get_file_attributes(const WideSt
   const Place place = place_of(path.view());
   const auto node = find(place.key);
   if (!node) return std::unexpected(missing_error(place));
-  if (node->directory) return file_attribute::directory;
-  return node->attributes == 0 ? file_attribute::normal : node->attributes;
+  return reported_attributes(*node);
 }
 
 Win32Result<> SimulatedFileSystem::set_file_attributes(const WideString& path, std::uint32_t attributes) {
@@ -406,6 +415,17 @@ Win32Result<> SimulatedFileSystem::remove_directory(const WideString& path) {
   if (has_children) return std::unexpected(win32_error::dir_not_empty);
   nodes_.erase(place.key);
   return {};
+}
+
+Win32Result<std::vector<FolderEntry>> SimulatedFileSystem::list_folder(const WideString& folder) {
+  if (auto code = core_.enter("list_folder", folder.view())) return std::unexpected(*code);
+  const Place place = place_of(folder.view());
+  const auto node = find(place.key);
+  if (!node) return std::unexpected(win32_error::path_not_found);
+  if (!node->directory) return std::unexpected(win32_error::directory);
+  std::vector<FolderEntry> entries;
+  for (const Child& child : children(place.key)) entries.push_back({child.name, reported_attributes(*child.node)});
+  return entries;
 }
 
 Win32Result<NativePath> SimulatedFileSystem::final_path_name(const WideString& path) {

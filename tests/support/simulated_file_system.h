@@ -93,6 +93,7 @@ class SimulatedFileSystem final : public FileSystemApi {
   Win32Result<FileMetadata> query_metadata(const WideString& path) override;
   Win32Result<> create_directory(const WideString& path) override;
   Win32Result<> remove_directory(const WideString& path) override;
+  Win32Result<std::vector<FolderEntry>> list_folder(const WideString& folder) override;
   Win32Result<NativePath> final_path_name(const WideString& path) override;
 
  private:
@@ -118,8 +119,17 @@ class SimulatedFileSystem final : public FileSystemApi {
     NativePath name;                           // the last component as given
   };
 
+  // A name directly inside a folder, with its object.
+  struct Child {
+    NativePath name;
+    std::shared_ptr<Node> node;
+  };
+
   Place place_of(std::u16string_view path) const;
   std::shared_ptr<Node> find(const std::u16string& key) const;
+  std::vector<Child> children(const std::u16string& folder_key) const;
+  // The bits GetFileAttributesW and a listing give: FILE_ATTRIBUTE_NORMAL stands alone.
+  static std::uint32_t reported_attributes(const Node& node);
   // The error of reaching a place whose object is missing: 3 when its parent folder is
   // missing (or is a file), else 2.
   Win32Code missing_error(const Place& place) const;

@@ -27,7 +27,8 @@ static_assert(tessaro::file_attribute::read_only == FILE_ATTRIBUTE_READONLY &&
               tessaro::file_attribute::hidden == FILE_ATTRIBUTE_HIDDEN &&
               tessaro::file_attribute::system == FILE_ATTRIBUTE_SYSTEM &&
               tessaro::file_attribute::directory == FILE_ATTRIBUTE_DIRECTORY &&
-              tessaro::file_attribute::normal == FILE_ATTRIBUTE_NORMAL);
+              tessaro::file_attribute::normal == FILE_ATTRIBUTE_NORMAL &&
+              tessaro::file_attribute::reparse_point == FILE_ATTRIBUTE_REPARSE_POINT);
 
 namespace tessaro::win32 {
 namespace {
@@ -151,6 +152,28 @@ Win32Result<> Win32FileSystem::create_directory(const WideString& path) {
 Win32Result<> Win32FileSystem::remove_directory(const WideString& path) {
   const std::wstring wide = extended_path(path);
   return result_of(RemoveDirectoryW(wide.c_str()));
+}
+
+Win32Result<std::vector<FolderEntry>> Win32FileSystem::list_folder(const WideString& folder) {
+  const std::wstring pattern = to_wchar(folder) + L"\\*";
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) {
+    // Nothing matched in a folder that is there: only a drive root has not even "." and "..".
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<FolderEntry>{};
+    return std::unexpected(GetLastError());
+  }
+  std::vector<FolderEntry> entries;
+  DWORD error = ERROR_SUCCESS;
+  do {
+    const std::wstring_view name(found.cFileName);
+    if (name != L"." && name != L"..") entries.push_back({from_wchar(name.data(), name.size()), found.dwFileAttributes});
+    if (!FindNextFileW(search, &found)) error = GetLastError();
+  } while (error == ERROR_SUCCESS);
+  FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) return std::unexpected(error);
+  return entries;
 }
 
 Win32Result<NativePath> Win32FileSystem::final_path_name(const WideString& path) {

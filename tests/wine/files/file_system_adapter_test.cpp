@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,11 @@
 #include "system/win32/file_system.h"
 
 namespace tessaro {
+
+void PrintTo(const FolderEntry& entry, std::ostream* out) {
+  *out << std::string(entry.name.begin(), entry.name.end()) << " (attributes " << entry.attributes << ")";
+}
+
 namespace {
 
 std::u16string to_u16(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
@@ -73,6 +80,7 @@ class FileSystemAdapter : public ::testing::Test {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
           remove_tree(child);
         } else {
+          SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);  // a test's read-only file goes too
           DeleteFileW(child.c_str());
         }
       } while (FindNextFileW(search, &found));
@@ -214,6 +222,31 @@ TEST_F(FileSystemAdapter, CreatesAndRemovesFolders) {
   ASSERT_TRUE(DeleteFileW(at(L"d\\f.txt").c_str()));
   EXPECT_TRUE(files_.remove_directory(wide_at(L"d")));
   EXPECT_EQ(GetFileAttributesW(at(L"d").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(FileSystemAdapter, ListsAFolderOnceWithTheAttributesOfEachName) {
+  make_file(L"Plain.txt", "p");
+  make_file(L"locked.txt", "r");
+  ASSERT_TRUE(SetFileAttributesW(at(L"locked.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(CreateDirectoryW(at(L"Sub").c_str(), nullptr));
+  make_file(L"Sub\\inner.txt", "i");
+  auto listed = files_.list_folder(WideString(to_u16(folder_)));
+  ASSERT_TRUE(listed) << listed.error();
+  std::ranges::sort(*listed, {}, &FolderEntry::name);
+  EXPECT_EQ(*listed, (std::vector<FolderEntry>{{u"Plain.txt", FILE_ATTRIBUTE_ARCHIVE},
+                                               {u"Sub", FILE_ATTRIBUTE_DIRECTORY},
+                                               {u"locked.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE}}));
+  EXPECT_EQ(files_.list_folder(wide_at(L"Sub")), (std::vector<FolderEntry>{{u"inner.txt", FILE_ATTRIBUTE_ARCHIVE}}));
+  ASSERT_TRUE(CreateDirectoryW(at(L"empty").c_str(), nullptr));
+  EXPECT_EQ(files_.list_folder(wide_at(L"empty")), std::vector<FolderEntry>{});
+  EXPECT_EQ(files_.list_folder(wide_at(L"missing")), std::unexpected(Win32Code{ERROR_PATH_NOT_FOUND}));
+  EXPECT_EQ(files_.list_folder(wide_at(L"missing\\deeper")), std::unexpected(Win32Code{ERROR_PATH_NOT_FOUND}));
+  // A file listed as a folder fails with a code that is not "not found" (Wine 8 answers
+  // ERROR_INVALID_NAME); the logic never lists a name it has not seen as a folder.
+  const auto file_as_folder = files_.list_folder(wide_at(L"Plain.txt"));
+  ASSERT_FALSE(file_as_folder);
+  EXPECT_NE(file_as_folder.error(), Win32Code{ERROR_FILE_NOT_FOUND});
+  EXPECT_NE(file_as_folder.error(), Win32Code{ERROR_PATH_NOT_FOUND});
 }
 
 TEST_F(FileSystemAdapter, FinalPathNameGivesTheStoredCase) {
