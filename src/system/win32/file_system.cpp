@@ -155,7 +155,10 @@ Win32Result<> Win32FileSystem::remove_directory(const WideString& path) {
 }
 
 Win32Result<std::vector<FolderEntry>> Win32FileSystem::list_folder(const WideString& folder) {
-  const std::wstring pattern = to_wchar(folder) + L"\\*";
+  // The unlimited form is taken as it stands: no second separator after a drive root.
+  std::wstring pattern = extended_path(folder);
+  if (!pattern.ends_with(L'\\')) pattern += L'\\';
+  pattern += L'*';
   WIN32_FIND_DATAW found{};
   HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
                                    FIND_FIRST_EX_LARGE_FETCH);

@@ -325,6 +325,11 @@ TEST_F(FileSystemAdapter, EveryCallTakesPathsOfAnyLength) {
   const auto final_path = files_.final_path_name(wide_at(file));
   EXPECT_TRUE(final_path || final_path.error() == ERROR_MORE_DATA);
 
+  const auto listed = files_.list_folder(wide_at(deep));
+  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ((*listed)[0].name, u"plugin.dll");
+
   ASSERT_TRUE(files_.move_file(wide_at(file), wide_at(file + L".tessaro-old")));
   ASSERT_TRUE(files_.move_file_replace(wide_at(file + L".tessaro-old"), wide_at(file)));
   EXPECT_TRUE(files_.delete_file(wide_at(file)));
