@@ -117,7 +117,7 @@ const std::optional<std::string>& log_path_of(const Request& request) {
 // the log it was asked for changes nothing.
 ExitCode run_logged(WindowsApi& system, Ui& ui, Lang lang, const Request& request, std::span<const std::byte> payload,
                const std::string& path) {
-  const auto log = FileRunLog::create(system.files, native_path(path));
+  const auto log = FileRunLog::create(system.files, system.process, native_path(path));
   if (!log) {
     const std::string reason = io_error_text(system.process, log.error());
     ui.error(message(lang, "installer.log_failed", {{"path", path}, {"reason", reason}}));

@@ -136,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(Runs, CallBudget,
                                          BudgetCase{"first install in folders", first_install_in_folders, 5.125},
                                          BudgetCase{"reinstall in folders", reinstall_in_folders, 7.125},
                                          BudgetCase{"uninstall in folders", uninstall_in_folders, 1.25}),
-                         [](const auto& info) {
-                           std::string name = info.param.run;
+                         [](const auto& test) {
+                           std::string name = test.param.run;
                            std::erase(name, ' ');
                            return name;
                          });

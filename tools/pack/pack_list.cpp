@@ -167,41 +167,69 @@ std::expected<std::vector<PackItem>, PackError> items_from_arguments(std::span<c
   return items;
 }
 
-std::expected<void, PackError> check_items(const std::vector<PackItem>& items, std::string_view list_name) {
+std::vector<PackError> check_items(const std::vector<PackItem>& items, std::string_view list_name) {
+  std::vector<PackError> faults;
+  const auto refuse = [&](const std::string& origin, const std::string& what) {
+    faults.push_back(PackError{origin + ": " + what});
+  };
   PathCollisions paths;
+  std::vector<const PackItem*> added;  // in the order of paths
   for (const PackItem& item : items) {
     if (has_own_name(item.name)) {
-      return fail(item.origin, in_quotes(item.name) + " is a name the setup keeps for its own files (" +
-                                   std::string(manifest_file_name) + " and names ending in " +
-                                   std::string(staging_suffix) + " or " + std::string(backup_suffix) +
-                                   ", in any letter case)");
+      refuse(item.origin, in_quotes(item.name) + " is a name the setup keeps for its own files (" +
+                              std::string(manifest_file_name) + " and names ending in " +
+                              std::string(staging_suffix) + " or " + std::string(backup_suffix) +
+                              ", in any letter case)");
+      continue;
     }
     if (!is_entry_path(item.name)) {
-      return fail(item.origin, in_quotes(item.name) + " is not a plain path (1 to 8 names joined by /, 200 bytes at most; "
-                                                   "each name 1 to 100 of A-Z a-z 0-9 . - _, no dot first or last, no "
-                                                   "device name)");
+      refuse(item.origin, in_quotes(item.name) + " is not a plain path (1 to 8 names joined by /, 200 bytes at most; "
+                                              "each name 1 to 100 of A-Z a-z 0-9 . - _, no dot first or last, no "
+                                              "device name)");
+      continue;
     }
     if (item.role != EntryRole::File && !is_top_level(item.name)) {
-      return fail(item.origin, in_quotes(item.name) + ": the " + std::string(role_word(item.role)) +
-                                   " lies at the top of the folder, not in a folder of it");
+      refuse(item.origin, in_quotes(item.name) + ": the " + std::string(role_word(item.role)) +
+                              " lies at the top of the folder, not in a folder of it");
+      continue;
     }
     if (const auto earlier = paths.conflict(item.name, PathCollisions::Kind::File)) {
-      return fail(item.origin, conflict_text(item, items[*earlier]));
+      refuse(item.origin, conflict_text(item, *added[*earlier]));
+      continue;
     }
     paths.add(item.name, PathCollisions::Kind::File);
+    added.push_back(&item);
     if (item.role != EntryRole::File) {
       const auto first = std::ranges::find(items, item.role, &PackItem::role);
       if (&*first != &item) {
-        return fail(item.origin, "a second " + std::string(role_word(item.role)) + " (the first is " + first->origin + ")");
+        refuse(item.origin, "a second " + std::string(role_word(item.role)) + " (the first is " + first->origin + ")");
       }
     }
   }
   for (const EntryRole role : {EntryRole::Program, EntryRole::Uninstaller}) {
     if (std::ranges::find(items, role, &PackItem::role) == items.end()) {
-      return fail(std::string(list_name), "no " + std::string(role_word(role)) + " entry");
+      refuse(std::string(list_name), "no " + std::string(role_word(role)) + " entry");
     }
   }
-  return {};
+  return faults;
+}
+
+std::vector<PackError> check_files_readable(std::span<const PackItem> items) {
+  std::vector<PackError> faults;
+  for (const PackItem& item : items) {
+    std::error_code error;
+    const auto status = std::filesystem::status(item.path, error);
+    std::string why;
+    if (error) {
+      why = error.message();
+    } else if (std::filesystem::is_directory(status)) {
+      why = "it is a folder";
+    } else if (!std::ifstream(item.path, std::ios::binary)) {
+      why = "it cannot be opened";
+    }
+    if (!why.empty()) faults.push_back(PackError{item.origin + ": cannot read " + item.path.string() + ": " + why});
+  }
+  return faults;
 }
 
 }  // namespace tessaro::pack
