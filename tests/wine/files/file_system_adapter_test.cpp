@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -25,6 +28,7 @@ namespace {
 
 std::u16string to_u16(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
 std::wstring to_w(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+std::span<const std::byte> bytes_of(std::string_view text) { return std::as_bytes(std::span(text)); }
 
 class FileSystemAdapter : public ::testing::Test {
  protected:
@@ -37,6 +41,22 @@ class FileSystemAdapter : public ::testing::Test {
     HANDLE h = CreateFileW(at(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     CloseHandle(h);
+  }
+
+  // The content through the adapter: open, read to the end, close; none when it cannot open.
+  std::optional<std::string> content(std::wstring_view name) {
+    const auto file = files_.create_file(wide_at(name), file_access::generic_read, file_share::all,
+                                         file_disposition::open_existing);
+    if (!file) return std::nullopt;
+    std::string text;
+    std::array<std::byte, 64> buffer{};
+    for (;;) {
+      const auto read = files_.read_file(*file, buffer);
+      if (!read || *read == 0) break;
+      text.append(reinterpret_cast<const char*>(buffer.data()), *read);
+    }
+    files_.close_file(*file);
+    return text;
   }
 
   TemporaryFolder folder_{L"tessaro-files"};
@@ -115,16 +135,17 @@ TEST_F(FileSystemAdapter, EveryCallTakesPathsOfAnyLength) {
 // as the plain calls do.
 TEST_F(FileSystemAdapter, PathsAreResolvedAsThePlainCallsResolveThem) {
   ASSERT_TRUE(CreateDirectoryW(at(L"d").c_str(), nullptr));
-  make_file(L"d\\a.txt", "a");
-  EXPECT_EQ(content(L"d/a.txt"), "a");
-  EXPECT_EQ(content(L"d\\..\\d\\.\\a.txt"), "a");
+  make_file(L"d\\a.txt");
+  EXPECT_EQ(content(L"d/a.txt"), "");
+  EXPECT_EQ(content(L"d\\..\\d\\.\\a.txt"), "");
   std::array<wchar_t, MAX_PATH + 1> current{};
   ASSERT_NE(GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data()), 0u);
   ASSERT_TRUE(SetCurrentDirectoryW(at(L"d").c_str()));
   EXPECT_EQ(files_.query_metadata(WideString(u"a.txt")), Win32Result<FileMetadata>(FileMetadata{false}));
   EXPECT_TRUE(files_.move_file(WideString(u"a.txt"), WideString(u"b.txt")));
   ASSERT_TRUE(SetCurrentDirectoryW(current.data()));
-  EXPECT_EQ(content(L"d\\b.txt"), "a");
+  EXPECT_EQ(content(L"d\\b.txt"), "");
+  EXPECT_EQ(content(L"d\\a.txt"), std::nullopt);
 }
 
 }  // namespace
