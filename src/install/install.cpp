@@ -229,7 +229,7 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
     }
   }
   if (auto made = make_folders(run); !made) return std::unexpected(made.error());
-  const auto staged = stage_payload(run.system.files, run.folder, run.payload);
+  const auto staged = stage_payload(run.system.files, run.system.threads, run.folder, run.payload);
   if (!staged) return std::unexpected(staged.error());
   const auto swapped = swap_in(run.files, run.folder, run.listing, run.names);
   if (!swapped) {
