@@ -1,6 +1,5 @@
 #include "driver/run_setup.h"
 
-#include <memory>
 #include <optional>
 #include <type_traits>
 #include <variant>
@@ -19,6 +18,7 @@
 #include "messages/quiet_ui.h"
 #include "messages/reason_text.h"
 #include "messages/ui.h"
+#include "messages/window_progress.h"
 #include "payload/payload.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
@@ -32,11 +32,6 @@ AppInfo app_info() { return AppInfo{APP_ID, PRODUCT_NAME, SETUP_VERSION, PUBLISH
 
 // Shared by the installer and the uninstaller it installs, so that neither runs beside the other.
 std::string setup_lock_name() { return "Local\\" + (std::string(APP_ID) + ".setup"); }
-
-std::unique_ptr<Ui> make_ui(WindowsApi& system, bool quiet, Lang lang) {
-  if (quiet) return std::make_unique<QuietUi>(system.process);
-  return std::make_unique<DialogUi>(system.dialogs, message(lang, "installer.title"));
-}
 
 bool is_quiet(const Request& request) {
   return std::visit([](const auto& r) { return r.quiet; }, request);
@@ -63,6 +58,7 @@ ExitCode run_install(WindowsApi& system, Ui& ui, Lang lang, const Install& reque
   const auto payload = parse_payload(range);
   if (!payload) return install_failed(system.process, ui, lang, to_bad_payload(payload.error()));
   const auto installed = install(system, ui, lang, app_info(), *payload);
+  system.progress.end();
   if (installed) {
     if (request.launch) start_installed_program(system, *payload);
     return ExitCode::success;
@@ -105,6 +101,8 @@ ExitCode run_request(WindowsApi& system, Ui& ui, Lang lang, const Request& reque
         }
       },
       request);
+  // A cancel shows nothing, so the log says where it came from.
+  if (system.progress.cancel_requested()) system.log.note("cancelled", "by the user in the progress window");
   system.process.close_handle(*lock.handle);
   return code;
 }
@@ -131,13 +129,33 @@ ExitCode run_logged(WindowsApi& system, Ui& ui, Lang lang, const Request& reques
   return code;
 }
 
+ExitCode run_with_ui(WindowsApi& system, Ui& ui, Lang lang, const Request& request,
+                     std::span<const std::byte> payload) {
+  if (const auto& log_path = log_path_of(request)) return run_logged(system, ui, lang, request, payload, *log_path);
+  return run_request(system, ui, lang, request, payload);
+}
+
+// The port with the run's progress in it.
+WindowsApi with_progress(WindowsApi& system, RunProgress& progress) {
+  return WindowsApi{system.files,   system.registry, system.shell,           system.com, system.restart_manager,
+                    system.process, system.dialogs,  system.progress_window, system.log, system.threads,
+                    progress};
+}
+
 }  // namespace
 
 ExitCode run_setup(WindowsApi& system, const Request& request, std::span<const std::byte> payload) {
   const Lang lang = choose_language(system.process);
-  const std::unique_ptr<Ui> ui = make_ui(system, is_quiet(request), lang);
-  if (const auto& log_path = log_path_of(request)) return run_logged(system, *ui, lang, request, payload, *log_path);
-  return run_request(system, *ui, lang, request, payload);
+  if (is_quiet(request)) {
+    QuietUi ui(system.process);
+    return run_with_ui(system, ui, lang, request, payload);
+  }
+  // An interactive run's boxes and its progress window share one caption.
+  const std::string caption = message(lang, "installer.title");
+  DialogUi ui(system.dialogs, caption);
+  WindowProgress progress(system.progress_window, caption, message(lang, "installer.cancel"));
+  WindowsApi shown = with_progress(system, progress);
+  return run_with_ui(shown, ui, lang, request, payload);
 }
 
 }  // namespace tessaro

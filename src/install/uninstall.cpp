@@ -93,19 +93,25 @@ Step remove_owned(FileRetry& files, const NativePath& path) {
   return std::unexpected(to_uninstall_error(file_step_error(path, deleted.error())));
 }
 
-// Each entry's file with the staging and backup names that an interrupted install may have
+// An entry's file with the staging and backup names that an interrupted install may have
 // left, where the listing shows them; the running uninstaller itself stays until it moves away.
+Step remove_entry(FileRetry& files, const NativePath& folder, const FolderListing& listing, const NativePath& self_path,
+                  const ManifestEntry& entry) {
+  for (const std::string& leftover : {staging_name(entry.name), backup_name(entry.name)}) {
+    if (!listing.has(leftover)) continue;
+    if (auto removed = remove_owned(files, join_path(folder, leftover)); !removed) return removed;
+  }
+  if (!listing.has(entry.name)) return {};
+  const NativePath path = join_path(folder, entry.name);
+  if (entry.role == EntryRole::Uninstaller && same_path(files.files(), path, self_path)) return {};
+  return remove_owned(files, path);
+}
+
 Step remove_files(FileRetry& files, const NativePath& folder, const FolderListing& listing, const NativePath& self_path,
                   const Manifest& manifest) {
   for (const ManifestEntry& entry : manifest.entries) {
-    for (const std::string& leftover : {staging_name(entry.name), backup_name(entry.name)}) {
-      if (!listing.has(leftover)) continue;
-      if (auto removed = remove_owned(files, join_path(folder, leftover)); !removed) return removed;
-    }
-    if (!listing.has(entry.name)) continue;
-    const NativePath path = join_path(folder, entry.name);
-    if (entry.role == EntryRole::Uninstaller && same_path(files.files(), path, self_path)) continue;
-    if (auto removed = remove_owned(files, path); !removed) return removed;
+    if (auto removed = remove_entry(files, folder, listing, self_path, entry); !removed) return removed;
+    files.progress().file_done();
   }
   return {};
 }
@@ -169,6 +175,9 @@ Step remove_uninstall_entry(RegistryApi& registry, const NativePath& folder) {
 
 Step remove_installation(WindowsApi& system, FileRetry& files, const NativePath& folder, const FolderListing& listing,
                          const NativePath& self_path, const Manifest& manifest) {
+  if (system.progress.cancel_requested()) return std::unexpected(UninstallError{Cancelled{}});
+  // What is removed stays removed: from the first deletion on, a cancel counts no more.
+  system.progress.pass_point_of_no_return();
   if (auto removed = remove_files(files, folder, listing, self_path, manifest); !removed) return removed;
   if (auto removed = remove_folders(files, folder, manifest); !removed) return removed;
   if (auto removed = remove_shortcut(system, manifest); !removed) return removed;
@@ -214,7 +223,7 @@ std::string user_data_text(ProcessApi& process) {
 std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, Lang lang, const RunningUninstaller& self,
                                               const std::string& user_data) {
   const std::optional<NativePath> temp = temp_folder(system.process);
-  FileRetry files(system.files, system.process, system.log);
+  FileRetry files(system.files, system.process, system.log, system.progress);
   const auto read = read_manifest_patiently(files, self.folder);
   if (!read) return std::unexpected(UninstallError{read.error()});
   const std::optional<Manifest>& manifest = *read;
@@ -224,6 +233,7 @@ std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, Lang l
   if (!ui.confirm(message(lang, "installer.uninstall_confirm", {{"path", user_data}}))) {
     return std::unexpected(UninstallError{Cancelled{}});
   }
+  system.progress.begin(message(lang, "installer.progress_uninstall"), 0, manifest->entries.size());
   auto listing = FolderListing::of(system.files, self.folder);
   if (!listing) return io_failure(IoError::os(listing.error()));
   if (auto listed = listing->add_folders(system.files, self.folder, folders_of(*manifest)); !listed) {
