@@ -76,6 +76,12 @@ struct FolderInTheWay {
   NativePath path;
   friend bool operator==(const FolderInTheWay&, const FolderInTheWay&) = default;
 };
+// A file, or anything else that is not a folder, stands where the installation keeps one of
+// its folders.
+struct NotAFolder {
+  NativePath path;
+  friend bool operator==(const NotAFolder&, const NotAFolder&) = default;
+};
 // The install manifest is there but cannot be read: without it nothing is known about what
 // is installed, so nothing is changed.
 struct UnreadableManifest {
@@ -92,7 +98,7 @@ struct Incomplete {
 };
 
 using InstallError = std::variant<NewerInstalled, Cancelled, StillRunning, NoPayload, BadPayload, UnusablePath, IoError,
-                                  FolderInTheWay, UnreadableManifest, Incomplete>;
+                                  FolderInTheWay, NotAFolder, UnreadableManifest, Incomplete>;
 using UninstallError = std::variant<NoInstallation, Cancelled, StillRunning, IoError, UnreadableManifest>;
 
 }  // namespace tessaro

@@ -32,6 +32,9 @@ std::string text_of(const NoInstallation&) { return "no installation in this fol
 std::string text_of(const FolderInTheWay& reason) {
   return "folder " + from_wide_lossy(reason.path) + " stands where a file of the installation belongs";
 }
+std::string text_of(const NotAFolder& reason) {
+  return from_wide_lossy(reason.path) + " is not a folder, but a folder of the installation belongs there";
+}
 
 // The texts of the reasons that carry a system error.
 std::string text_of(ProcessApi& system, const IoError& reason) { return io_error_text(system, reason); }
