@@ -78,6 +78,18 @@ struct FolderInTheWay {
   NativePath path;
   friend bool operator==(const FolderInTheWay&, const FolderInTheWay&) = default;
 };
+// A link (symbolic link, junction, mount point) stands where the installation keeps one of
+// its files: what it points to is not the setup's, so no file operation may go through it.
+struct LinkInTheWay {
+  NativePath path;
+  friend bool operator==(const LinkInTheWay&, const LinkInTheWay&) = default;
+};
+// Something other than a folder stands where the install folder belongs: a file, or a link.
+struct InstallFolderInTheWay {
+  NativePath path;
+  bool link = false;
+  friend bool operator==(const InstallFolderInTheWay&, const InstallFolderInTheWay&) = default;
+};
 // The install manifest is there but cannot be read: without it nothing is known about what
 // is installed, so nothing is changed.
 struct UnreadableManifest {
@@ -94,7 +106,7 @@ struct Incomplete {
 };
 
 using InstallError = std::variant<NewerInstalled, Cancelled, StillRunning, NoPayload, BadPayload, UnusablePath, IoError,
-                                  FolderInTheWay, UnreadableManifest, Incomplete>;
+                                  FolderInTheWay, LinkInTheWay, InstallFolderInTheWay, UnreadableManifest, Incomplete>;
 using UninstallError = std::variant<NoInstallation, Cancelled, StillRunning, IoError, UnreadableManifest>;
 
 }  // namespace tessaro

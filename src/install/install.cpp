@@ -15,6 +15,7 @@
 #include "version/version.h"
 #include "windows/file_retry.h"
 #include "windows/known_folders.h"
+#include "windows/name_kind.h"
 #include "windows/registry.h"
 #include "windows/shortcut.h"
 #include "windows/uninstall_entry.h"
@@ -35,9 +36,14 @@ std::vector<NativePath> close_list(FileSystemApi& files, const NativePath& folde
     NativePath path = join_path(folder, name);
     if (std::ranges::find(list, path) == list.end() && is_existing_file(files, path)) list.push_back(std::move(path));
   };
+  // An interrupted update leaves a program running from its backup name.
   for (const PayloadEntry& entry : entries) consider(entry.name);
   if (old_manifest) {
     for (const ManifestEntry& entry : old_manifest->entries) consider(entry.name);
+  }
+  for (const PayloadEntry& entry : entries) consider(backup_name(entry.name));
+  if (old_manifest) {
+    for (const ManifestEntry& entry : old_manifest->entries) consider(backup_name(entry.name));
   }
   return list;
 }
@@ -64,23 +70,44 @@ std::vector<std::string> entry_names(const std::vector<PayloadEntry>& entries) {
   return names;
 }
 
-// The first of the names that the installation keeps files under (each entry's own, staging
-// and backup name, the manifest and its staging name) at which a folder stands. Renames
-// would carry such a folder around and deletions never remove it, so the install refuses it
-// before anything changes.
-std::optional<NativePath> folder_in_the_way(FileSystemApi& files, const NativePath& folder,
-                                            std::span<const std::string> names) {
+// The names that the installation keeps files under: each entry's own, staging and backup
+// name, the manifest and its staging name. A folder or a link at one of them is not ours:
+// renames would carry it around and deletions would never remove it, or reach through a link
+// to what it points to; so the install refuses it before anything changes. Returns the
+// staging files that an earlier run left, which staging replaces.
+std::expected<std::vector<NativePath>, InstallError> check_owned_names(FileSystemApi& files, const NativePath& folder,
+                                                                       std::span<const std::string> names) {
+  switch (name_kind(files, folder)) {
+    case NameKind::Missing:
+      return std::vector<NativePath>{};
+    case NameKind::File:
+      return std::unexpected(InstallError{InstallFolderInTheWay{folder, false}});
+    case NameKind::Link:
+      return std::unexpected(InstallError{InstallFolderInTheWay{folder, true}});
+    case NameKind::Folder:
+      break;
+  }
   std::vector<std::string> owned;
   for (const std::string& name : names) {
     owned.insert(owned.end(), {name, staging_name(name), backup_name(name)});
   }
   owned.insert(owned.end(), {std::string(manifest_file_name), staging_name(manifest_file_name)});
+  std::vector<NativePath> leftovers;
   for (const std::string& name : owned) {
     NativePath path = join_path(folder, name);
-    const auto metadata = files.query_metadata(to_wide(path));
-    if (metadata && metadata->is_directory) return path;
+    switch (name_kind(files, path)) {
+      case NameKind::Folder:
+        return std::unexpected(InstallError{FolderInTheWay{std::move(path)}});
+      case NameKind::Link:
+        return std::unexpected(InstallError{LinkInTheWay{std::move(path)}});
+      case NameKind::File:
+        if (name.ends_with(staging_suffix)) leftovers.push_back(std::move(path));
+        break;
+      case NameKind::Missing:
+        break;
+    }
   }
-  return std::nullopt;
+  return leftovers;
 }
 
 // A manifest of the payload's entries, then the old ones that are still to be removed.
@@ -147,8 +174,20 @@ struct InstallRun {
   std::optional<Manifest> old_manifest;
   std::vector<std::string> names;
   std::vector<ManifestEntry> dropped;  // the old entries that the payload does not carry
+  std::vector<NativePath> leftovers;   // staging files of an earlier run
   std::string shortcut_name;
 };
+
+// Staging writes each file anew and deletes what stands at its name first, but without waiting
+// for a scanner that holds a leftover for a moment; those go here, patiently.
+std::expected<void, InstallError> remove_leftovers(InstallRun& run) {
+  for (const NativePath& leftover : run.leftovers) {
+    if (auto deleted = run.files.delete_file(leftover); !deleted && !is_not_found(deleted.error())) {
+      return std::unexpected(file_step_error(leftover, deleted.error()));
+    }
+  }
+  return {};
+}
 
 // Staging, the swap and the manifest that records it, as one transaction: when it fails, the
 // old files are back and the manifest names them. Before the swap the manifest is made to name
@@ -166,8 +205,13 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
       return std::unexpected(committed.error());
     }
   }
+  if (auto removed = remove_leftovers(run); !removed) return std::unexpected(removed.error());
   const auto staged = stage_payload(run.system.files, run.folder, run.payload);
-  if (!staged) return std::unexpected(staged.error());
+  if (!staged) {
+    // Staging removed its files without waiting; what a holder kept is removed patiently.
+    discard_staged(run.files, run.folder, run.names);
+    return std::unexpected(staged.error());
+  }
   const auto swapped = swap_in(run.files, run.folder, run.names);
   if (!swapped) {
     discard_staged(run.files, run.folder, run.names);
@@ -220,7 +264,9 @@ std::expected<void, InstallError> register_installation(InstallRun& run, Lang la
   if (!programs) return missing("the Start-menu shortcut", programs.error());
   const auto& old_shortcut = run.old_manifest ? run.old_manifest->shortcut : std::nullopt;
   if (old_shortcut && *old_shortcut != run.shortcut_name) {
-    run.files.delete_if_possible(join_path(*programs, *old_shortcut));
+    if (!delete_if_ours(run.files, join_path(*programs, *old_shortcut))) {
+      run.system.log.note("ignored", "the old shortcut stays");
+    }
   }
   const ShortcutContent shortcut{
       .target = program_path,
@@ -282,9 +328,8 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   if (!texts) return std::unexpected(texts.error());
 
   std::vector<std::string> names = entry_names(entries);
-  if (auto in_the_way = folder_in_the_way(system.files, *folder, names)) {
-    return std::unexpected(InstallError{FolderInTheWay{*in_the_way}});
-  }
+  auto leftovers = check_owned_names(system.files, *folder, names);
+  if (!leftovers) return std::unexpected(std::move(leftovers.error()));
   FileRetry files(system.files, system.process, system.log);
   auto old_manifest = read_manifest_patiently(files, *folder);
   if (!old_manifest) return std::unexpected(InstallError{std::move(old_manifest.error())});
@@ -308,6 +353,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
                  .old_manifest = std::move(*old_manifest),
                  .names = std::move(names),
                  .dropped = std::move(dropped),
+                 .leftovers = std::move(*leftovers),
                  .shortcut_name = app.display_name + ".lnk"};
   const auto placed = place_files(run);
   if (!placed) {

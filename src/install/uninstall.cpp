@@ -18,7 +18,7 @@
 #include "windows/file_retry.h"
 #include "windows/known_folders.h"
 #include "windows/registry.h"
-#include "windows/remove_file_if_present.h"
+#include "windows/name_kind.h"
 #include "windows/same_path.h"
 #include "windows/uninstall_entry.h"
 #include "windows/url_protocol.h"
@@ -79,16 +79,13 @@ Step close_program(WindowsApi& system, Ui& ui, Lang lang, const NativePath& fold
   return {};
 }
 
-// Deletes a file of the installation, which may be missing. A folder at its name is not the
-// installation's (it only ever makes files), so what it holds is left alone, and so is the folder.
+// Deletes a file of the installation, which may be missing. A folder or a link at its name is
+// not the installation's (it only ever makes files), so it stays with what it holds or points to.
 Step remove_owned(FileRetry& files, const NativePath& path) {
-  const auto deleted = files.delete_file(path);
-  if (deleted || is_not_found(deleted.error())) return {};
-  if (deleted.error() == win32_error::access_denied) {
-    const auto metadata = files.files().query_metadata(to_wide(path));
-    if (metadata && metadata->is_directory) return {};
+  if (const auto deleted = delete_if_ours(files, path); !deleted) {
+    return std::unexpected(to_uninstall_error(file_step_error(path, deleted.error())));
   }
-  return std::unexpected(to_uninstall_error(file_step_error(path, deleted.error())));
+  return {};
 }
 
 // Each entry's file with the staging and backup names that an interrupted install may have
@@ -105,7 +102,7 @@ Step remove_files(FileRetry& files, const NativePath& folder, const NativePath& 
   return {};
 }
 
-Step remove_shortcut(WindowsApi& system, const Manifest& manifest) {
+Step remove_shortcut(WindowsApi& system, FileRetry& files, const Manifest& manifest) {
   if (!manifest.shortcut) return {};
   auto programs = existing_known_folder_path(system.shell, known_folder::programs);
   if (!programs) return io_failure(programs.error());
@@ -113,10 +110,7 @@ Step remove_shortcut(WindowsApi& system, const Manifest& manifest) {
     system.log.note("ignored", "the Start-menu programs folder is missing, so no shortcut is there");
     return {};
   }
-  if (auto removed = remove_file_if_present(system.files, join_path(**programs, *manifest.shortcut)); !removed) {
-    return io_failure(removed.error());
-  }
-  return {};
+  return remove_owned(files, join_path(**programs, *manifest.shortcut));
 }
 
 // The URL protocol goes only when its command starts this installation's program.
@@ -144,13 +138,18 @@ Step remove_uninstall_entry(RegistryApi& registry, const NativePath& folder) {
   return {};
 }
 
+// An install folder that is a link is not ours: neither it nor what it points to is touched,
+// and only the shortcut and the registrations go.
 Step remove_installation(WindowsApi& system, FileRetry& files, const NativePath& folder, const NativePath& self_path,
-                         const Manifest& manifest) {
-  if (auto removed = remove_files(files, folder, self_path, manifest); !removed) return removed;
-  if (auto removed = remove_shortcut(system, manifest); !removed) return removed;
+                         const Manifest& manifest, bool folder_is_ours) {
+  if (folder_is_ours) {
+    if (auto removed = remove_files(files, folder, self_path, manifest); !removed) return removed;
+  }
+  if (auto removed = remove_shortcut(system, files, manifest); !removed) return removed;
   if (auto removed = remove_url_protocol(system.registry, folder, manifest); !removed) return removed;
   if (auto removed = remove_uninstall_entry(system.registry, folder); !removed) return removed;
   system.shell.sh_change_notify(shcne_assocchanged, shcnf_idlist);
+  if (!folder_is_ours) return {};
   // The manifest goes last, so that a run that stopped early can be started again; a commit
   // that an install did not finish may have left its staging file.
   if (auto removed = remove_owned(files, join_path(folder, staging_name(manifest_file_name))); !removed) {
@@ -199,7 +198,12 @@ std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, Lang l
     return std::unexpected(UninstallError{Cancelled{}});
   }
   if (auto closed = close_program(system, ui, lang, self.folder, *manifest); !closed) return closed;
-  if (auto removed = remove_installation(system, files, self.folder, self.path, *manifest); !removed) return removed;
+  const bool folder_is_ours = name_kind(system.files, self.folder) != NameKind::Link;
+  if (!folder_is_ours) system.log.note("left alone", "the install folder is a link");
+  if (auto removed = remove_installation(system, files, self.folder, self.path, *manifest, folder_is_ours); !removed) {
+    return removed;
+  }
+  if (!folder_is_ours) return {};
   // Removing the folder only succeeds when it is empty: files the manifest does not name stay,
   // and so does a folder that still holds the uninstaller.
   if (move_self_away(system, files, self.path, temp) && !system.files.remove_directory(to_wide(self.folder))) {

@@ -42,11 +42,15 @@ NativePath canonical_or_planned(FileSystemApi& files, const NativePath& path) {
 
 }  // namespace
 
+bool same_components(const NativePath& a, const NativePath& b) {
+  return std::ranges::equal(components(a), components(b), same_component);
+}
+
 bool same_path(FileSystemApi& files, const NativePath& a, const NativePath& b) {
   const auto canonical_a = files.final_path_name(to_wide(a));
   const auto canonical_b = files.final_path_name(to_wide(b));
   const bool both = canonical_a && canonical_b;
-  return std::ranges::equal(components(both ? *canonical_a : a), components(both ? *canonical_b : b), same_component);
+  return same_components(both ? *canonical_a : a, both ? *canonical_b : b);
 }
 
 bool is_within(FileSystemApi& files, const NativePath& path, const NativePath& folder) {

@@ -280,5 +280,47 @@ TEST(Driver, LockIsHeldDuringTheRunAndReleasedAfter) {
   EXPECT_FALSE(world.process.mutex_exists(lock_name));
 }
 
+// A scanner holds a leftover staging file of an earlier run for a moment: the install waits
+// for it, as it waits for every file of its own, and succeeds.
+TEST(Driver, AHeldLeftoverStagingFileIsWaitedFor) {
+  sim::SimulatedWindows world;
+  const auto old_files = release_files("old");
+  plant_installation(world, manifest_for("0.9.0", old_files), old_files);
+  world.files.add_file(installed("lib.dll.tessaro-new"), "a leftover");
+  world.files.hold_open(installed("lib.dll.tessaro-new"), 60);
+  EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, payload_of(release_files("new"))), 0);
+  EXPECT_EQ(world.files.content(installed("lib.dll")), "lib.dll new");
+  EXPECT_FALSE(world.files.exists(installed("lib.dll.tessaro-new")));
+  EXPECT_GE(world.core.now(), 60u);
+  EXPECT_EQ(world.process.standard_error(), "");
+}
+
+// After a staging failure the staging files go even when a scanner holds one for a moment.
+TEST(Driver, TheStagingCleanupAfterAFailureWaitsForAHeldFile) {
+  sim::SimulatedWindows world;
+  auto files = release_files("new");
+  std::vector<EntryBytes> entries;
+  for (const PayloadFile& file : files) entries.push_back(entry(file.role, file.name, file.content));
+  entries.back().stored.back() ^= std::byte{1};  // the uninstaller's stream is damaged
+  world.files.hold_open(installed("lib.dll.tessaro-new"), 60);
+  EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, container(entries)), 1);
+  EXPECT_EQ(world.process.standard_error(), failed("payload damaged") + "\n");
+  EXPECT_FALSE(world.files.exists(installed("lib.dll.tessaro-new")));
+}
+
+// An update that an earlier run left half done has a program running from its backup name:
+// that file is offered for closing too.
+TEST(Driver, TheCloseListNamesBackupNames) {
+  sim::SimulatedWindows world;
+  const auto old_files = release_files("old");
+  plant_installation(world, manifest_for("0.9.0", old_files), old_files);
+  world.files.add_file(installed("tessaro-desktop.exe.tessaro-old"), "tessaro-desktop.exe older");
+  EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, payload_of(release_files("new"))), 0);
+  ASSERT_FALSE(world.restart_manager.registrations().empty());
+  const auto& registered = world.restart_manager.registrations().front();
+  EXPECT_NE(std::ranges::find(registered, installed("tessaro-desktop.exe.tessaro-old")), registered.end());
+  EXPECT_NE(std::ranges::find(registered, installed("lib.dll")), registered.end());
+}
+
 }  // namespace
 }  // namespace tessaro::test
