@@ -84,6 +84,12 @@ ExitCode run_install(WindowsApi& system, Ui& ui, Lang lang, const Install& reque
   return install_failed(system.process, ui, lang, error);
 }
 
+// The uninstaller is this program built without payload: started without "--uninstall" (a
+// double click in its folder), it still does the one thing it can.
+Request as_uninstall(const Request& request) {
+  return std::visit([](const auto& r) -> Request { return Uninstall{.quiet = r.quiet, .log_path = r.log_path}; }, request);
+}
+
 const std::optional<std::string>& log_path_of(const Request& request) {
   return std::visit([](const auto& r) -> const std::optional<std::string>& { return r.log_path; }, request);
 }
@@ -106,7 +112,7 @@ class SetupLock {
 // Members go in reverse order: the log's last line is written while the lock is still held.
 struct Run {
   WindowsApi& system;
-  const Request& request;
+  Request request;
   Lang lang = Lang::English;
   std::unique_ptr<Ui> ui;
   std::optional<SetupLock> lock;
@@ -216,7 +222,7 @@ ExitCode report_thrown(Run& run, const std::exception_ptr& thrown) noexcept {
 // Nothing thrown leaves the run: what the runtime throws (an allocation that fails, a thread
 // that cannot start) would reach abort(), whose exit code 3 reads as a cancel.
 ExitCode run_setup(WindowsApi& system, const Request& request, std::span<const std::byte> payload) {
-  Run run{.system = system, .request = request};
+  Run run{.system = system, .request = payload.empty() ? as_uninstall(request) : request};
   try {
     return run.finish(run_steps(run, payload));
   } catch (...) {

@@ -14,6 +14,7 @@
 #include "messages/reason_text.h"
 #include "running/close_running_program.h"
 #include "text/native_path.h"
+#include "text/unicode_lower.h"
 #include "text/wide_text.h"
 #include "windows/file_retry.h"
 #include "windows/known_folders.h"
@@ -39,19 +40,41 @@ std::optional<NativePath> temp_folder(ProcessApi& process) {
   return *folder;
 }
 
-// Only the installed uninstaller acts: it runs in the per-user install folder and is the
-// program that the manifest's uninstaller line names. Anything else is not ours to act on: a
-// setup started with --uninstall in a downloads folder beside a file that happens to bear the
-// manifest's name, a copy of the uninstaller, an install folder moved elsewhere.
+// Whether the uninstall entry that our install wrote under HKEY_CURRENT_USER names this folder
+// and this program as its uninstaller. Only an install writes it, so a manifest planted beside
+// some program cannot fake it, and it still holds after the per-user programs folder moved.
+std::expected<bool, IoError> registered_as_uninstaller(RegistryApi& registry, const NativePath& folder,
+                                                       const NativePath& self_path) {
+  const auto folder_text = usable_path_text(folder);
+  const auto self_text = usable_path_text(self_path);
+  if (!folder_text || !self_text) return false;
+  const std::string key = uninstall_entry_key_path(APP_ID);
+  auto location = read_registration_string(registry, key, "InstallLocation");
+  if (!location) return std::unexpected(location.error());
+  if (!*location || !install_location_matches(**location, *folder_text)) return false;
+  auto command = read_registration_string(registry, key, "UninstallString");
+  if (!command) return std::unexpected(command.error());
+  return *command && equal_ignoring_case(**command, "\"" + *self_text + "\" --uninstall");
+}
+
+// Only the installed uninstaller acts: it is the program that the manifest's uninstaller line
+// names, and it runs in the per-user install folder, or in the folder that the uninstall entry
+// of our install names with this program. Anything else is not ours to act on: a setup started
+// with --uninstall in a downloads folder beside a file that happens to bear the manifest's
+// name, a copy of the uninstaller, an install folder moved elsewhere.
 std::expected<bool, IoError> runs_as_installed_uninstaller(WindowsApi& system, const NativePath& folder,
                                                            const NativePath& self_path, const Manifest& manifest) {
-  // Not created when missing: the running program cannot be inside a folder that does not exist.
-  auto programs = known_folder_path(system.shell, known_folder::user_program_files, 0);
-  if (!programs) return std::unexpected(programs.error());
-  if (!same_path(system.files, folder, join_path(*programs, install_folder_name))) return false;
-  return std::ranges::any_of(manifest.entries, [&](const ManifestEntry& entry) {
+  const bool named = std::ranges::any_of(manifest.entries, [&](const ManifestEntry& entry) {
     return entry.role == EntryRole::Uninstaller && same_path(system.files, join_path(folder, entry.name), self_path);
   });
+  if (!named) return false;
+  // Not created when missing: the running program cannot be inside a folder that does not exist.
+  auto programs = known_folder_path(system.shell, known_folder::user_program_files, 0);
+  if (programs && same_path(system.files, folder, join_path(*programs, install_folder_name))) return true;
+  auto registered = registered_as_uninstaller(system.registry, folder, self_path);
+  if (registered && *registered) return true;
+  if (!programs) return std::unexpected(programs.error());
+  return registered;
 }
 
 Step check_origin(WindowsApi& system, const NativePath& folder, const NativePath& self_path,

@@ -58,7 +58,9 @@ std::vector<OutcomeCase> outcome_cases() {
          plant_installation(world, manifest_for("2.0.0", old_files), old_files);
        },
        payload_of(release_files("new")), 4, newer_than_this("2.0.0"), info_box},
-      {"NoPayload", nothing, Bytes{}, 1, failed("this build carries no payload"), error_box},
+      // The uninstaller started without "--uninstall", from a folder that is not its installation.
+      {"NoPayload", nothing, Bytes{}, 1, "Tessaro could not be removed completely: no installation in this folder",
+       error_box},
       {"PayloadFormat", nothing, trailing, 1, failed("payload format: trailing bytes"), error_box},
       {"StillRunning",
        [=](sim::SimulatedWindows& world) {
@@ -260,7 +262,7 @@ TEST(Driver, GermanUserGetsGermanTextsAndCaption) {
   empty.process.ui_languages = {u"de"};
   EXPECT_EQ(run(empty, Install{.quiet = true, .launch = false}, Bytes{}), 1);
   EXPECT_EQ(empty.process.standard_error(),
-            "Tessaro konnte nicht installiert werden: this build carries no payload\n");
+            "Tessaro konnte nicht vollständig entfernt werden: no installation in this folder\n");
 }
 
 TEST(Driver, LockIsHeldDuringTheRunAndReleasedAfter) {
@@ -320,6 +322,29 @@ TEST(Driver, TheCloseListNamesBackupNames) {
   const auto& registered = world.restart_manager.registrations().front();
   EXPECT_NE(std::ranges::find(registered, installed("tessaro-desktop.exe.tessaro-old")), registered.end());
   EXPECT_NE(std::ranges::find(registered, installed("lib.dll")), registered.end());
+}
+
+// The installed uninstaller started without "--uninstall" (a double click) asks its question
+// and uninstalls; with "--quiet" it asks nothing.
+TEST(Driver, TheUninstallerStartedWithoutUninstallUninstalls) {
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "quiet" : "interactive");
+    sim::SimulatedWindows world;
+    install_then_start_uninstaller(world, payload_of(release_files("new")));
+    EXPECT_EQ(run(world, Install{.quiet = quiet, .launch = !quiet}, Bytes{}), 0);
+    EXPECT_FALSE(world.files.exists(installed("tessaro-install.txt")));
+    EXPECT_FALSE(world.files.exists(installed("lib.dll")));
+    if (quiet) {
+      EXPECT_TRUE(world.dialogs.shown().empty());
+      EXPECT_TRUE(world.process.standard_error().starts_with("Tessaro has been removed."));
+    } else {
+      ASSERT_EQ(world.dialogs.shown().size(), 2u);
+      EXPECT_EQ(world.dialogs.shown()[0].style, question_box);
+      EXPECT_TRUE(world.dialogs.shown()[0].text.starts_with("Remove Tessaro from this computer?"));
+      EXPECT_EQ(world.dialogs.shown()[1].style, info_box);
+    }
+    EXPECT_TRUE(world.process.started().empty());
+  }
 }
 
 }  // namespace

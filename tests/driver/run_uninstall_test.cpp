@@ -298,6 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return test.param.name; });
 
 TEST_F(Uninstall, ThePerUserProgramsFolderUnknownStopsItBeforeAnything) {
+  // Nor does an uninstall entry of ours name this folder.
+  world.registry.reg_delete_tree(to_wide(entry_key));
   world.core.fail_operation("sh_get_known_folder_path", sim::SimulatedShell::default_user_program_files,
                             win32_error::access_denied);
   world.process.messages[{false, 0x80070005u}] = u"Access is denied.\r\n";
@@ -309,6 +311,44 @@ TEST_F(Uninstall, ThePerUserProgramsFolderUnknownStopsItBeforeAnything) {
   // Asked without KF_FLAG_CREATE: the uninstall creates no folder.
   ASSERT_FALSE(world.shell.requests().empty());
   EXPECT_EQ(world.shell.requests().back().flags, 0u);
+}
+
+const NativePath redirected_programs = u"C:\\Users\\Ann\\OneDrive\\Programs";
+
+// The per-user programs folder moved after the install (redirected to another drive, or the
+// shell cannot name it any more): the uninstall entry that the install wrote still names this
+// folder and this uninstaller, so the installation goes.
+TEST_F(Uninstall, AfterTheProgramsFolderMovedTheUninstallEntryProvesTheOrigin) {
+  for (const sim::KnownFolderAnswer answer :
+       {sim::KnownFolderAnswer{redirected_programs}, sim::KnownFolderAnswer{HResult(0x80070005u)}}) {
+    sim::SimulatedWindows moved;
+    install_then_start_uninstaller(moved, payload);
+    moved.files.add_directory(redirected_programs);
+    moved.shell.set_folder(known_folder::user_program_files, answer);
+    EXPECT_EQ(run(moved, tessaro::Uninstall{.quiet = true}, Bytes{}), 0);
+    sim::WorldState expected = after_a_clean_uninstall();
+    expected.folders.insert(expected.folders.end(), {"C:\\Users\\Ann\\OneDrive", "C:\\Users\\Ann\\OneDrive\\Programs"});
+    std::ranges::sort(expected.folders);
+    EXPECT_EQ(moved.state(), expected) << sim::difference(expected, moved.state());
+  }
+}
+
+// What the uninstall entry must say for it to prove the origin: this folder and this program.
+TEST_F(Uninstall, AfterTheProgramsFolderMovedAnEntryNamingAnotherUninstallerProvesNothing) {
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"InstallLocation", "C:\\Users\\Ann\\Elsewhere\\tessaro"},
+           {"UninstallString", "\"C:\\Users\\Ann\\Downloads\\tessaro-setup.exe\" --uninstall"}}) {
+    SCOPED_TRACE(name);
+    sim::SimulatedWindows moved;
+    install_then_start_uninstaller(moved, payload);
+    moved.files.add_directory(redirected_programs);
+    moved.shell.set_folder(known_folder::user_program_files, redirected_programs);
+    moved.registry.set_string(entry_key, name, value);
+    const sim::WorldState before = moved.state();
+    EXPECT_EQ(run(moved, tessaro::Uninstall{.quiet = true}, Bytes{}), 1);
+    EXPECT_EQ(moved.process.standard_error(), failed_text("no installation in this folder") + "\n");
+    EXPECT_EQ(moved.state(), before) << sim::difference(before, moved.state());
+  }
 }
 
 TEST_F(Uninstall, TheInstallFolderIsRecognisedInOtherLetterCase) {
