@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "install/file_swap.h"
+#include "install/moved_uninstallers.h"
 #include "manifest/manifest.h"
 #include "manifest/name_rules.h"
 #include "messages/catalogue.h"
@@ -284,6 +285,7 @@ std::expected<void, InstallError> register_installation(InstallRun& run, Lang la
 // then names what is left.
 void clean_up(InstallRun& run, const Manifest& installed) {
   run.system.shell.sh_change_notify(shcne_assocchanged, shcnf_idlist);
+  if (const auto temp = temp_folder(run.system.process)) remove_moved_uninstallers(run.system, *temp);
   remove_backups(run.files, run.folder, run.names);
   const std::vector<ManifestEntry> still_there = remove_stale_files(run.files, run.folder, run.dropped, run.names);
   const Manifest final_manifest = manifest_of(run.app.version, run.payload.entries, still_there, run.shortcut_name);

@@ -8,6 +8,7 @@
 
 #include "install/file_swap.h"
 #include "install/install.h"
+#include "install/moved_uninstallers.h"
 #include "manifest/manifest.h"
 #include "manifest/name_rules.h"
 #include "messages/catalogue.h"
@@ -31,14 +32,6 @@ namespace {
 using Step = std::expected<void, UninstallError>;
 
 std::unexpected<UninstallError> io_failure(IoError error) { return std::unexpected(UninstallError{std::move(error)}); }
-
-// GetTempPath2W where the system has it, else GetTempPathW; none when neither gives a folder.
-std::optional<NativePath> temp_folder(ProcessApi& process) {
-  auto folder = process.temp_path2();
-  if (!folder && folder.error() == win32_error::proc_not_found) folder = process.temp_path();
-  if (!folder) return std::nullopt;
-  return *folder;
-}
 
 // Whether the uninstall entry that our install wrote under HKEY_CURRENT_USER names this folder
 // and this program as its uninstaller. Only an install writes it, so a manifest planted beside
@@ -191,8 +184,7 @@ bool move_self_away(WindowsApi& system, FileRetry& files, const NativePath& self
     system.log.note("ignored", "no temporary folder: the uninstaller and its folder stay");
     return false;
   }
-  const NativePath target =
-      join_path(*temp, "tessaro-uninstall-" + std::to_string(system.process.current_process_id()) + ".exe");
+  const NativePath target = join_path(*temp, moved_uninstaller_name(system.process.current_process_id()));
   if (!files.move_file_replace(self_path, target)) {
     system.log.note("ignored", "the uninstaller stays in its folder");
     return false;
@@ -232,6 +224,7 @@ std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, Lang l
   if (move_self_away(system, files, self.path, temp) && !system.files.remove_directory(to_wide(self.folder))) {
     system.log.note("ignored", "the folder stays with what the manifest does not name");
   }
+  if (temp) remove_moved_uninstallers(system, *temp);
   return {};
 }
 

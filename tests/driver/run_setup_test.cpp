@@ -347,5 +347,17 @@ TEST(Driver, TheUninstallerStartedWithoutUninstallUninstalls) {
   }
 }
 
+// A file where the install folder belongs is named in the message, and stays as it is.
+TEST(Driver, AFileWhereTheInstallFolderBelongsIsNamed) {
+  sim::SimulatedWindows world;
+  world.files.add_file(install_dir, "a file of the user's");
+  const sim::WorldState before = world.state();
+  EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, payload_of(release_files("new"))), 1);
+  EXPECT_EQ(world.process.standard_error(),
+            failed("file C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro stands where the install folder "
+                   "belongs") + "\n");
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+}
+
 }  // namespace
 }  // namespace tessaro::test

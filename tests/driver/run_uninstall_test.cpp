@@ -569,5 +569,46 @@ INSTANTIATE_TEST_SUITE_P(
                              }}),
     [](const auto& test) { return test.param.name; });
 
+// The uninstallers that earlier uninstalls moved into the temporary folder go with the next
+// run, install or uninstall, unless one still runs; nothing else there is touched.
+TEST(MovedUninstallers, EarlierCopiesGoAndOnlyThose) {
+  const Bytes payload = payload_of(release_files("new"));
+  const std::vector<std::pair<std::string, bool>> names{
+      {"tessaro-uninstall-100.exe", false},        // an earlier copy: goes
+      {"tessaro-uninstall-4294967295.exe", false},  // read-only, as the move kept it: goes too
+      {"tessaro-uninstall-200.exe", true},         // still running
+      {"Tessaro-Uninstall-300.EXE", true},         // not our spelling
+      {"tessaro-uninstall-.exe", true},
+      {"tessaro-uninstall-12a.exe", true},
+      {"tessaro-uninstall-400.exe.txt", true},
+      {"my-tessaro-uninstall-500.exe", true},
+      {"tessaro-uninstall-42949672950.exe", true},  // more digits than a process id has
+  };
+  for (const bool uninstalling : {false, true}) {
+    SCOPED_TRACE(uninstalling ? "uninstall" : "install");
+    sim::SimulatedWindows world;
+    if (uninstalling) install_then_start_uninstaller(world, payload);
+    for (const auto& [name, stays] : names) world.files.add_file(join_path(temp_dir, name), name);
+    world.files.set_attributes(join_path(temp_dir, "tessaro-uninstall-4294967295.exe"), file_attribute::read_only);
+    // A running executable cannot be deleted.
+    world.core.fail_operation("delete_file", u"tessaro-uninstall-200.exe", win32_error::access_denied);
+    world.files.add_directory(join_path(temp_dir, "tessaro-uninstall-600.exe"));
+    world.files.add_file(u"C:\\Users\\Ann\\precious.txt", "the user's own");
+    world.files.add_link(join_path(temp_dir, "tessaro-uninstall-700.exe"), u"C:\\Users\\Ann\\precious.txt", false, false);
+
+    EXPECT_EQ(uninstalling ? run(world, tessaro::Uninstall{.quiet = true}, Bytes{})
+                           : run(world, Install{.quiet = true, .launch = false}, payload),
+              0);
+    for (const auto& [name, stays] : names) {
+      EXPECT_EQ(world.files.exists(join_path(temp_dir, name)), stays) << name;
+    }
+    EXPECT_TRUE(world.files.is_directory(join_path(temp_dir, "tessaro-uninstall-600.exe")));
+    EXPECT_EQ(world.files.content(u"C:\\Users\\Ann\\precious.txt"), "the user's own");
+    EXPECT_TRUE(world.files.link_target(join_path(temp_dir, "tessaro-uninstall-700.exe")));
+    // This run's own copy stays: it is the running program.
+    EXPECT_EQ(world.files.exists(moved_uninstaller), uninstalling);
+  }
+}
+
 }  // namespace
 }  // namespace tessaro::test
