@@ -37,13 +37,15 @@ std::expected<bool, InstallError> move_aside(FileRetry& files, const NativePath&
   }
 }
 
-std::expected<void, InstallError> place(FileRetry& files, const NativePath& folder, const std::string& name,
-                                        SwapRecords& records) {
+std::expected<void, InstallError> place(FileRetry& files, const NativePath& folder, const FolderListing& listing,
+                                        const std::string& name, SwapRecords& records) {
   SwapRecord record{join_path(folder, name), join_path(folder, staging_name(name)), join_path(folder, backup_name(name))};
-  // Any failure to move the installed file aside fails the swap before the name is touched.
-  const auto moved_aside = move_aside(files, record.target, record.backup);
-  if (!moved_aside) return std::unexpected(moved_aside.error());
-  record.moved_aside = *moved_aside;
+  if (listing.has(name)) {
+    // Any failure to move the installed file aside fails the swap before the name is touched.
+    const auto moved_aside = move_aside(files, record.target, record.backup);
+    if (!moved_aside) return std::unexpected(moved_aside.error());
+    record.moved_aside = *moved_aside;
+  }
   records.push_back(record);
   if (auto placed = files.move_file(record.staging, record.target); !placed) {
     return std::unexpected(file_step_error(record.staging, placed.error()));
@@ -61,10 +63,10 @@ InstallError file_step_error(const NativePath& path, Win32Code code) {
 }
 
 std::expected<SwapRecords, InstallError> swap_in(FileRetry& files, const NativePath& folder,
-                                                 std::span<const std::string> names) {
+                                                 const FolderListing& listing, std::span<const std::string> names) {
   SwapRecords records;
   for (const std::string& name : names) {
-    if (auto placed = place(files, folder, name, records); !placed) {
+    if (auto placed = place(files, folder, listing, name, records); !placed) {
       roll_back(files, records);
       return std::unexpected(placed.error());
     }
@@ -110,8 +112,12 @@ std::expected<void, InstallError> commit_manifest(FileRetry& files, const Native
   return {};
 }
 
-void remove_backups(FileRetry& files, const NativePath& folder, std::span<const std::string> names) {
-  for (const std::string& name : names) files.delete_if_possible(join_path(folder, backup_name(name)));
+void remove_backups(FileRetry& files, const NativePath& folder, const FolderListing& listing,
+                    std::span<const std::string> names) {
+  for (const std::string& name : names) {
+    const std::string backup = backup_name(name);
+    if (listing.has(name) || listing.has(backup)) files.delete_if_possible(join_path(folder, backup));
+  }
 }
 
 std::vector<ManifestEntry> dropped_entries(std::span<const ManifestEntry> old_entries,
@@ -125,15 +131,16 @@ std::vector<ManifestEntry> dropped_entries(std::span<const ManifestEntry> old_en
   return dropped;
 }
 
-std::vector<ManifestEntry> remove_stale_files(FileRetry& files, const NativePath& folder,
+std::vector<ManifestEntry> remove_stale_files(FileRetry& files, const NativePath& folder, const FolderListing& listing,
                                               std::span<const ManifestEntry> old_entries,
                                               std::span<const std::string> new_names) {
   std::vector<ManifestEntry> still_there;
+  ListedNames names(files.files(), folder, listing);
   for (const ManifestEntry& entry : dropped_entries(old_entries, new_names)) {
     // A link or a folder at one of the names is not ours: it stays, and the manifest forgets it.
     bool all_gone = true;
     for (const std::string& name : {staging_name(entry.name), backup_name(entry.name), entry.name}) {
-      if (!delete_if_ours(files, join_path(folder, name))) all_gone = false;
+      if (!delete_if_ours(files, names.kind(name), join_path(folder, name))) all_gone = false;
     }
     if (!all_gone) still_there.push_back(entry);
   }

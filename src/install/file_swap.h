@@ -17,6 +17,7 @@
 #include "manifest/manifest.h"
 #include "system/wide_string.h"
 #include "windows/file_retry.h"
+#include "windows/folder_listing.h"
 
 namespace tessaro {
 
@@ -36,13 +37,14 @@ struct SwapRecord {
 using SwapRecords = std::vector<SwapRecord>;
 
 // Puts each name's staged file in place of the installed one, keeping the installed one under
-// its backup name. Only a not-found answer means that nothing is installed under a name, and
-// the staged file never replaces anything: a file that appeared meanwhile fails the swap. When
+// its backup name. A name that the listing of the folder shows free is not moved aside; for a
+// listed one only a not-found answer means that nothing is installed under it. The staged file
+// never replaces anything: a file that appeared meanwhile fails the swap. When
 // a step fails, everything placed so far is put back (last to first) and the first error is
 // returned; staging files not reached are left for discard_staged. On success the records
 // stay with the caller, which can still roll the swap back.
 std::expected<SwapRecords, InstallError> swap_in(FileRetry& files, const NativePath& folder,
-                                                 std::span<const std::string> names);
+                                                 const FolderListing& listing, std::span<const std::string> names);
 
 // Puts back, last to first, what the records say stood at each name: one replacing rename of
 // the backup onto the name, or, where nothing stood there, the deletion of the placed file.
@@ -58,8 +60,10 @@ void discard_staged(FileRetry& files, const NativePath& folder, std::span<const 
 // old manifest is either kept whole or replaced whole.
 std::expected<void, InstallError> commit_manifest(FileRetry& files, const NativePath& folder, std::string_view text);
 
-// Deletes each name's backup file; never fails.
-void remove_backups(FileRetry& files, const NativePath& folder, std::span<const std::string> names);
+// Deletes each name's backup file after a swap: those of the names that held a file when the
+// folder was listed, and those that an earlier run left. Never fails.
+void remove_backups(FileRetry& files, const NativePath& folder, const FolderListing& listing,
+                    std::span<const std::string> names);
 
 // The old manifest's entries that no new name equals (ignoring ASCII letter case), in
 // manifest order.
@@ -67,9 +71,9 @@ std::vector<ManifestEntry> dropped_entries(std::span<const ManifestEntry> old_en
                                            std::span<const std::string> new_names);
 
 // Deletes the files of the old manifest that no new name equals (ignoring ASCII letter case),
-// with their staging and backup names; a link or a folder at such a name is left alone and
-// forgotten. Returns the entries of which a file is still there.
-std::vector<ManifestEntry> remove_stale_files(FileRetry& files, const NativePath& folder,
+// with their staging and backup names, where the listing shows them; a link or a folder at such
+// a name is left alone and forgotten. Returns the entries of which a file is still there.
+std::vector<ManifestEntry> remove_stale_files(FileRetry& files, const NativePath& folder, const FolderListing& listing,
                                               std::span<const ManifestEntry> old_entries,
                                               std::span<const std::string> new_names);
 

@@ -15,6 +15,7 @@
 #include "text/wide_text.h"
 #include "version/version.h"
 #include "windows/file_retry.h"
+#include "windows/folder_listing.h"
 #include "windows/known_folders.h"
 #include "windows/name_kind.h"
 #include "windows/registry.h"
@@ -28,14 +29,15 @@ namespace {
 std::unexpected<InstallError> io_failure(IoError error) { return std::unexpected(InstallError{std::move(error)}); }
 
 // The files that a running program may hold: those of the payload's names, then those of the
-// old manifest's, each once. Every path is the folder joined with one plain name, so equal
-// components are equal texts; names that differ in letter case stay two members.
-std::vector<NativePath> close_list(FileSystemApi& files, const NativePath& folder, const std::vector<PayloadEntry>& entries,
-                                   const std::optional<Manifest>& old_manifest) {
+// old manifest's, each once, where the listing shows a file. Every path is the folder joined
+// with one plain name, so equal components are equal texts; names that differ in letter case
+// stay two members.
+std::vector<NativePath> close_list(const FolderListing& listing, const NativePath& folder,
+                                   const std::vector<PayloadEntry>& entries, const std::optional<Manifest>& old_manifest) {
   std::vector<NativePath> list;
   const auto consider = [&](std::string_view name) {
     NativePath path = join_path(folder, name);
-    if (std::ranges::find(list, path) == list.end() && is_existing_file(files, path)) list.push_back(std::move(path));
+    if (std::ranges::find(list, path) == list.end() && listing.has_file(name)) list.push_back(std::move(path));
   };
   // An interrupted update leaves a program running from its backup name.
   for (const PayloadEntry& entry : entries) consider(entry.name);
@@ -77,26 +79,18 @@ std::vector<std::string> entry_names(const std::vector<PayloadEntry>& entries) {
 // to what it points to; so the install refuses it before anything changes. Returns the
 // staging files that an earlier run left, which staging replaces.
 std::expected<std::vector<NativePath>, InstallError> check_owned_names(FileSystemApi& files, const NativePath& folder,
+                                                                       const FolderListing& listing,
                                                                        std::span<const std::string> names) {
-  switch (name_kind(files, folder)) {
-    case NameKind::Missing:
-      return std::vector<NativePath>{};
-    case NameKind::File:
-      return std::unexpected(InstallError{InstallFolderInTheWay{folder, false}});
-    case NameKind::Link:
-      return std::unexpected(InstallError{InstallFolderInTheWay{folder, true}});
-    case NameKind::Folder:
-      break;
-  }
   std::vector<std::string> owned;
   for (const std::string& name : names) {
     owned.insert(owned.end(), {name, staging_name(name), backup_name(name)});
   }
   owned.insert(owned.end(), {std::string(manifest_file_name), staging_name(manifest_file_name)});
   std::vector<NativePath> leftovers;
+  ListedNames listed(files, folder, listing);
   for (const std::string& name : owned) {
     NativePath path = join_path(folder, name);
-    switch (name_kind(files, path)) {
+    switch (listed.kind(name)) {
       case NameKind::Folder:
         return std::unexpected(InstallError{FolderInTheWay{std::move(path)}});
       case NameKind::Link:
@@ -172,6 +166,7 @@ struct InstallRun {
   const AppInfo& app;
   const Payload& payload;
   NativePath folder;
+  FolderListing listing;  // the folder as it was before the install changed anything
   std::optional<Manifest> old_manifest;
   std::vector<std::string> names;
   std::vector<ManifestEntry> dropped;  // the old entries that the payload does not carry
@@ -213,7 +208,7 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
     discard_staged(run.files, run.folder, run.names);
     return std::unexpected(staged.error());
   }
-  const auto swapped = swap_in(run.files, run.folder, run.names);
+  const auto swapped = swap_in(run.files, run.folder, run.listing, run.names);
   if (!swapped) {
     discard_staged(run.files, run.folder, run.names);
     return std::unexpected(swapped.error());
@@ -265,7 +260,8 @@ std::expected<void, InstallError> register_installation(InstallRun& run, Lang la
   if (!programs) return missing("the Start-menu shortcut", programs.error());
   const auto& old_shortcut = run.old_manifest ? run.old_manifest->shortcut : std::nullopt;
   if (old_shortcut && *old_shortcut != run.shortcut_name) {
-    if (!delete_if_ours(run.files, join_path(*programs, *old_shortcut))) {
+    const NativePath old = join_path(*programs, *old_shortcut);
+    if (!delete_if_ours(run.files, name_kind(run.system.files, old), old)) {
       run.system.log.note("ignored", "the old shortcut stays");
     }
   }
@@ -286,16 +282,17 @@ std::expected<void, InstallError> register_installation(InstallRun& run, Lang la
 void clean_up(InstallRun& run, const Manifest& installed) {
   run.system.shell.sh_change_notify(shcne_assocchanged, shcnf_idlist);
   if (const auto temp = temp_folder(run.system.process)) remove_moved_uninstallers(run.system, *temp);
-  remove_backups(run.files, run.folder, run.names);
-  const std::vector<ManifestEntry> still_there = remove_stale_files(run.files, run.folder, run.dropped, run.names);
+  remove_backups(run.files, run.folder, run.listing, run.names);
+  const std::vector<ManifestEntry> still_there =
+      remove_stale_files(run.files, run.folder, run.listing, run.dropped, run.names);
   const Manifest final_manifest = manifest_of(run.app.version, run.payload.entries, still_there, run.shortcut_name);
   if (final_manifest != installed) {
     if (!commit_manifest(run.files, run.folder, render_manifest(final_manifest))) {
       run.system.log.note("ignored", "the manifest still names the files that could not be removed");
     }
-  } else {
+  } else if (const std::string staging = staging_name(manifest_file_name); run.listing.has(staging)) {
     // No commit this time, so nothing else removes what an interrupted one left.
-    run.files.delete_if_possible(join_path(run.folder, staging_name(manifest_file_name)));
+    run.files.delete_if_possible(join_path(run.folder, staging));
   }
 }
 
@@ -306,11 +303,6 @@ std::expected<std::optional<Manifest>, UnreadableManifest> read_manifest_patient
   const auto read = files.while_held_elsewhere([&] { return read_manifest(files.files(), folder); });
   if (!read) return std::unexpected(UnreadableManifest{join_path(folder, manifest_file_name), IoError::os(read.error())});
   return *read;
-}
-
-bool is_existing_file(FileSystemApi& files, const NativePath& path) {
-  const auto metadata = files.query_metadata(to_wide(path));
-  return metadata && !metadata->is_directory;
 }
 
 std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang, const AppInfo& app,
@@ -330,7 +322,18 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   if (!texts) return std::unexpected(texts.error());
 
   std::vector<std::string> names = entry_names(entries);
-  auto leftovers = check_owned_names(system.files, *folder, names);
+  switch (name_kind(system.files, *folder)) {
+    case NameKind::File:
+      return std::unexpected(InstallError{InstallFolderInTheWay{*folder, false}});
+    case NameKind::Link:
+      return std::unexpected(InstallError{InstallFolderInTheWay{*folder, true}});
+    case NameKind::Missing:
+    case NameKind::Folder:
+      break;
+  }
+  auto listing = FolderListing::of(system.files, *folder);
+  if (!listing) return io_failure(IoError::os(listing.error()));
+  auto leftovers = check_owned_names(system.files, *folder, *listing, names);
   if (!leftovers) return std::unexpected(std::move(leftovers.error()));
   FileRetry files(system.files, system.process, system.log);
   auto old_manifest = read_manifest_patiently(files, *folder);
@@ -339,7 +342,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
     return std::unexpected(InstallError{NewerInstalled{(*old_manifest)->version}});
   }
 
-  const std::vector<NativePath> in_use = close_list(system.files, *folder, entries, *old_manifest);
+  const std::vector<NativePath> in_use = close_list(*listing, *folder, entries, *old_manifest);
   if (auto closed = close_running_program(system, ui, lang, in_use); !closed) return std::unexpected(closed.error());
 
   const auto created = create_folder_with_parents(system.files, *folder);
@@ -352,6 +355,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
                  .app = app,
                  .payload = payload,
                  .folder = *folder,
+                 .listing = std::move(*listing),
                  .old_manifest = std::move(*old_manifest),
                  .names = std::move(names),
                  .dropped = std::move(dropped),

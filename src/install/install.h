@@ -29,10 +29,6 @@ struct AppInfo {
 std::expected<std::optional<Manifest>, UnreadableManifest> read_manifest_patiently(FileRetry& files,
                                                                                    const NativePath& folder);
 
-// Whether the path names an existing regular file: the query follows links, so a link to a
-// file counts; a folder, or a path that cannot be queried, does not.
-bool is_existing_file(FileSystemApi& files, const NativePath& path);
-
 // Stages the entries, swaps them into the install folder as one transaction, records them in
 // the manifest and registers the installation. Shows nothing itself: only closing the running
 // program may ask the user through `ui`.

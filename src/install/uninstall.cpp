@@ -18,6 +18,7 @@
 #include "text/unicode_lower.h"
 #include "text/wide_text.h"
 #include "windows/file_retry.h"
+#include "windows/folder_listing.h"
 #include "windows/known_folders.h"
 #include "windows/registry.h"
 #include "windows/name_kind.h"
@@ -80,13 +81,13 @@ Step check_origin(WindowsApi& system, const NativePath& folder, const NativePath
 
 // The program files, and their backup names: a running program can be renamed, and an
 // interrupted update leaves it running from its backup name.
-Step close_program(WindowsApi& system, Ui& ui, Lang lang, const NativePath& folder, const Manifest& manifest) {
+Step close_program(WindowsApi& system, Ui& ui, Lang lang, const NativePath& folder, const FolderListing& listing,
+                   const Manifest& manifest) {
   std::vector<NativePath> in_use;
   for (const ManifestEntry& entry : manifest.entries) {
     if (entry.role == EntryRole::Uninstaller) continue;
     for (const std::string& name : {entry.name, backup_name(entry.name)}) {
-      NativePath path = join_path(folder, name);
-      if (is_existing_file(system.files, path)) in_use.push_back(std::move(path));
+      if (listing.has_file(name)) in_use.push_back(join_path(folder, name));
     }
   }
   if (auto closed = close_running_program(system, ui, lang, in_use); !closed) {
@@ -95,25 +96,31 @@ Step close_program(WindowsApi& system, Ui& ui, Lang lang, const NativePath& fold
   return {};
 }
 
-// Deletes a file of the installation, which may be missing. A folder or a link at its name is
-// not the installation's (it only ever makes files), so it stays with what it holds or points to.
-Step remove_owned(FileRetry& files, const NativePath& path) {
-  if (const auto deleted = delete_if_ours(files, path); !deleted) {
+// Deletes a file of the installation of the kind found at path, which may be missing. A folder
+// or a link is not the installation's (it only ever makes files), so it stays with what it
+// holds or points to.
+Step remove_owned(FileRetry& files, NameKind kind, const NativePath& path) {
+  if (const auto deleted = delete_if_ours(files, kind, path); !deleted) {
     return std::unexpected(to_uninstall_error(file_step_error(path, deleted.error())));
   }
   return {};
 }
 
 // Each entry's file with the staging and backup names that an interrupted install may have
-// left; the running uninstaller itself stays until it moves away.
-Step remove_files(FileRetry& files, const NativePath& folder, const NativePath& self_path, const Manifest& manifest) {
+// left, where the listing shows them; the running uninstaller itself stays until it moves away.
+Step remove_files(FileRetry& files, const NativePath& folder, ListedNames& names, const NativePath& self_path,
+                  const Manifest& manifest) {
   for (const ManifestEntry& entry : manifest.entries) {
     for (const std::string& leftover : {staging_name(entry.name), backup_name(entry.name)}) {
-      if (auto removed = remove_owned(files, join_path(folder, leftover)); !removed) return removed;
+      if (auto removed = remove_owned(files, names.kind(leftover), join_path(folder, leftover)); !removed) {
+        return removed;
+      }
     }
+    const NameKind kind = names.kind(entry.name);
+    if (kind == NameKind::Missing) continue;
     const NativePath path = join_path(folder, entry.name);
     if (entry.role == EntryRole::Uninstaller && same_path(files.files(), path, self_path)) continue;
-    if (auto removed = remove_owned(files, path); !removed) return removed;
+    if (auto removed = remove_owned(files, kind, path); !removed) return removed;
   }
   return {};
 }
@@ -126,7 +133,8 @@ Step remove_shortcut(WindowsApi& system, FileRetry& files, const Manifest& manif
     system.log.note("ignored", "the Start-menu programs folder is missing, so no shortcut is there");
     return {};
   }
-  return remove_owned(files, join_path(**programs, *manifest.shortcut));
+  const NativePath shortcut = join_path(**programs, *manifest.shortcut);
+  return remove_owned(files, name_kind(system.files, shortcut), shortcut);
 }
 
 // The URL protocol goes only when its command starts this installation's program.
@@ -156,10 +164,11 @@ Step remove_uninstall_entry(RegistryApi& registry, const NativePath& folder) {
 
 // An install folder that is a link is not ours: neither it nor what it points to is touched,
 // and only the shortcut and the registrations go.
-Step remove_installation(WindowsApi& system, FileRetry& files, const NativePath& folder, const NativePath& self_path,
-                         const Manifest& manifest, bool folder_is_ours) {
+Step remove_installation(WindowsApi& system, FileRetry& files, const NativePath& folder, const FolderListing& listing,
+                         const NativePath& self_path, const Manifest& manifest, bool folder_is_ours) {
+  ListedNames names(system.files, folder, listing);
   if (folder_is_ours) {
-    if (auto removed = remove_files(files, folder, self_path, manifest); !removed) return removed;
+    if (auto removed = remove_files(files, folder, names, self_path, manifest); !removed) return removed;
   }
   if (auto removed = remove_shortcut(system, files, manifest); !removed) return removed;
   if (auto removed = remove_url_protocol(system.registry, folder, manifest); !removed) return removed;
@@ -168,10 +177,9 @@ Step remove_installation(WindowsApi& system, FileRetry& files, const NativePath&
   if (!folder_is_ours) return {};
   // The manifest goes last, so that a run that stopped early can be started again; a commit
   // that an install did not finish may have left its staging file.
-  if (auto removed = remove_owned(files, join_path(folder, staging_name(manifest_file_name))); !removed) {
-    return removed;
-  }
-  return remove_owned(files, join_path(folder, manifest_file_name));
+  const std::string staging = staging_name(manifest_file_name);
+  if (auto removed = remove_owned(files, names.kind(staging), join_path(folder, staging)); !removed) return removed;
+  return remove_owned(files, names.kind(manifest_file_name), join_path(folder, manifest_file_name));
 }
 
 // A running executable cannot be deleted, but it can be renamed out of the folder. Whether it
@@ -212,10 +220,13 @@ std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, Lang l
   if (!ui.confirm(message(lang, "installer.uninstall_confirm", {{"path", user_data}}))) {
     return std::unexpected(UninstallError{Cancelled{}});
   }
-  if (auto closed = close_program(system, ui, lang, self.folder, *manifest); !closed) return closed;
+  const auto listing = FolderListing::of(system.files, self.folder);
+  if (!listing) return io_failure(IoError::os(listing.error()));
+  if (auto closed = close_program(system, ui, lang, self.folder, *listing, *manifest); !closed) return closed;
   const bool folder_is_ours = name_kind(system.files, self.folder) != NameKind::Link;
   if (!folder_is_ours) system.log.note("left alone", "the install folder is a link");
-  if (auto removed = remove_installation(system, files, self.folder, self.path, *manifest, folder_is_ours); !removed) {
+  if (auto removed = remove_installation(system, files, self.folder, *listing, self.path, *manifest, folder_is_ours);
+      !removed) {
     return removed;
   }
   if (!folder_is_ours) return {};

@@ -9,9 +9,15 @@
 namespace tessaro {
 
 std::expected<NewFile, IoError> NewFile::create(FileSystemApi& files, const NativePath& path) {
-  if (auto removed = remove_file_if_present(files, path); !removed) return std::unexpected(std::move(removed.error()));
-  const auto handle = files.create_file(to_wide(path), file_access::generic_read | file_access::generic_write,
-                                        file_share::all, file_disposition::create_new);
+  const auto create_new = [&] {
+    return files.create_file(to_wide(path), file_access::generic_read | file_access::generic_write, file_share::all,
+                             file_disposition::create_new);
+  };
+  auto handle = create_new();
+  if (!handle && handle.error() == win32_error::file_exists) {
+    if (auto removed = remove_file_if_present(files, path); !removed) return std::unexpected(std::move(removed.error()));
+    handle = create_new();
+  }
   if (!handle) return std::unexpected(IoError::os(handle.error()));
   return NewFile(files, *handle);
 }

@@ -13,8 +13,9 @@ namespace tessaro {
 
 class NewFile {
  public:
-  // Deletes whatever is at `path` (not found is no error), then creates the file exclusively,
-  // open for reading and writing and shared for reading, writing and deleting.
+  // Creates the file exclusively, open for reading and writing and shared for reading, writing
+  // and deleting. A file already at `path` is deleted and the create tried once more: the
+  // name is asked about only when the create says it is taken.
   static std::expected<NewFile, IoError> create(FileSystemApi& files, const NativePath& path);
 
   NewFile(NewFile&& other) noexcept;

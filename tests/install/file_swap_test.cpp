@@ -36,10 +36,14 @@ struct World {
     for (const NativePath& name : files.list(folder)) out.push_back(from_wide_lossy(name));
     return out;
   }
-  // The calls made so far, each as "operation name" with the last component of its subject.
+  // The listing of the folder as it stands, as the install takes it before it changes anything.
+  FolderListing listing() { return *FolderListing::of(files, folder); }
+  // The calls made so far but the listings, each as "operation name" with the last component
+  // of its subject.
   std::vector<std::string> calls() const {
     std::vector<std::string> out;
     for (const sim::CallRecord& call : core.calls()) {
+      if (call.operation == "list_folder") continue;
       const std::size_t separator = call.subject.rfind(u'\\');
       out.push_back(call.operation + " " + from_wide_lossy(call.subject.substr(separator + 1)));
     }
@@ -65,7 +69,7 @@ TEST(SwapIn, PlacesStagedFilesAndKeepsTheReplacedOnesAsBackups) {
   world.stage("three.dll", "new three");
   const Names names{"one.dll", "two.dll", "three.dll"};
 
-  const auto swapped = swap_in(world.retry, folder, names);
+  const auto swapped = swap_in(world.retry, folder, world.listing(), names);
   ASSERT_TRUE(swapped);
   EXPECT_EQ(swapped->size(), 3u);
 
@@ -76,13 +80,13 @@ TEST(SwapIn, PlacesStagedFilesAndKeepsTheReplacedOnesAsBackups) {
   EXPECT_EQ(world.content("two.dll.tessaro-old"), "old two");
   // A rename takes the letter case of the name it is given.
   EXPECT_EQ(world.names(), (Names{"one.dll", "one.dll.tessaro-old", "three.dll", "two.dll", "two.dll.tessaro-old"}));
-  // No existence query, and the fault-free path never waits.
+  // No existence query, no move aside of a name the listing shows free, and the fault-free
+  // path never waits.
   EXPECT_EQ(world.calls(), (Names{"move_file one.dll", "move_file one.dll.tessaro-new", "move_file two.dll",
-                                  "move_file two.dll.tessaro-new", "move_file three.dll",
-                                  "move_file three.dll.tessaro-new"}));
+                                  "move_file two.dll.tessaro-new", "move_file three.dll.tessaro-new"}));
   EXPECT_EQ(world.process.sleeps(), 0u);
 
-  remove_backups(world.retry, folder, names);
+  remove_backups(world.retry, folder, world.listing(), names);
   EXPECT_EQ(world.names(), (Names{"one.dll", "three.dll", "two.dll"}));
 }
 
@@ -91,7 +95,7 @@ TEST(SwapIn, ASwapThatSucceededCanStillBeRolledBack) {
   world.install("one.dll", "old one");
   world.stage("one.dll", "new one");
   world.stage("two.dll", "new two");
-  const auto swapped = swap_in(world.retry, folder, Names{"one.dll", "two.dll"});
+  const auto swapped = swap_in(world.retry, folder, world.listing(), Names{"one.dll", "two.dll"});
   ASSERT_TRUE(swapped);
 
   roll_back(world.retry, *swapped);
@@ -109,7 +113,7 @@ TEST(SwapIn, FailingSecondOfThreeRestoresTheFirstWithOneRenameEachAndNeverTouche
   world.core.fail_operation("move_file", u"two.dll.tessaro-new", win32_error::io_device);
   const Names names{"one.dll", "two.dll", "three.dll"};
 
-  EXPECT_EQ(swap_in(world.retry, folder, names), std::unexpected(InstallError{IoError::os(win32_error::io_device)}));
+  EXPECT_EQ(swap_in(world.retry, folder, world.listing(), names), std::unexpected(InstallError{IoError::os(win32_error::io_device)}));
 
   EXPECT_EQ(world.calls(), (Names{
                                "move_file one.dll",
@@ -136,7 +140,7 @@ TEST(SwapIn, AFileHeldForGoodEndsInUseNamingItAndLeavesNoRecordForThatName) {
   world.stage("two.dll", "new two");
   world.files.hold_open(in_folder("two.dll"));
 
-  EXPECT_EQ(swap_in(world.retry, folder, Names{"one.dll", "two.dll"}),
+  EXPECT_EQ(swap_in(world.retry, folder, world.listing(), Names{"one.dll", "two.dll"}),
             std::unexpected(InstallError{StillRunning{{"two.dll"}}}));
 
   EXPECT_EQ(world.process.slept_milliseconds(), file_retry_patience_milliseconds);
@@ -153,7 +157,7 @@ TEST(SwapIn, AFileHeldForTwoSecondsIsWaitedFor) {
   world.stage("one.dll", "new one");
   world.files.hold_open(in_folder("one.dll"), 2000);
 
-  ASSERT_TRUE(succeeded(swap_in(world.retry, folder, Names{"one.dll"})));
+  ASSERT_TRUE(succeeded(swap_in(world.retry, folder, world.listing(), Names{"one.dll"})));
 
   EXPECT_EQ(world.content("one.dll"), "new one");
   EXPECT_EQ(world.content("one.dll.tessaro-old"), "old one");
@@ -169,10 +173,23 @@ TEST(SwapIn, AFileThatIsThereAfterAllIsNeverReplaced) {
   world.stage("one.dll", "new one");
   world.core.fail_operation("move_file", in_folder("one.dll"), win32_error::file_not_found, 1);
 
-  const auto swapped = swap_in(world.retry, folder, Names{"one.dll"});
+  const auto swapped = swap_in(world.retry, folder, world.listing(), Names{"one.dll"});
 
   EXPECT_EQ(swapped, std::unexpected(InstallError{IoError::os(win32_error::already_exists)}));
   EXPECT_EQ(world.content("one.dll"), "old one");
+  EXPECT_EQ(world.names(), (Names{"one.dll", "one.dll.tessaro-new"}));
+}
+
+TEST(SwapIn, AFileThatAppearedAfterTheListingIsNeverReplaced) {
+  World world;
+  world.stage("one.dll", "new one");
+  const FolderListing listing = world.listing();
+  world.install("one.dll", "someone else's");
+
+  const auto swapped = swap_in(world.retry, folder, listing, Names{"one.dll"});
+
+  EXPECT_EQ(swapped, std::unexpected(InstallError{IoError::os(win32_error::already_exists)}));
+  EXPECT_EQ(world.content("one.dll"), "someone else's");
   EXPECT_EQ(world.names(), (Names{"one.dll", "one.dll.tessaro-new"}));
 }
 
@@ -182,9 +199,9 @@ TEST(SwapIn, AReadOnlyInstalledFileMovesAsideAndItsBackupIsClearedBeforeItIsDele
   world.files.set_attributes(in_folder("one.dll"), file_attribute::read_only | file_attribute::hidden);
   world.stage("one.dll", "new one");
 
-  ASSERT_TRUE(succeeded(swap_in(world.retry, folder, Names{"one.dll"})));
+  ASSERT_TRUE(succeeded(swap_in(world.retry, folder, world.listing(), Names{"one.dll"})));
   EXPECT_EQ(world.files.attributes(in_folder("one.dll.tessaro-old")), file_attribute::read_only | file_attribute::hidden);
-  remove_backups(world.retry, folder, Names{"one.dll"});
+  remove_backups(world.retry, folder, world.listing(), Names{"one.dll"});
 
   EXPECT_EQ(world.names(), (Names{"one.dll"}));
   EXPECT_EQ(world.content("one.dll"), "new one");
@@ -214,7 +231,7 @@ TEST_P(SwapInLeftoverBackup, IsClearedOnlyWhenTheInstalledFileTakesItsPlace) {
     world.files.set_attributes(in_folder("one.dll.tessaro-old"), GetParam().attributes);
   }
 
-  ASSERT_TRUE(succeeded(swap_in(world.retry, folder, Names{"one.dll"})));
+  ASSERT_TRUE(succeeded(swap_in(world.retry, folder, world.listing(), Names{"one.dll"})));
 
   EXPECT_EQ(world.content("one.dll"), "new one");
   EXPECT_EQ(world.content("one.dll.tessaro-old"), "old one");
@@ -235,7 +252,7 @@ TEST(SwapIn, ABackupWithNothingInstalledIsTheOldFileAndComesBackOnRollback) {
   world.stage("two.dll", "new two");
   world.core.fail_operation("move_file", u"two.dll.tessaro-new", win32_error::io_device);
 
-  EXPECT_FALSE(succeeded(swap_in(world.retry, folder, Names{"one.dll", "two.dll"})));
+  EXPECT_FALSE(succeeded(swap_in(world.retry, folder, world.listing(), Names{"one.dll", "two.dll"})));
 
   EXPECT_EQ(world.content("one.dll"), "old one");
   EXPECT_FALSE(world.files.exists(in_folder("one.dll.tessaro-old")));
@@ -260,7 +277,7 @@ TEST_P(SwapInStuckBackup, FailsAtThatNameBeforeTouchingTheInstalledFile) {
   world.install("one.dll.tessaro-old", "ancient");
   GetParam().arrange(world);
 
-  EXPECT_EQ(swap_in(world.retry, folder, Names{"a.dll", "one.dll"}), std::unexpected(GetParam().error));
+  EXPECT_EQ(swap_in(world.retry, folder, world.listing(), Names{"a.dll", "one.dll"}), std::unexpected(GetParam().error));
 
   EXPECT_EQ(world.content("a.dll"), "old a");
   EXPECT_EQ(world.content("one.dll"), "old one");
@@ -300,7 +317,7 @@ TEST(RemoveBackups, DeletesEveryBackupItCan) {
   world.install("b.dll", "installed");
   world.files.hold_open(in_folder("a.dll.tessaro-old"));
 
-  remove_backups(world.retry, folder, Names{"a.dll", "none.dll", "b.dll"});
+  remove_backups(world.retry, folder, world.listing(), Names{"a.dll", "none.dll", "b.dll"});
 
   EXPECT_EQ(world.names(), (Names{"a.dll.tessaro-old", "b.dll"}));
 }
@@ -323,7 +340,7 @@ TEST(RemoveStaleFiles, DeletesOnlyOldNamesTheNewVersionDoesNotCarryAndTellsWhich
                                                {"locked.dll", EntryRole::File},
                                                {"gone.dll", EntryRole::Uninstaller}};
 
-  EXPECT_EQ(remove_stale_files(world.retry, folder, old_entries, Names{"old.dll"}),
+  EXPECT_EQ(remove_stale_files(world.retry, folder, world.listing(), old_entries, Names{"old.dll"}),
             (std::vector<ManifestEntry>{{"held.dll", EntryRole::File}}));
 
   EXPECT_EQ(world.names(), (Names{"Old.DLL", "held.dll", "user.txt"}));
@@ -430,8 +447,10 @@ std::string new_content(const std::string& name) { return "new " + name + std::s
 std::size_t fault_free_calls() {
   World world;
   arrange_sweep(world);
-  EXPECT_TRUE(succeeded(swap_in(world.retry, folder, sweep_names)));
-  return world.core.fallible_calls();
+  const FolderListing listing = world.listing();
+  const std::size_t before = world.core.fallible_calls();
+  EXPECT_TRUE(succeeded(swap_in(world.retry, folder, listing, sweep_names)));
+  return world.core.fallible_calls() - before;
 }
 
 // Every name holds its old or its new content, and a name without old content holds nothing
@@ -457,12 +476,13 @@ TEST(SwapInFaultSweep, EveryFailedCallLeavesTheOldInstallationWhole) {
       SCOPED_TRACE("call " + std::to_string(k) + " fails with " + std::to_string(code));
       World world;
       arrange_sweep(world);
-      world.core.fail_call(k, code);
-      const auto swapped = swap_in(world.retry, folder, sweep_names);
+      const FolderListing listing = world.listing();
+      world.core.fail_call(world.core.fallible_calls() + k, code);
+      const auto swapped = swap_in(world.retry, folder, listing, sweep_names);
       discard_staged(world.retry, folder, sweep_names);
       expect_no_loss(world);
       if (swapped) {
-        remove_backups(world.retry, folder, sweep_names);
+        remove_backups(world.retry, folder, listing, sweep_names);
         for (const std::string& name : sweep_names) EXPECT_EQ(world.content(name), new_content(name));
         continue;
       }
@@ -482,8 +502,9 @@ TEST(SwapInCrashSweep, EveryInstalledNameHoldsOldContentNewContentOrNothing) {
     SCOPED_TRACE("crash before call " + std::to_string(k));
     World world;
     arrange_sweep(world);
-    world.core.crash_at(k);
-    (void)swap_in(world.retry, folder, sweep_names);
+    const FolderListing listing = world.listing();
+    world.core.crash_at(world.core.fallible_calls() + k);
+    (void)swap_in(world.retry, folder, listing, sweep_names);
     world.files.lose_unflushed();
     for (const std::string& name : sweep_names) {
       const auto installed = world.content(name);

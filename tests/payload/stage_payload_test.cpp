@@ -162,7 +162,11 @@ const std::u16string second_staging = u"THIRD-PARTY-NOTICES.txt.tessaro-new";
 std::vector<IoFailureCase> io_failure_cases() {
   return {
       {"the delete of a leftover is refused",
-       [](auto& core, auto&) { core.fail_operation("delete_file", second_staging, 5, 1); }, IoError::os(5)},
+       [](auto& core, auto& files) {
+         files.add_file(folder + u"\\" + second_staging, "left by an earlier run");
+         core.fail_operation("delete_file", second_staging, 5, 1);
+       },
+       IoError::os(5)},
       {"the create fails", [](auto& core, auto&) { core.fail_operation("create_file", second_staging, 32); },
        IoError::os(32)},
       {"a write fails", [](auto& core, auto&) { core.fail_operation("write_file", second_staging, 112); },
@@ -187,22 +191,22 @@ TEST_P(StagingIoFailure, ReportsTheErrorClosesTheFileAndRemovesTheStagingFiles) 
 
 INSTANTIATE_TEST_SUITE_P(Faults, StagingIoFailure, testing::ValuesIn(io_failure_cases()));
 
+// The leftover that the create found went before the delete came: the create is tried again.
 TEST_F(Staging, ADeleteThatFindsNothingIsNoError) {
-  core.fail_operation("delete_file", second_staging, 3, 1);  // ERROR_PATH_NOT_FOUND
+  core.fail_operation("create_file", second_staging, 80, 1);  // ERROR_FILE_EXISTS
   EXPECT_TRUE(stage_payload(files, folder, payload_of(three_entries())).has_value());
 }
 
 TEST_F(Staging, AFailingCleanupDeleteIsDropped) {
   core.fail_operation("create_file", second_staging, 5);
-  // The delete before the create finds nothing, as it would; the cleanup's delete is refused.
-  core.fail_operation("delete_file", u"tessaro-desktop.exe.tessaro-new", 2, 1);
+  // The cleanup's delete is refused.
   core.fail_operation("delete_file", u"tessaro-desktop.exe.tessaro-new", 32);
   const auto total = stage_payload(files, folder, payload_of(three_entries()));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(IoError::os(5)));
   // The first staging file could not be deleted and stays; the cleanup still went on.
   EXPECT_EQ(files.list(folder), std::vector<NativePath>{u"tessaro-desktop.exe.tessaro-new"});
-  EXPECT_EQ(core.count("delete_file"), 2u + 3u);
+  EXPECT_EQ(core.count("delete_file"), 3u);
 }
 
 // A stream's fault wins over a file-system failure of the same entry, as if the entry had
@@ -288,17 +292,26 @@ TEST_F(Staging, ADamagedSegmentAfterAFailedWriteIsReportedAsDamaged) {
 
 class WriteNewFile : public Staging {};
 
-TEST_F(WriteNewFile, DeletesCreatesWritesFlushesAndCloses) {
+TEST_F(WriteNewFile, CreatesWritesFlushesAndClosesWithoutAskingAboutTheName) {
+  const auto written = write_new_file(files, in_folder(u"tessaro-install.txt.tessaro-new"), test::bytes_of("new"));
+  ASSERT_TRUE(written.has_value());
+  files.lose_unflushed();
+  EXPECT_EQ(files.content(in_folder(u"tessaro-install.txt.tessaro-new")), "new");
+  EXPECT_EQ(core.operations(),
+            (std::vector<std::string>{"create_file", "write_file", "flush_file_buffers", "close_file"}));
+  // GENERIC_READ | GENERIC_WRITE, shared for reading, writing and deleting, CREATE_NEW.
+  EXPECT_EQ(files.opens(), (std::vector<sim::SimulatedFileSystem::OpenRequest>{
+                               {in_folder(u"tessaro-install.txt.tessaro-new"), 0xC0000000u, 0x7u, 1u}}));
+}
+
+TEST_F(WriteNewFile, ALeftoverIsDeletedOnlyWhenTheCreateFindsIt) {
   files.add_file(in_folder(u"tessaro-install.txt.tessaro-new"), "stale and longer than the new content");
   const auto written = write_new_file(files, in_folder(u"tessaro-install.txt.tessaro-new"), test::bytes_of("new"));
   ASSERT_TRUE(written.has_value());
   files.lose_unflushed();
   EXPECT_EQ(files.content(in_folder(u"tessaro-install.txt.tessaro-new")), "new");
-  EXPECT_EQ(core.operations(), (std::vector<std::string>{"delete_file", "create_file", "write_file",
+  EXPECT_EQ(core.operations(), (std::vector<std::string>{"create_file", "delete_file", "create_file", "write_file",
                                                          "flush_file_buffers", "close_file"}));
-  // GENERIC_READ | GENERIC_WRITE, shared for reading, writing and deleting, CREATE_NEW.
-  EXPECT_EQ(files.opens(), (std::vector<sim::SimulatedFileSystem::OpenRequest>{
-                               {in_folder(u"tessaro-install.txt.tessaro-new"), 0xC0000000u, 0x7u, 1u}}));
 }
 
 TEST_F(WriteNewFile, EmptyBytesMakeAnEmptyFlushedFile) {
@@ -330,6 +343,7 @@ void PrintTo(const WriteFailureCase& c, std::ostream* out) { *out << c.what; }
 class WriteNewFileFailure : public Staging, public testing::WithParamInterface<WriteFailureCase> {};
 
 TEST_P(WriteNewFileFailure, ReturnsTheSystemCodeAndClosesTheHandle) {
+  files.add_file(in_folder(u"f"), "a leftover");
   core.fail_operation(GetParam().operation, u"f", GetParam().code);
   const auto written = write_new_file(files, in_folder(u"f"), test::bytes_of("content"));
   ASSERT_FALSE(written.has_value());
@@ -340,7 +354,7 @@ TEST_P(WriteNewFileFailure, ReturnsTheSystemCodeAndClosesTheHandle) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, WriteNewFileFailure,
                          testing::Values(WriteFailureCase{"delete refused", "delete_file", 5, 0},
-                                         WriteFailureCase{"create fails", "create_file", 80, 0},
+                                         WriteFailureCase{"create fails", "create_file", 5, 0},
                                          WriteFailureCase{"write fails", "write_file", 112, 1},
                                          WriteFailureCase{"flush fails", "flush_file_buffers", 29, 1}));
 

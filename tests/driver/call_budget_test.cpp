@@ -1,0 +1,119 @@
+// What each file of the payload costs in calls to the system: a fixed number per file in every
+// kind of run, however many files there are. Counted as the difference between a client of few
+// and of many files, so the fixed cost of a run (registry, shortcut, manifest) drops out; a
+// probe per name, or a listing per file, shows up as a higher figure at once.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "setup_world.h"
+
+namespace tessaro::test {
+namespace {
+
+// The program, `count` further files and the uninstaller; each content names the tag.
+std::vector<PayloadFile> client_of(std::size_t count, std::string_view tag) {
+  std::vector<PayloadFile> files{{program_role, "tessaro-desktop.exe", "program " + std::string(tag)}};
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string name = "part-" + std::to_string(i) + ".dat";
+    files.push_back({file_role, name, name + " " + std::string(tag)});
+  }
+  files.push_back({uninstaller_role, "uninstall.exe", "uninstaller " + std::string(tag)});
+  return files;
+}
+
+// An earlier release of a client of `count` files: a quarter of the names are not in the new
+// one, and every file it shares with it has other content.
+std::vector<PayloadFile> earlier_client_of(std::size_t count) {
+  std::vector<PayloadFile> files = client_of(count, "old");
+  for (std::size_t i = 0; i < count / 4; ++i) {
+    const std::string name = "dropped-" + std::to_string(i) + ".dat";
+    files.push_back({file_role, name, name});
+  }
+  return files;
+}
+
+Install quiet_install() { return Install{.quiet = true, .launch = false}; }
+
+std::size_t calls_of(sim::SimulatedWindows& world, const std::function<void()>& step) {
+  const std::size_t before = world.core.calls().size();
+  step();
+  return world.core.calls().size() - before;
+}
+
+using Scenario = std::function<std::size_t(std::size_t count)>;
+
+std::size_t first_install(std::size_t count) {
+  sim::SimulatedWindows world;
+  const Bytes payload = payload_of(client_of(count, "new"));
+  return calls_of(world, [&] { EXPECT_EQ(run(world, quiet_install(), payload), 0); });
+}
+
+std::size_t reinstall(std::size_t count) {
+  sim::SimulatedWindows world;
+  const Bytes payload = payload_of(client_of(count, "new"));
+  EXPECT_EQ(run(world, quiet_install(), payload), 0);
+  return calls_of(world, [&] { EXPECT_EQ(run(world, quiet_install(), payload), 0); });
+}
+
+std::size_t update(std::size_t count) {
+  sim::SimulatedWindows world;
+  const std::vector<PayloadFile> earlier = earlier_client_of(count);
+  plant_installation(world, manifest_for("0.9.0", earlier), earlier);
+  const Bytes payload = payload_of(client_of(count, "new"));
+  return calls_of(world, [&] { EXPECT_EQ(run(world, quiet_install(), payload), 0); });
+}
+
+std::size_t uninstall(std::size_t count) {
+  sim::SimulatedWindows world;
+  install_then_start_uninstaller(world, payload_of(client_of(count, "new")));
+  return calls_of(world, [&] { EXPECT_EQ(run(world, tessaro::Uninstall{.quiet = true}, Bytes{}), 0); });
+}
+
+struct BudgetCase {
+  std::string run;
+  Scenario scenario;
+  double calls_per_file;
+};
+
+void PrintTo(const BudgetCase& c, std::ostream* out) { *out << c.run; }
+
+class CallBudget : public testing::TestWithParam<BudgetCase> {};
+
+TEST_P(CallBudget, EachFileCostsAFixedNumberOfCalls) {
+  const BudgetCase& c = GetParam();
+  constexpr std::size_t few = 8;
+  constexpr std::size_t many = 40;
+  const std::size_t for_few = c.scenario(few);
+  const std::size_t for_many = c.scenario(many);
+  const std::size_t for_twice_many = c.scenario(2 * many);
+  // The same cost for each further file, whether there are few or many already.
+  EXPECT_EQ((for_many - for_few) * (2 * many - many), (for_twice_many - for_many) * (many - few));
+  const double per_file = static_cast<double>(for_twice_many - for_many) / many;
+  EXPECT_LE(per_file, c.calls_per_file) << c.run;
+  std::printf("%s: %.2f calls per file\n", c.run.c_str(), per_file);
+}
+
+// first install: create, write, flush and close the staging file, rename it into place;
+// reinstall: that, the move aside and the deletion of the backup; update: as a reinstall, and
+// each dropped file (one for every four kept) one deletion; uninstall: one deletion. Each file
+// that is there before a rename or a deletion costs one call more: the question where its name
+// leads, which finds a symbolic link that the listing shows as a plain file (as Wine does).
+INSTANTIATE_TEST_SUITE_P(Runs, CallBudget,
+                         testing::Values(BudgetCase{"first install", first_install, 5},
+                                         BudgetCase{"reinstall", reinstall, 8},
+                                         BudgetCase{"update", update, 8.5},
+                                         BudgetCase{"uninstall", uninstall, 2}),
+                         [](const auto& info) {
+                           std::string name = info.param.run;
+                           std::erase(name, ' ');
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace tessaro::test
