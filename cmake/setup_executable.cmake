@@ -21,16 +21,20 @@ if(CMAKE_CROSSCOMPILING)
   configure_file(${PROJECT_SOURCE_DIR}/resources/setup.rc.in ${PROJECT_BINARY_DIR}/resources/setup.rc @ONLY)
   set_source_files_properties(${PROJECT_BINARY_DIR}/resources/setup.rc PROPERTIES
     OBJECT_DEPENDS "${TESSARO_ICON_FILE};${PROJECT_SOURCE_DIR}/resources/setup.manifest")
+  # The executables with the Wine test adapter carry the same resources marked as a special build.
   add_library(tessaro_setup_resources OBJECT ${PROJECT_BINARY_DIR}/resources/setup.rc)
+  add_library(tessaro_setup_resources_wine_test OBJECT ${PROJECT_BINARY_DIR}/resources/setup.rc)
+  target_compile_definitions(tessaro_setup_resources_wine_test PRIVATE TESSARO_WINE_TEST_BUILD)
   # windres takes none of the compiler warning options the project adds for C++.
-  set_property(TARGET tessaro_setup_resources PROPERTY COMPILE_OPTIONS "")
+  set_property(TARGET tessaro_setup_resources tessaro_setup_resources_wine_test PROPERTY COMPILE_OPTIONS "")
 endif()
 
 # tessaro_add_setup_executable(target OUTPUT_NAME name [PAYLOAD file] [ADAPTER library]
 #                              [DEFINITIONS ...])
 # A GUI program with the Unicode entry point. PAYLOAD embeds that payload container;
 # without it the program carries none (the uninstaller). ADAPTER is the adapter library to
-# link (default tessaro_win32). DEFINITIONS are compile definitions of the entry point.
+# link (default tessaro_win32); with the Wine test adapter the version block names the
+# program a special build. DEFINITIONS are compile definitions of the entry point.
 function(tessaro_add_setup_executable target)
   cmake_parse_arguments(ARG "" "OUTPUT_NAME;PAYLOAD;ADAPTER" "DEFINITIONS" ${ARGN})
   if(NOT ARG_OUTPUT_NAME)
@@ -49,7 +53,12 @@ function(tessaro_add_setup_executable target)
   # --file-alignment: sections lie in the file as in memory, so the loader can map the image
   # (and the payload in it) instead of copying it into private memory.
   target_link_options(${target} PRIVATE -municode -s -Wl,--file-alignment=4096)
-  target_link_libraries(${target} PRIVATE tessaro_entry_run ${ARG_ADAPTER} tessaro_setup_resources)
+  if(ARG_ADAPTER STREQUAL "tessaro_win32_wine_fallback")
+    set(resources tessaro_setup_resources_wine_test)
+  else()
+    set(resources tessaro_setup_resources)
+  endif()
+  target_link_libraries(${target} PRIVATE tessaro_entry_run ${ARG_ADAPTER} ${resources})
   if(ARG_PAYLOAD)
     target_compile_definitions(${target} PRIVATE TESSARO_EMBEDDED_PAYLOAD)
     tessaro_embed_payload(${target} ${ARG_PAYLOAD})

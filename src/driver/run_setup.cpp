@@ -157,7 +157,7 @@ std::optional<ExitCode> open_log(Run& run, const std::string& path) {
     QuietUi(system.process).error(message(run.lang, "installer.log_refused", {{"path", path}}));
     return ExitCode::usage;
   }
-  auto log = FileRunLog::create(system.files, log_path);
+  auto log = FileRunLog::create(system.files, system.process, log_path);
   if (!log) {
     const std::string reason = io_error_text(system.process, log.error());
     run.ui->error(message(run.lang, "installer.log_failed", {{"path", path}, {"reason", reason}}));

@@ -296,6 +296,14 @@ void clean_up(InstallRun& run, const Manifest& installed) {
   }
 }
 
+// What this run is to the installation it finds, for the log.
+std::string install_case(const std::optional<Manifest>& old, const std::string& version) {
+  if (!old) return "first install of " + version;
+  if (is_newer_installed(old->version, version)) return "refused over " + old->version;
+  if (old->version == version) return "reinstall of " + version;
+  return "update from " + old->version + " to " + version;
+}
+
 }  // namespace
 
 std::expected<std::optional<Manifest>, UnreadableManifest> read_manifest_patiently(FileRetry& files,
@@ -338,6 +346,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   FileRetry files(system.files, system.process, system.log);
   auto old_manifest = read_manifest_patiently(files, *folder);
   if (!old_manifest) return std::unexpected(InstallError{std::move(old_manifest.error())});
+  system.log.write_line("case: " + install_case(*old_manifest, app.version));
   if (*old_manifest && is_newer_installed((*old_manifest)->version, app.version)) {
     return std::unexpected(InstallError{NewerInstalled{(*old_manifest)->version}});
   }

@@ -197,6 +197,7 @@ bool move_self_away(WindowsApi& system, FileRetry& files, const NativePath& self
     system.log.note("ignored", "the uninstaller stays in its folder");
     return false;
   }
+  system.log.write_line("the uninstaller's moved copy is " + from_wide_lossy(target));
   return true;
 }
 
@@ -216,6 +217,7 @@ std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, Lang l
   if (!read) return std::unexpected(UninstallError{read.error()});
   const std::optional<Manifest>& manifest = *read;
   if (!manifest) return std::unexpected(UninstallError{NoInstallation{}});
+  system.log.write_line("case: uninstall of " + manifest->version);
   if (auto ours = check_origin(system, self.folder, self.path, *manifest); !ours) return ours;
   if (!ui.confirm(message(lang, "installer.uninstall_confirm", {{"path", user_data}}))) {
     return std::unexpected(UninstallError{Cancelled{}});

@@ -1,5 +1,6 @@
 #include "log/file_run_log.h"
 
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -7,7 +8,8 @@
 
 namespace tessaro {
 
-std::expected<std::unique_ptr<FileRunLog>, IoError> FileRunLog::create(FileSystemApi& files, const NativePath& path) {
+std::expected<std::unique_ptr<FileRunLog>, IoError> FileRunLog::create(FileSystemApi& files, ProcessApi& clock,
+                                                                      const NativePath& path) {
   const WideString name = to_wide(path);
   // A log of an earlier run goes first: the file is created exclusively, like every file the
   // setup writes.
@@ -16,13 +18,16 @@ std::expected<std::unique_ptr<FileRunLog>, IoError> FileRunLog::create(FileSyste
   }
   const auto file = files.create_file(name, file_access::generic_write, file_share::read, file_disposition::create_new);
   if (!file) return std::unexpected(IoError::os(file.error()));
-  return std::unique_ptr<FileRunLog>(new FileRunLog(files, *file));
+  return std::unique_ptr<FileRunLog>(new FileRunLog(files, clock, *file));
 }
 
 FileRunLog::~FileRunLog() { files_.close_file(file_); }
 
 void FileRunLog::write_line(std::string_view line) {
-  const std::string text = std::string(line) + "\r\n";
+  const std::lock_guard lock(mutex_);
+  char elapsed[24];
+  std::snprintf(elapsed, sizeof elapsed, "%6llu ", static_cast<unsigned long long>(clock_.tick_count() - start_));
+  const std::string text = elapsed + std::string(line) + "\r\n";
   std::span<const std::byte> rest = std::as_bytes(std::span(text));
   while (!rest.empty()) {
     const auto written = files_.write_file(file_, rest);

@@ -11,35 +11,17 @@ namespace {
 
 std::string text(const WideString& units) { return from_wide_lossy(units.view()); }
 
-// Codes as the setup's error texts show them.
-std::string code_text(std::uint32_t code) { return "os error " + display_code(code); }
-
-void log_failure(RunLog& log, std::string_view what, std::uint32_t code) {
-  log.write_line("failed: " + std::string(what) + ": " + code_text(code));
+std::string hresult_code(HResult result) {
+  char hex[11];
+  std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(static_cast<std::uint32_t>(result)));
+  return hex;
 }
 
-// A call whose failure is logged; its result is passed on as it is.
-template <class T>
-Win32Result<T> failure_logged(RunLog& log, Win32Result<T> result, std::string_view what) {
-  if (!result) log_failure(log, what, result.error());
-  return result;
-}
-
-// A call that changes something: logged when it did, and when it failed.
-template <class T>
-Win32Result<T> change_logged(RunLog& log, Win32Result<T> result, std::string_view what) {
-  if (result) log.write_line(what);
-  return failure_logged(log, std::move(result), what);
-}
-
-HResult failure_logged(RunLog& log, HResult result, std::string_view what) {
-  if (failed(result)) log_failure(log, what, static_cast<std::uint32_t>(result));
-  return result;
-}
-
-HResult change_logged(RunLog& log, HResult result, std::string_view what) {
-  if (!failed(result)) log.write_line(what);
-  return failure_logged(log, result, what);
+// The system's text of a code, then the code as given: "Access is denied. (error 5)".
+std::string code_with_text(ProcessApi& texts, std::uint32_t code, const std::string& shown) {
+  const auto found = system_text(texts, code);
+  if (!found) return shown + " (no text: " + found.error() + ")";
+  return *found + " (" + shown + ")";
 }
 
 std::string known_folder_name(const Guid& id) {
@@ -77,9 +59,9 @@ std::string hkcu(const WideString& key) { return "HKCU\\" + text(key); }
 
 class LoggingPersistFile final : public PersistFileObject {
  public:
-  LoggingPersistFile(PersistFileObject& inner, RunLog& log) : inner_(inner), log_(log) {}
+  LoggingPersistFile(PersistFileObject& inner, CallLog& log) : inner_(inner), log_(log) {}
   HResult save(const WideString& path, bool remember) override {
-    return change_logged(log_, inner_.save(path, remember), "save the shortcut " + text(path));
+    return log_.change(inner_.save(path, remember), "save the shortcut " + text(path));
   }
   void release() override {
     inner_.release();
@@ -88,16 +70,16 @@ class LoggingPersistFile final : public PersistFileObject {
 
  private:
   PersistFileObject& inner_;
-  RunLog& log_;
+  CallLog& log_;
 };
 
 class LoggingPropertyStore final : public PropertyStoreObject {
  public:
-  LoggingPropertyStore(PropertyStoreObject& inner, RunLog& log) : inner_(inner), log_(log) {}
+  LoggingPropertyStore(PropertyStoreObject& inner, CallLog& log) : inner_(inner), log_(log) {}
   HResult set_string_value(const PropertyKey& key, const WideString& value) override {
-    return failure_logged(log_, inner_.set_string_value(key, value), "set the shortcut's property to " + text(value));
+    return log_.failure(inner_.set_string_value(key, value), "set the shortcut's property to " + text(value));
   }
-  HResult commit() override { return failure_logged(log_, inner_.commit(), "commit the shortcut's properties"); }
+  HResult commit() override { return log_.failure(inner_.commit(), "commit the shortcut's properties"); }
   void release() override {
     inner_.release();
     delete this;
@@ -105,33 +87,33 @@ class LoggingPropertyStore final : public PropertyStoreObject {
 
  private:
   PropertyStoreObject& inner_;
-  RunLog& log_;
+  CallLog& log_;
 };
 
 // The object that a query handed out, wrapped; a null one stays null.
 template <class Wrapper, class Interface>
-HResult wrapped(RunLog& log, HResult result, Interface* inner, Interface** out) {
+HResult wrapped(CallLog& log, HResult result, Interface* inner, Interface** out) {
   *out = inner == nullptr ? nullptr : new Wrapper(*inner, log);
   return result;
 }
 
 class LoggingShellLink final : public ShellLinkObject {
  public:
-  LoggingShellLink(ShellLinkObject& inner, RunLog& log) : inner_(inner), log_(log) {}
+  LoggingShellLink(ShellLinkObject& inner, CallLog& log) : inner_(inner), log_(log) {}
   HResult set_path(const WideString& target) override {
-    return failure_logged(log_, inner_.set_path(target), "set the shortcut's target " + text(target));
+    return log_.failure(inner_.set_path(target), "set the shortcut's target " + text(target));
   }
   HResult set_description(const WideString& description) override {
-    return failure_logged(log_, inner_.set_description(description), "set the shortcut's description");
+    return log_.failure(inner_.set_description(description), "set the shortcut's description");
   }
   HResult query_property_store(PropertyStoreObject** store) override {
     PropertyStoreObject* inner = nullptr;
-    const HResult result = failure_logged(log_, inner_.query_property_store(&inner), "ask for IPropertyStore");
+    const HResult result = log_.failure(inner_.query_property_store(&inner), "ask for IPropertyStore");
     return wrapped<LoggingPropertyStore>(log_, result, inner, store);
   }
   HResult query_persist_file(PersistFileObject** file) override {
     PersistFileObject* inner = nullptr;
-    const HResult result = failure_logged(log_, inner_.query_persist_file(&inner), "ask for IPersistFile");
+    const HResult result = log_.failure(inner_.query_persist_file(&inner), "ask for IPersistFile");
     return wrapped<LoggingPersistFile>(log_, result, inner, file);
   }
   void release() override {
@@ -141,91 +123,120 @@ class LoggingShellLink final : public ShellLinkObject {
 
  private:
   ShellLinkObject& inner_;
-  RunLog& log_;
+  CallLog& log_;
 };
 
 }  // namespace
 
+// --- the lines ---
+
+void CallLog::absent(std::string_view what) { log_.write_line("absent: " + std::string(what)); }
+
+void CallLog::failed(std::string_view what, Win32Code code) {
+  log_.write_line("failed: " + std::string(what) + ": " + code_with_text(texts_, code, "error " + std::to_string(code)));
+}
+
+void CallLog::failed(std::string_view what, HResult result) {
+  const auto code = static_cast<std::uint32_t>(result);
+  log_.write_line("failed: " + std::string(what) + ": " + code_with_text(texts_, code, hresult_code(result)));
+}
+
+HResult CallLog::failure(HResult result, std::string_view what) {
+  if (tessaro::failed(result)) failed(what, result);
+  return result;
+}
+
+HResult CallLog::change(HResult result, std::string_view what) {
+  if (!tessaro::failed(result)) done(what);
+  return failure(result, what);
+}
+
 // --- files ---
 
 std::string LoggingFileSystem::path_of(FileHandle file) const {
+  const std::lock_guard lock(open_mutex_);
   const auto found = open_.find(file);
   return found == open_.end() ? std::string("an unknown file") : found->second;
 }
 
 Win32Result<FileHandle> LoggingFileSystem::create_file(const WideString& path, std::uint32_t access,
                                                        std::uint32_t share, std::uint32_t disposition) {
-  const bool creates = disposition == file_disposition::create_new;
-  const std::string what = (creates ? "create the file " : "open the file ") + text(path);
-  auto file = creates ? change_logged(log_, inner_.create_file(path, access, share, disposition), what)
-                      : failure_logged(log_, inner_.create_file(path, access, share, disposition), what);
-  if (file) open_[*file] = text(path);
+  auto file = ForwardingFileSystem::create_file(path, access, share, disposition);
+  file = disposition == file_disposition::create_new ? log_.change(std::move(file), "create the file " + text(path))
+                                                     : log_.lookup(std::move(file), "open the file " + text(path));
+  if (file) {
+    const std::lock_guard lock(open_mutex_);
+    open_[*file] = text(path);
+  }
   return file;
 }
 
 Win32Result<std::size_t> LoggingFileSystem::write_file(FileHandle file, std::span<const std::byte> bytes) {
-  return failure_logged(log_, inner_.write_file(file, bytes), "write to " + path_of(file));
+  return log_.failure(ForwardingFileSystem::write_file(file, bytes), "write to " + path_of(file));
 }
 
 Win32Result<std::size_t> LoggingFileSystem::read_file(FileHandle file, std::span<std::byte> buffer) {
-  return failure_logged(log_, inner_.read_file(file, buffer), "read from " + path_of(file));
+  return log_.failure(ForwardingFileSystem::read_file(file, buffer), "read from " + path_of(file));
 }
 
 Win32Result<> LoggingFileSystem::flush_file_buffers(FileHandle file) {
-  return failure_logged(log_, inner_.flush_file_buffers(file), "flush " + path_of(file));
+  return log_.failure(ForwardingFileSystem::flush_file_buffers(file), "flush " + path_of(file));
 }
 
 void LoggingFileSystem::close_file(FileHandle file) {
-  open_.erase(file);
-  inner_.close_file(file);
+  {
+    const std::lock_guard lock(open_mutex_);
+    open_.erase(file);
+  }
+  ForwardingFileSystem::close_file(file);
 }
 
 Win32Result<> LoggingFileSystem::delete_file(const WideString& path) {
-  return change_logged(log_, inner_.delete_file(path), "delete the file " + text(path));
+  return log_.removal(ForwardingFileSystem::delete_file(path), "delete the file " + text(path));
 }
 
 Win32Result<> LoggingFileSystem::move_file_replace(const WideString& from, const WideString& to) {
-  return change_logged(log_, inner_.move_file_replace(from, to),
-                       "move " + text(from) + " to " + text(to) + ", replacing what is there");
+  return log_.move(ForwardingFileSystem::move_file_replace(from, to),
+                     "move " + text(from) + " to " + text(to) + ", replacing what is there");
 }
 
 Win32Result<> LoggingFileSystem::move_file(const WideString& from, const WideString& to) {
-  return change_logged(log_, inner_.move_file(from, to), "move " + text(from) + " to " + text(to));
+  return log_.move(ForwardingFileSystem::move_file(from, to), "move " + text(from) + " to " + text(to));
 }
 
 Win32Result<std::vector<FolderEntry>> LoggingFileSystem::list_folder(const WideString& folder) {
-  return failure_logged(log_, inner_.list_folder(folder), "list the folder " + text(folder));
+  return log_.lookup(ForwardingFileSystem::list_folder(folder), "list the folder " + text(folder));
 }
 
 Win32Result<FileMetadata> LoggingFileSystem::query_metadata(const WideString& path) {
-  return failure_logged(log_, inner_.query_metadata(path), "look at " + text(path));
+  return log_.lookup(ForwardingFileSystem::query_metadata(path), "look at " + text(path));
 }
 
 Win32Result<std::uint32_t> LoggingFileSystem::get_file_attributes(const WideString& path) {
-  return failure_logged(log_, inner_.get_file_attributes(path), "read the attributes of " + text(path));
+  return log_.lookup(ForwardingFileSystem::get_file_attributes(path), "read the attributes of " + text(path));
 }
 
 Win32Result<> LoggingFileSystem::set_file_attributes(const WideString& path, std::uint32_t attributes) {
-  return change_logged(log_, inner_.set_file_attributes(path, attributes),
-                       "set the attributes of " + text(path) + " to " + std::to_string(attributes));
+  return log_.change(ForwardingFileSystem::set_file_attributes(path, attributes),
+                     "set the attributes of " + text(path) + " to " + std::to_string(attributes));
 }
 
 Win32Result<> LoggingFileSystem::create_directory(const WideString& path) {
-  return change_logged(log_, inner_.create_directory(path), "create the folder " + text(path));
+  return log_.creation(ForwardingFileSystem::create_directory(path), "create the folder " + text(path));
 }
 
 Win32Result<> LoggingFileSystem::remove_directory(const WideString& path) {
-  return change_logged(log_, inner_.remove_directory(path), "remove the folder " + text(path));
+  return log_.removal(ForwardingFileSystem::remove_directory(path), "remove the folder " + text(path));
 }
 
 Win32Result<NativePath> LoggingFileSystem::final_path_name(const WideString& path) {
-  return failure_logged(log_, inner_.final_path_name(path), "find the final path of " + text(path));
+  return log_.lookup(ForwardingFileSystem::final_path_name(path), "find the final path of " + text(path));
 }
 
 // --- registry ---
 
 Win32Result<RegistryKey> LoggingRegistry::reg_create_key(const WideString& key) {
-  auto opened = change_logged(log_, inner_.reg_create_key(key), "create the key " + hkcu(key));
+  auto opened = log_.change(ForwardingRegistry::reg_create_key(key), "create the key " + hkcu(key));
   if (opened) open_[*opened] = hkcu(key);
   return opened;
 }
@@ -235,57 +246,53 @@ Win32Result<> LoggingRegistry::reg_set_value(RegistryKey key, const WideString& 
   const auto found = open_.find(key);
   const std::string value = (found == open_.end() ? std::string("an unknown key") : found->second) + "\\" +
                             (name.view().empty() ? std::string("(default)") : text(name));
-  return change_logged(log_, inner_.reg_set_value(key, name, type, data),
-                       "set the value " + value + " = " + value_text(type, data));
+  return log_.change(ForwardingRegistry::reg_set_value(key, name, type, data),
+                     "set the value " + value + " = " + value_text(type, data));
 }
 
 void LoggingRegistry::reg_close_key(RegistryKey key) {
   open_.erase(key);
-  inner_.reg_close_key(key);
+  ForwardingRegistry::reg_close_key(key);
 }
 
 Win32Result<> LoggingRegistry::reg_get_value(const WideString& key, const WideString& name, std::uint32_t flags,
                                              std::optional<std::span<std::byte>> buffer, std::uint32_t& size) {
-  auto read = inner_.reg_get_value(key, name, flags, buffer, size);
+  auto read = ForwardingRegistry::reg_get_value(key, name, flags, buffer, size);
   // ERROR_MORE_DATA is how the size of a value is learned, not a failure.
   if (!read && read.error() == win32_error::more_data) return read;
-  return failure_logged(log_, std::move(read), "read the value " + hkcu(key) + "\\" + text(name));
+  return log_.lookup(std::move(read), "read the value " + hkcu(key) + "\\" + text(name));
 }
 
 Win32Result<> LoggingRegistry::reg_delete_tree(const WideString& key) {
-  return change_logged(log_, inner_.reg_delete_tree(key), "delete the key " + hkcu(key) + " with its subkeys");
+  return log_.removal(ForwardingRegistry::reg_delete_tree(key), "delete the key " + hkcu(key) + " with its subkeys");
 }
 
 // --- shell ---
 
 HResult LoggingShell::sh_get_known_folder_path(const Guid& id, std::uint32_t flags, char16_t** path) {
   const std::string name = known_folder_name(id);
-  const HResult result = failure_logged(log_, inner_.sh_get_known_folder_path(id, flags, path), "find " + name);
+  const HResult result = log_.failure(ForwardingShell::sh_get_known_folder_path(id, flags, path), "find " + name);
   if (!failed(result) && *path != nullptr) {
     const std::string created = (flags & kf_flag_create) != 0 ? " (created when missing)" : "";
-    log_.write_line(name + " is " + from_wide_lossy(*path) + created);
+    log_.done(name + " is " + from_wide_lossy(*path) + created);
   }
   return result;
 }
 
-void LoggingShell::co_task_mem_free(void* memory) { inner_.co_task_mem_free(memory); }
-
 void LoggingShell::sh_change_notify(std::int32_t event, std::uint32_t flags) {
-  log_.write_line("tell the shell that file associations changed");
-  inner_.sh_change_notify(event, flags);
+  log_.done("tell the shell that file associations changed");
+  ForwardingShell::sh_change_notify(event, flags);
 }
 
 // --- COM ---
 
 HResult LoggingCom::co_initialize_ex(std::uint32_t flags) {
-  return failure_logged(log_, inner_.co_initialize_ex(flags), "initialise COM");
+  return log_.failure(ForwardingCom::co_initialize_ex(flags), "initialise COM");
 }
-
-void LoggingCom::co_uninitialize() { inner_.co_uninitialize(); }
 
 HResult LoggingCom::co_create_shell_link(ShellLinkObject** link) {
   ShellLinkObject* inner = nullptr;
-  const HResult result = failure_logged(log_, inner_.co_create_shell_link(&inner), "create a shell link");
+  const HResult result = log_.failure(ForwardingCom::co_create_shell_link(&inner), "create a shell link");
   return wrapped<LoggingShellLink>(log_, result, inner, link);
 }
 
@@ -293,113 +300,97 @@ HResult LoggingCom::co_create_shell_link(ShellLinkObject** link) {
 
 Win32Result<> LoggingRestartManager::rm_start_session(std::uint32_t& session,
                                                       std::span<char16_t, rm_session_key_units> key) {
-  return failure_logged(log_, inner_.rm_start_session(session, key), "start a Restart Manager session");
+  return log_.failure(ForwardingRestartManager::rm_start_session(session, key), "start a Restart Manager session");
 }
 
 Win32Result<> LoggingRestartManager::rm_register_resources(std::uint32_t session, std::span<const WideString> files,
                                                            std::span<const RmUniqueProcess> processes) {
-  return failure_logged(log_, inner_.rm_register_resources(session, files, processes),
-                        "register " + std::to_string(files.size()) + " files and " + std::to_string(processes.size()) +
-                            " processes with the Restart Manager");
+  return log_.failure(ForwardingRestartManager::rm_register_resources(session, files, processes),
+                      "register " + std::to_string(files.size()) + " files and " + std::to_string(processes.size()) +
+                          " processes with the Restart Manager");
 }
 
 Win32Result<> LoggingRestartManager::rm_get_list(std::uint32_t session, std::uint32_t& needed, std::uint32_t& count,
                                                  std::span<RmProcessInfo> apps, std::uint32_t& reboot_reasons) {
-  auto listed = inner_.rm_get_list(session, needed, count, apps, reboot_reasons);
+  auto listed = ForwardingRestartManager::rm_get_list(session, needed, count, apps, reboot_reasons);
   // ERROR_MORE_DATA asks for a larger array: part of the exchange, not a failure.
   if (!listed && listed.error() == win32_error::more_data) return listed;
-  return failure_logged(log_, std::move(listed), "list the programs that hold the files");
+  return log_.failure(std::move(listed), "list the programs that hold the files");
 }
 
 void LoggingRestartManager::rm_shutdown(std::uint32_t session) {
-  log_.write_line("ask the programs of Restart Manager session " + std::to_string(session) + " to shut down");
-  inner_.rm_shutdown(session);
+  log_.done("ask the programs of Restart Manager session " + std::to_string(session) + " to shut down");
+  ForwardingRestartManager::rm_shutdown(session);
 }
-
-void LoggingRestartManager::rm_end_session(std::uint32_t session) { inner_.rm_end_session(session); }
 
 // --- process ---
 
 Win32Result<std::vector<std::u16string>> LoggingProcess::command_line_arguments() {
-  return failure_logged(log_, inner_.command_line_arguments(), "read the command line");
-}
-
-std::optional<StdHandle> LoggingProcess::standard_handle(StandardStream stream) {
-  return inner_.standard_handle(stream);
+  return log_.failure(ForwardingProcess::command_line_arguments(), "read the command line");
 }
 
 Win32Result<std::size_t> LoggingProcess::write_standard(StdHandle handle, std::span<const std::byte> bytes) {
-  return failure_logged(log_, inner_.write_standard(handle, bytes), "write to a standard stream");
+  return log_.failure(ForwardingProcess::write_standard(handle, bytes), "write to a standard stream");
 }
 
 bool LoggingProcess::get_user_preferred_ui_languages(std::uint32_t flags, std::uint32_t& count,
                                                      std::optional<std::span<char16_t>> buffer, std::uint32_t& size) {
-  const bool read = inner_.get_user_preferred_ui_languages(flags, count, buffer, size);
-  if (!read) log_.write_line("failed: read the preferred UI languages");
+  const bool read = ForwardingProcess::get_user_preferred_ui_languages(flags, count, buffer, size);
+  if (!read) log_.done("failed: read the preferred UI languages");
   return read;
 }
 
 MutexResult LoggingProcess::create_mutex(const WideString& name) {
-  const MutexResult result = inner_.create_mutex(name);
+  const MutexResult result = ForwardingProcess::create_mutex(name);
   if (!result.handle) {
-    log_failure(log_, "take the lock " + text(name), result.last_error);
+    log_.failed("take the lock " + text(name), result.last_error);
   } else if (result.last_error == win32_error::already_exists) {
-    log_.write_line("the lock " + text(name) + " is held by another setup");
+    log_.done("the lock " + text(name) + " is held by another setup");
   } else {
-    log_.write_line("take the lock " + text(name));
+    log_.done("take the lock " + text(name));
   }
   return result;
 }
 
-void LoggingProcess::close_handle(KernelHandle handle) { inner_.close_handle(handle); }
-
 Win32Result<ProcessHandles> LoggingProcess::create_process(const WideString& application,
                                                            const WideString& command_line,
                                                            const WideString& working_directory) {
-  return change_logged(log_, inner_.create_process(application, command_line, working_directory),
-                       "start " + text(application));
+  return log_.change(ForwardingProcess::create_process(application, command_line, working_directory),
+                     "start " + text(application));
 }
 
 Win32Result<NativePath> LoggingProcess::module_file_name() {
-  return failure_logged(log_, inner_.module_file_name(), "find the path of this program");
-}
-
-std::optional<std::u16string> LoggingProcess::environment_variable(const WideString& name) {
-  return inner_.environment_variable(name);
+  return log_.failure(ForwardingProcess::module_file_name(), "find the path of this program");
 }
 
 Win32Result<NativePath> LoggingProcess::temp_path2() {
-  return failure_logged(log_, inner_.temp_path2(), "find the temporary folder (GetTempPath2W)");
+  auto found = ForwardingProcess::temp_path2();
+  // Windows before 11 and Wine offer only GetTempPathW, which the logic asks next.
+  if (!found && found.error() == win32_error::proc_not_found) {
+    log_.absent("GetTempPath2W (GetTempPathW is asked instead)");
+    return found;
+  }
+  return log_.failure(std::move(found), "find the temporary folder (GetTempPath2W)");
 }
 
 Win32Result<NativePath> LoggingProcess::temp_path() {
-  return failure_logged(log_, inner_.temp_path(), "find the temporary folder (GetTempPathW)");
+  return log_.failure(ForwardingProcess::temp_path(), "find the temporary folder (GetTempPathW)");
 }
-
-std::uint32_t LoggingProcess::current_process_id() { return inner_.current_process_id(); }
-
-void LoggingProcess::sleep(std::uint32_t milliseconds) { inner_.sleep(milliseconds); }
-
-std::optional<ModuleHandle> LoggingProcess::module_handle(const WideString& name) {
-  return inner_.module_handle(name);
-}
-
-std::optional<WindowsVersion> LoggingProcess::windows_version() { return inner_.windows_version(); }
 
 Win32Result<std::u16string> LoggingProcess::format_message(std::uint32_t flags, std::optional<ModuleHandle> module,
                                                            std::uint32_t code, std::size_t buffer_units) {
-  return failure_logged(log_, inner_.format_message(flags, module, code, buffer_units),
-                        "find the system's text of " + code_text(code));
+  return log_.failure(ForwardingProcess::format_message(flags, module, code, buffer_units),
+                      "find the system's text of error " + std::to_string(code));
 }
 
 // --- all of it ---
 
 LoggedWindows::LoggedWindows(WindowsApi& system, RunLog& log)
-    : files_(system.files, log),
-      registry_(system.registry, log),
-      shell_(system.shell, log),
-      com_(system.com, log),
-      restart_manager_(system.restart_manager, log),
+    : files_(system.files, log, system.process),
+      registry_(system.registry, log, system.process),
+      shell_(system.shell, log, system.process),
+      com_(system.com, log, system.process),
+      restart_manager_(system.restart_manager, log, system.process),
       process_(system.process, log),
       api_{files_, registry_, shell_, com_, restart_manager_, process_, system.dialogs, log} {}
 

@@ -1,20 +1,94 @@
 #pragma once
 // The port with a log around it: every call is passed on unchanged, and the log gets a line
 // for each call that changed something (the paths, keys and processes it touched) and for
-// each call that failed, with its code. The logic above sees the same results as without a
-// log, so it runs unchanged.
+// each call that failed, with its code and the system's text of it. A lookup, a removal or a
+// move that finds nothing is logged as "absent", a folder made where one stands as "exists":
+// the logic decides whether that is a fault, and reports it when it is. The logic above sees the same results as without a log, so it runs
+// unchanged. Each decorator derives from the area's forwarding base and overrides only the
+// calls it logs.
+//
+// The file calls may come from several threads at once (the staging's); their lines then
+// come in the order the calls end.
 
 #include <map>
+#include <mutex>
 #include <string>
+#include <string_view>
 
+#include "errors/errors.h"
 #include "system/run_log.h"
 #include "system/windows_api.h"
 
 namespace tessaro {
 
-class LoggingFileSystem final : public FileSystemApi {
+// The lines the decorators write: what was done, what failed with which code, what was absent.
+class CallLog {
  public:
-  LoggingFileSystem(FileSystemApi& inner, RunLog& log) : inner_(inner), log_(log) {}
+  // `texts` gives the system's text of each code; its own calls go unlogged.
+  CallLog(RunLog& log, ProcessApi& texts) : log_(log), texts_(texts) {}
+
+  void done(std::string_view what) { log_.write_line(what); }
+  void absent(std::string_view what);
+  void failed(std::string_view what, Win32Code code);
+  void failed(std::string_view what, HResult result);
+
+  // Passes the result on, with a line when it failed.
+  template <class T>
+  Win32Result<T> failure(Win32Result<T> result, std::string_view what) {
+    if (!result) failed(what, result.error());
+    return result;
+  }
+  // Passes the result on, with a line when it changed something and when it failed.
+  template <class T>
+  Win32Result<T> change(Win32Result<T> result, std::string_view what) {
+    if (result) done(what);
+    return failure(std::move(result), what);
+  }
+  // A lookup or a removal: not there is an answer, logged as absent.
+  template <class T>
+  Win32Result<T> lookup(Win32Result<T> result, std::string_view what) {
+    if (!result && is_not_found(result.error())) {
+      absent(what);
+      return result;
+    }
+    return failure(std::move(result), what);
+  }
+  template <class T>
+  Win32Result<T> removal(Win32Result<T> result, std::string_view what) {
+    if (result) done(what);
+    return lookup(std::move(result), what);
+  }
+  // A move: a source that is not there is an answer (the swap learns so whether a file
+  // stood at a name); a missing folder is a failure.
+  Win32Result<> move(Win32Result<> result, std::string_view what) {
+    if (!result && result.error() == win32_error::file_not_found) {
+      absent(what);
+      return result;
+    }
+    return change(std::move(result), what);
+  }
+  // A folder made where one may stand already: one that is there is an answer too.
+  Win32Result<> creation(Win32Result<> result, std::string_view what) {
+    if (!result && result.error() == win32_error::already_exists) {
+      log_.write_line("exists: " + std::string(what));
+      return result;
+    }
+    return change(std::move(result), what);
+  }
+  HResult failure(HResult result, std::string_view what);
+  HResult change(HResult result, std::string_view what);
+
+  RunLog& log() { return log_; }
+
+ private:
+  RunLog& log_;
+  ProcessApi& texts_;
+};
+
+class LoggingFileSystem final : public ForwardingFileSystem {
+ public:
+  LoggingFileSystem(FileSystemApi& inner, RunLog& log, ProcessApi& texts)
+      : ForwardingFileSystem(inner), log_(log, texts) {}
 
   Win32Result<FileHandle> create_file(const WideString& path, std::uint32_t access, std::uint32_t share,
                                       std::uint32_t disposition) override;
@@ -36,14 +110,14 @@ class LoggingFileSystem final : public FileSystemApi {
  private:
   std::string path_of(FileHandle file) const;
 
-  FileSystemApi& inner_;
-  RunLog& log_;
+  CallLog log_;
+  mutable std::mutex open_mutex_;
   std::map<FileHandle, std::string> open_;  // the path of each open handle, for its failures
 };
 
-class LoggingRegistry final : public RegistryApi {
+class LoggingRegistry final : public ForwardingRegistry {
  public:
-  LoggingRegistry(RegistryApi& inner, RunLog& log) : inner_(inner), log_(log) {}
+  LoggingRegistry(RegistryApi& inner, RunLog& log, ProcessApi& texts) : ForwardingRegistry(inner), log_(log, texts) {}
 
   Win32Result<RegistryKey> reg_create_key(const WideString& key) override;
   Win32Result<> reg_set_value(RegistryKey key, const WideString& name, std::uint32_t type,
@@ -54,41 +128,37 @@ class LoggingRegistry final : public RegistryApi {
   Win32Result<> reg_delete_tree(const WideString& key) override;
 
  private:
-  RegistryApi& inner_;
-  RunLog& log_;
+  CallLog log_;
   std::map<RegistryKey, std::string> open_;  // the path of each open key
 };
 
-class LoggingShell final : public ShellApi {
+class LoggingShell final : public ForwardingShell {
  public:
-  LoggingShell(ShellApi& inner, RunLog& log) : inner_(inner), log_(log) {}
+  LoggingShell(ShellApi& inner, RunLog& log, ProcessApi& texts) : ForwardingShell(inner), log_(log, texts) {}
 
   HResult sh_get_known_folder_path(const Guid& id, std::uint32_t flags, char16_t** path) override;
-  void co_task_mem_free(void* memory) override;
   void sh_change_notify(std::int32_t event, std::uint32_t flags) override;
 
  private:
-  ShellApi& inner_;
-  RunLog& log_;
+  CallLog log_;
 };
 
 // The shell-link objects it hands out log their calls too.
-class LoggingCom final : public ComApi {
+class LoggingCom final : public ForwardingCom {
  public:
-  LoggingCom(ComApi& inner, RunLog& log) : inner_(inner), log_(log) {}
+  LoggingCom(ComApi& inner, RunLog& log, ProcessApi& texts) : ForwardingCom(inner), log_(log, texts) {}
 
   HResult co_initialize_ex(std::uint32_t flags) override;
-  void co_uninitialize() override;
   HResult co_create_shell_link(ShellLinkObject** link) override;
 
  private:
-  ComApi& inner_;
-  RunLog& log_;
+  CallLog log_;
 };
 
-class LoggingRestartManager final : public RestartManagerApi {
+class LoggingRestartManager final : public ForwardingRestartManager {
  public:
-  LoggingRestartManager(RestartManagerApi& inner, RunLog& log) : inner_(inner), log_(log) {}
+  LoggingRestartManager(RestartManagerApi& inner, RunLog& log, ProcessApi& texts)
+      : ForwardingRestartManager(inner), log_(log, texts) {}
 
   Win32Result<> rm_start_session(std::uint32_t& session, std::span<char16_t, rm_session_key_units> key) override;
   Win32Result<> rm_register_resources(std::uint32_t session, std::span<const WideString> files,
@@ -96,40 +166,31 @@ class LoggingRestartManager final : public RestartManagerApi {
   Win32Result<> rm_get_list(std::uint32_t session, std::uint32_t& needed, std::uint32_t& count,
                             std::span<RmProcessInfo> apps, std::uint32_t& reboot_reasons) override;
   void rm_shutdown(std::uint32_t session) override;
-  void rm_end_session(std::uint32_t session) override;
 
  private:
-  RestartManagerApi& inner_;
-  RunLog& log_;
+  CallLog log_;
 };
 
-class LoggingProcess final : public ProcessApi {
+// The system's texts of its own failures come from the process area it wraps.
+class LoggingProcess final : public ForwardingProcess {
  public:
-  LoggingProcess(ProcessApi& inner, RunLog& log) : inner_(inner), log_(log) {}
+  LoggingProcess(ProcessApi& inner, RunLog& log) : ForwardingProcess(inner), log_(log, inner) {}
 
   Win32Result<std::vector<std::u16string>> command_line_arguments() override;
-  std::optional<StdHandle> standard_handle(StandardStream stream) override;
   Win32Result<std::size_t> write_standard(StdHandle handle, std::span<const std::byte> bytes) override;
   bool get_user_preferred_ui_languages(std::uint32_t flags, std::uint32_t& count,
                                        std::optional<std::span<char16_t>> buffer, std::uint32_t& size) override;
   MutexResult create_mutex(const WideString& name) override;
-  void close_handle(KernelHandle handle) override;
   Win32Result<ProcessHandles> create_process(const WideString& application, const WideString& command_line,
                                              const WideString& working_directory) override;
   Win32Result<NativePath> module_file_name() override;
-  std::optional<std::u16string> environment_variable(const WideString& name) override;
   Win32Result<NativePath> temp_path2() override;
   Win32Result<NativePath> temp_path() override;
-  std::uint32_t current_process_id() override;
-  void sleep(std::uint32_t milliseconds) override;
-  std::optional<ModuleHandle> module_handle(const WideString& name) override;
-  std::optional<WindowsVersion> windows_version() override;
   Win32Result<std::u16string> format_message(std::uint32_t flags, std::optional<ModuleHandle> module,
                                              std::uint32_t code, std::size_t buffer_units) override;
 
  private:
-  ProcessApi& inner_;
-  RunLog& log_;
+  CallLog log_;
 };
 
 // The whole port of `system` with the log around each area; the message boxes go unlogged

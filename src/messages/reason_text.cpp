@@ -48,27 +48,10 @@ std::string text_of(ProcessApi& system, const Incomplete& reason) {
   return "the files are in place, but " + reason.missing + " is missing: " + io_error_text(system, reason.error);
 }
 
-// The system's text of code, without the trailing line break.
+// The system's message for code, or "OS Error N (why there is none)".
 std::string system_message(ProcessApi& system, std::uint32_t code) {
-  std::uint32_t flags = format_message_flags::from_system | format_message_flags::ignore_inserts;
-  std::optional<ModuleHandle> module;
-  std::uint32_t looked_up = code;
-  if ((code & nt_status_bit) != 0) {
-    module = system.module_handle(WideString(u"NTDLL.DLL"));
-    if (module) {
-      flags |= format_message_flags::from_hmodule;
-      looked_up = code & ~nt_status_bit;
-    }
-  }
-  const Win32Result<std::u16string> text = system.format_message(flags, module, looked_up, message_buffer_units);
-  if (!text) {
-    return "OS Error " + display_code(code) + " (FormatMessageW() returned error " + display_code(text.error()) + ")";
-  }
-  const std::u16string_view trimmed = without_trailing_blanks(*text);
-  if (!is_valid_utf16(trimmed)) {
-    return "OS Error " + display_code(code) + " (FormatMessageW() returned invalid UTF-16)";
-  }
-  return from_wide_lossy(trimmed);
+  auto text = system_text(system, code);
+  return text ? std::move(*text) : "OS Error " + display_code(code) + " (" + text.error() + ")";
 }
 
 template <class Error>
@@ -107,6 +90,28 @@ std::string bad_payload_text(const BadPayload& reason) {
       return "payload file has the wrong size";
   }
   std::unreachable();
+}
+
+std::expected<std::string, std::string> system_text(ProcessApi& system, std::uint32_t code) {
+  std::uint32_t flags = format_message_flags::from_system | format_message_flags::ignore_inserts;
+  std::optional<ModuleHandle> module;
+  std::uint32_t looked_up = code;
+  if ((code & nt_status_bit) != 0) {
+    module = system.module_handle(WideString(u"NTDLL.DLL"));
+    if (module) {
+      flags |= format_message_flags::from_hmodule;
+      looked_up = code & ~nt_status_bit;
+    }
+  }
+  const Win32Result<std::u16string> text = system.format_message(flags, module, looked_up, message_buffer_units);
+  if (!text) {
+    return std::unexpected("FormatMessageW() returned error " + display_code(text.error()));
+  }
+  const std::u16string_view trimmed = without_trailing_blanks(*text);
+  if (!is_valid_utf16(trimmed)) {
+    return std::unexpected(std::string("FormatMessageW() returned invalid UTF-16"));
+  }
+  return from_wide_lossy(trimmed);
 }
 
 std::string os_error_text(ProcessApi& system, std::uint32_t code) {

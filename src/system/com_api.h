@@ -26,7 +26,7 @@ inline constexpr PropertyKey pkey_app_user_model_id{
 // IPersistFile
 class PersistFileObject {
  public:
-  virtual HResult save(const WideString& path, bool remember) = 0;
+  [[nodiscard]] virtual HResult save(const WideString& path, bool remember) = 0;
   virtual void release() = 0;
 
  protected:
@@ -37,8 +37,8 @@ class PersistFileObject {
 class PropertyStoreObject {
  public:
   // SetValue with a PROPVARIANT of type VT_LPWSTR pointing to the text.
-  virtual HResult set_string_value(const PropertyKey& key, const WideString& text) = 0;
-  virtual HResult commit() = 0;
+  [[nodiscard]] virtual HResult set_string_value(const PropertyKey& key, const WideString& text) = 0;
+  [[nodiscard]] virtual HResult commit() = 0;
   virtual void release() = 0;
 
  protected:
@@ -48,12 +48,12 @@ class PropertyStoreObject {
 // IShellLinkW
 class ShellLinkObject {
  public:
-  virtual HResult set_path(const WideString& target) = 0;
-  virtual HResult set_description(const WideString& text) = 0;
+  [[nodiscard]] virtual HResult set_path(const WideString& target) = 0;
+  [[nodiscard]] virtual HResult set_description(const WideString& text) = 0;
   // QueryInterface(IID_IPropertyStore); the pointer may stay null even on success.
-  virtual HResult query_property_store(PropertyStoreObject** store) = 0;
+  [[nodiscard]] virtual HResult query_property_store(PropertyStoreObject** store) = 0;
   // QueryInterface(IID_IPersistFile); the pointer may stay null even on success.
-  virtual HResult query_persist_file(PersistFileObject** file) = 0;
+  [[nodiscard]] virtual HResult query_persist_file(PersistFileObject** file) = 0;
   virtual void release() = 0;
 
  protected:
@@ -65,11 +65,25 @@ class ComApi {
   virtual ~ComApi() = default;
 
   // CoInitializeEx(nullptr, flags).
-  virtual HResult co_initialize_ex(std::uint32_t flags) = 0;
+  [[nodiscard]] virtual HResult co_initialize_ex(std::uint32_t flags) = 0;
   virtual void co_uninitialize() = 0;
   // CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link);
   // the pointer may stay null even on success.
-  virtual HResult co_create_shell_link(ShellLinkObject** link) = 0;
+  [[nodiscard]] virtual HResult co_create_shell_link(ShellLinkObject** link) = 0;
+};
+
+// Passes every call on to another COM unchanged: a decorator derives from it and overrides
+// only the calls it changes.
+class ForwardingCom : public ComApi {
+ public:
+  explicit ForwardingCom(ComApi& inner) : inner_(inner) {}
+
+  HResult co_initialize_ex(std::uint32_t flags) override { return inner_.co_initialize_ex(flags); }
+  void co_uninitialize() override { inner_.co_uninitialize(); }
+  HResult co_create_shell_link(ShellLinkObject** link) override { return inner_.co_create_shell_link(link); }
+
+ private:
+  ComApi& inner_;
 };
 
 }  // namespace tessaro

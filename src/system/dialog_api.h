@@ -24,7 +24,7 @@ class DialogApi {
   virtual ~DialogApi() = default;
 
   // MessageBoxW(no owner, text, caption, style): the button chosen, or 0 on failure.
-  virtual int message_box(const WideString& text, const WideString& caption, std::uint32_t style) = 0;
+  [[nodiscard]] virtual int message_box(const WideString& text, const WideString& caption, std::uint32_t style) = 0;
 };
 
 }  // namespace tessaro

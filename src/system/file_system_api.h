@@ -54,41 +54,82 @@ class FileSystemApi {
   virtual ~FileSystemApi() = default;
 
   // CreateFileW(path, access, share, no security attributes, disposition, normal attributes).
-  virtual Win32Result<FileHandle> create_file(const WideString& path, std::uint32_t access,
+  [[nodiscard]] virtual Win32Result<FileHandle> create_file(const WideString& path, std::uint32_t access,
                                               std::uint32_t share, std::uint32_t disposition) = 0;
   // One write: the number of bytes the system took, which may be fewer than given, or 0.
-  virtual Win32Result<std::size_t> write_file(FileHandle file, std::span<const std::byte> bytes) = 0;
+  [[nodiscard]] virtual Win32Result<std::size_t> write_file(FileHandle file, std::span<const std::byte> bytes) = 0;
   // One read: the number of bytes read; 0 at the end of the file.
-  virtual Win32Result<std::size_t> read_file(FileHandle file, std::span<std::byte> buffer) = 0;
+  [[nodiscard]] virtual Win32Result<std::size_t> read_file(FileHandle file, std::span<std::byte> buffer) = 0;
   // FlushFileBuffers.
-  virtual Win32Result<> flush_file_buffers(FileHandle file) = 0;
+  [[nodiscard]] virtual Win32Result<> flush_file_buffers(FileHandle file) = 0;
   // CloseHandle of a file handle; its result is of no use to the caller.
   virtual void close_file(FileHandle file) = 0;
 
   // DeleteFileW.
-  virtual Win32Result<> delete_file(const WideString& path) = 0;
+  [[nodiscard]] virtual Win32Result<> delete_file(const WideString& path) = 0;
   // MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING).
-  virtual Win32Result<> move_file_replace(const WideString& from, const WideString& to) = 0;
+  [[nodiscard]] virtual Win32Result<> move_file_replace(const WideString& from, const WideString& to) = 0;
   // MoveFileExW(from, to, 0): never replaces; ERROR_ALREADY_EXISTS when something is at `to`.
-  virtual Win32Result<> move_file(const WideString& from, const WideString& to) = 0;
+  [[nodiscard]] virtual Win32Result<> move_file(const WideString& from, const WideString& to) = 0;
   // GetFileAttributesW: the FILE_ATTRIBUTE_* bits, or the error when the call answers
   // INVALID_FILE_ATTRIBUTES.
-  virtual Win32Result<std::uint32_t> get_file_attributes(const WideString& path) = 0;
+  [[nodiscard]] virtual Win32Result<std::uint32_t> get_file_attributes(const WideString& path) = 0;
   // SetFileAttributesW.
-  virtual Win32Result<> set_file_attributes(const WideString& path, std::uint32_t attributes) = 0;
+  [[nodiscard]] virtual Win32Result<> set_file_attributes(const WideString& path, std::uint32_t attributes) = 0;
   // Metadata of the object a path names, following links.
-  virtual Win32Result<FileMetadata> query_metadata(const WideString& path) = 0;
+  [[nodiscard]] virtual Win32Result<FileMetadata> query_metadata(const WideString& path) = 0;
   // CreateDirectoryW with no security attributes (ERROR_ALREADY_EXISTS when it exists).
-  virtual Win32Result<> create_directory(const WideString& path) = 0;
+  [[nodiscard]] virtual Win32Result<> create_directory(const WideString& path) = 0;
   // RemoveDirectoryW.
-  virtual Win32Result<> remove_directory(const WideString& path) = 0;
+  [[nodiscard]] virtual Win32Result<> remove_directory(const WideString& path) = 0;
   // FindFirstFileExW(folder + "\\*", basic information, large fetch) and FindNextFileW to the
   // end, then FindClose: every name directly inside the folder except "." and "..", in the
   // system's order. A folder without any entry gives an empty list; a missing folder the error
   // of the first call (ERROR_PATH_NOT_FOUND).
-  virtual Win32Result<std::vector<FolderEntry>> list_folder(const WideString& folder) = 0;
+  [[nodiscard]] virtual Win32Result<std::vector<FolderEntry>> list_folder(const WideString& folder) = 0;
   // Opens the object and asks GetFinalPathNameByHandleW for its canonical path.
-  virtual Win32Result<NativePath> final_path_name(const WideString& path) = 0;
+  [[nodiscard]] virtual Win32Result<NativePath> final_path_name(const WideString& path) = 0;
+};
+
+// Passes every call on to another file system unchanged: a decorator derives from it and
+// overrides only the calls it changes.
+class ForwardingFileSystem : public FileSystemApi {
+ public:
+  explicit ForwardingFileSystem(FileSystemApi& inner) : inner_(inner) {}
+
+  Win32Result<FileHandle> create_file(const WideString& path, std::uint32_t access, std::uint32_t share,
+                                      std::uint32_t disposition) override {
+    return inner_.create_file(path, access, share, disposition);
+  }
+  Win32Result<std::size_t> write_file(FileHandle file, std::span<const std::byte> bytes) override {
+    return inner_.write_file(file, bytes);
+  }
+  Win32Result<std::size_t> read_file(FileHandle file, std::span<std::byte> buffer) override {
+    return inner_.read_file(file, buffer);
+  }
+  Win32Result<> flush_file_buffers(FileHandle file) override { return inner_.flush_file_buffers(file); }
+  void close_file(FileHandle file) override { inner_.close_file(file); }
+  Win32Result<> delete_file(const WideString& path) override { return inner_.delete_file(path); }
+  Win32Result<> move_file_replace(const WideString& from, const WideString& to) override {
+    return inner_.move_file_replace(from, to);
+  }
+  Win32Result<> move_file(const WideString& from, const WideString& to) override { return inner_.move_file(from, to); }
+  Win32Result<std::uint32_t> get_file_attributes(const WideString& path) override {
+    return inner_.get_file_attributes(path);
+  }
+  Win32Result<> set_file_attributes(const WideString& path, std::uint32_t attributes) override {
+    return inner_.set_file_attributes(path, attributes);
+  }
+  Win32Result<FileMetadata> query_metadata(const WideString& path) override { return inner_.query_metadata(path); }
+  Win32Result<> create_directory(const WideString& path) override { return inner_.create_directory(path); }
+  Win32Result<> remove_directory(const WideString& path) override { return inner_.remove_directory(path); }
+  Win32Result<std::vector<FolderEntry>> list_folder(const WideString& folder) override {
+    return inner_.list_folder(folder);
+  }
+  Win32Result<NativePath> final_path_name(const WideString& path) override { return inner_.final_path_name(path); }
+
+ private:
+  FileSystemApi& inner_;
 };
 
 }  // namespace tessaro

@@ -48,49 +48,92 @@ class ProcessApi {
   virtual ~ProcessApi() = default;
 
   // GetCommandLineW split by CommandLineToArgvW; the first element is the program name.
-  virtual Win32Result<std::vector<std::u16string>> command_line_arguments() = 0;
+  [[nodiscard]] virtual Win32Result<std::vector<std::u16string>> command_line_arguments() = 0;
 
   // GetStdHandle; none when the process has no such stream.
-  virtual std::optional<StdHandle> standard_handle(StandardStream stream) = 0;
+  [[nodiscard]] virtual std::optional<StdHandle> standard_handle(StandardStream stream) = 0;
   // One WriteFile on a standard handle: the number of bytes taken.
-  virtual Win32Result<std::size_t> write_standard(StdHandle handle, std::span<const std::byte> bytes) = 0;
+  [[nodiscard]] virtual Win32Result<std::size_t> write_standard(StdHandle handle, std::span<const std::byte> bytes) = 0;
 
   // GetUserPreferredUILanguages(flags, &count, buffer or nullptr, &size); size in UTF-16 units.
-  virtual bool get_user_preferred_ui_languages(std::uint32_t flags, std::uint32_t& count,
+  [[nodiscard]] virtual bool get_user_preferred_ui_languages(std::uint32_t flags, std::uint32_t& count,
                                                std::optional<std::span<char16_t>> buffer,
                                                std::uint32_t& size) = 0;
 
   // CreateMutexW(nullptr, FALSE, name) and GetLastError directly after it.
-  virtual MutexResult create_mutex(const WideString& name) = 0;
+  [[nodiscard]] virtual MutexResult create_mutex(const WideString& name) = 0;
   // CloseHandle of a kernel handle; its result is of no use to the caller.
   virtual void close_handle(KernelHandle handle) = 0;
 
   // CreateProcessW(application, command_line, ..., inheriting the handles marked
   // inheritable (the standard streams a caller handed down), no flags, inherited
   // environment, working_directory, ...).
-  virtual Win32Result<ProcessHandles> create_process(const WideString& application, const WideString& command_line,
+  [[nodiscard]] virtual Win32Result<ProcessHandles> create_process(const WideString& application, const WideString& command_line,
                                                      const WideString& working_directory) = 0;
 
   // GetModuleFileNameW(nullptr, ...): the path of the running executable.
-  virtual Win32Result<NativePath> module_file_name() = 0;
+  [[nodiscard]] virtual Win32Result<NativePath> module_file_name() = 0;
   // GetEnvironmentVariableW; none when the variable is not set.
-  virtual std::optional<std::u16string> environment_variable(const WideString& name) = 0;
+  [[nodiscard]] virtual std::optional<std::u16string> environment_variable(const WideString& name) = 0;
   // GetTempPath2W; proc_not_found where the system does not offer it.
-  virtual Win32Result<NativePath> temp_path2() = 0;
+  [[nodiscard]] virtual Win32Result<NativePath> temp_path2() = 0;
   // GetTempPathW.
-  virtual Win32Result<NativePath> temp_path() = 0;
-  virtual std::uint32_t current_process_id() = 0;
+  [[nodiscard]] virtual Win32Result<NativePath> temp_path() = 0;
+  [[nodiscard]] virtual std::uint32_t current_process_id() = 0;
   // Sleep.
   virtual void sleep(std::uint32_t milliseconds) = 0;
+  // GetTickCount64: milliseconds since the system started, never going back.
+  [[nodiscard]] virtual std::uint64_t tick_count() = 0;
 
   // GetModuleHandleW; none when the module is not loaded.
-  virtual std::optional<ModuleHandle> module_handle(const WideString& name) = 0;
+  [[nodiscard]] virtual std::optional<ModuleHandle> module_handle(const WideString& name) = 0;
   // RtlGetVersion of ntdll, which no compatibility setting alters; none when it is missing.
-  virtual std::optional<WindowsVersion> windows_version() = 0;
+  [[nodiscard]] virtual std::optional<WindowsVersion> windows_version() = 0;
   // FormatMessageW(flags, module, code, language 0, buffer of buffer_units, no arguments):
   // the units written, or the error of the call.
-  virtual Win32Result<std::u16string> format_message(std::uint32_t flags, std::optional<ModuleHandle> module,
+  [[nodiscard]] virtual Win32Result<std::u16string> format_message(std::uint32_t flags, std::optional<ModuleHandle> module,
                                                      std::uint32_t code, std::size_t buffer_units) = 0;
+};
+
+// Passes every call on to another process area unchanged: a decorator derives from it and
+// overrides only the calls it changes.
+class ForwardingProcess : public ProcessApi {
+ public:
+  explicit ForwardingProcess(ProcessApi& inner) : inner_(inner) {}
+
+  Win32Result<std::vector<std::u16string>> command_line_arguments() override { return inner_.command_line_arguments(); }
+  std::optional<StdHandle> standard_handle(StandardStream stream) override { return inner_.standard_handle(stream); }
+  Win32Result<std::size_t> write_standard(StdHandle handle, std::span<const std::byte> bytes) override {
+    return inner_.write_standard(handle, bytes);
+  }
+  bool get_user_preferred_ui_languages(std::uint32_t flags, std::uint32_t& count,
+                                       std::optional<std::span<char16_t>> buffer, std::uint32_t& size) override {
+    return inner_.get_user_preferred_ui_languages(flags, count, buffer, size);
+  }
+  MutexResult create_mutex(const WideString& name) override { return inner_.create_mutex(name); }
+  void close_handle(KernelHandle handle) override { inner_.close_handle(handle); }
+  Win32Result<ProcessHandles> create_process(const WideString& application, const WideString& command_line,
+                                             const WideString& working_directory) override {
+    return inner_.create_process(application, command_line, working_directory);
+  }
+  Win32Result<NativePath> module_file_name() override { return inner_.module_file_name(); }
+  std::optional<std::u16string> environment_variable(const WideString& name) override {
+    return inner_.environment_variable(name);
+  }
+  Win32Result<NativePath> temp_path2() override { return inner_.temp_path2(); }
+  Win32Result<NativePath> temp_path() override { return inner_.temp_path(); }
+  std::uint32_t current_process_id() override { return inner_.current_process_id(); }
+  void sleep(std::uint32_t milliseconds) override { inner_.sleep(milliseconds); }
+  std::uint64_t tick_count() override { return inner_.tick_count(); }
+  std::optional<ModuleHandle> module_handle(const WideString& name) override { return inner_.module_handle(name); }
+  std::optional<WindowsVersion> windows_version() override { return inner_.windows_version(); }
+  Win32Result<std::u16string> format_message(std::uint32_t flags, std::optional<ModuleHandle> module,
+                                             std::uint32_t code, std::size_t buffer_units) override {
+    return inner_.format_message(flags, module, code, buffer_units);
+  }
+
+ private:
+  ProcessApi& inner_;
 };
 
 }  // namespace tessaro

@@ -43,20 +43,44 @@ class RestartManagerApi {
   virtual ~RestartManagerApi() = default;
 
   // RmStartSession(&session, 0, key).
-  virtual Win32Result<> rm_start_session(std::uint32_t& session,
+  [[nodiscard]] virtual Win32Result<> rm_start_session(std::uint32_t& session,
                                          std::span<char16_t, rm_session_key_units> key) = 0;
   // RmRegisterResources(session, files.size(), files, processes.size(), processes, 0, nullptr);
   // an empty list goes as a null array.
-  virtual Win32Result<> rm_register_resources(std::uint32_t session, std::span<const WideString> files,
+  [[nodiscard]] virtual Win32Result<> rm_register_resources(std::uint32_t session, std::span<const WideString> files,
                                               std::span<const RmUniqueProcess> processes) = 0;
   // RmGetList(session, &needed, &count, apps or nullptr when empty, &reboot_reasons).
   // count holds the capacity on entry and the number of entries filled on return.
-  virtual Win32Result<> rm_get_list(std::uint32_t session, std::uint32_t& needed, std::uint32_t& count,
+  [[nodiscard]] virtual Win32Result<> rm_get_list(std::uint32_t session, std::uint32_t& needed, std::uint32_t& count,
                                     std::span<RmProcessInfo> apps, std::uint32_t& reboot_reasons) = 0;
   // RmShutdown(session, 0, nullptr); its result is ignored by the setup.
   virtual void rm_shutdown(std::uint32_t session) = 0;
   // RmEndSession(session); its result is ignored by the setup.
   virtual void rm_end_session(std::uint32_t session) = 0;
+};
+
+// Passes every call on to another Restart Manager unchanged: a decorator derives from it and
+// overrides only the calls it changes.
+class ForwardingRestartManager : public RestartManagerApi {
+ public:
+  explicit ForwardingRestartManager(RestartManagerApi& inner) : inner_(inner) {}
+
+  Win32Result<> rm_start_session(std::uint32_t& session, std::span<char16_t, rm_session_key_units> key) override {
+    return inner_.rm_start_session(session, key);
+  }
+  Win32Result<> rm_register_resources(std::uint32_t session, std::span<const WideString> files,
+                                      std::span<const RmUniqueProcess> processes) override {
+    return inner_.rm_register_resources(session, files, processes);
+  }
+  Win32Result<> rm_get_list(std::uint32_t session, std::uint32_t& needed, std::uint32_t& count,
+                            std::span<RmProcessInfo> apps, std::uint32_t& reboot_reasons) override {
+    return inner_.rm_get_list(session, needed, count, apps, reboot_reasons);
+  }
+  void rm_shutdown(std::uint32_t session) override { inner_.rm_shutdown(session); }
+  void rm_end_session(std::uint32_t session) override { inner_.rm_end_session(session); }
+
+ private:
+  RestartManagerApi& inner_;
 };
 
 }  // namespace tessaro

@@ -26,11 +26,27 @@ class ShellApi {
 
   // SHGetKnownFolderPath(id, flags, no token, &path). The string is the shell's, NUL-terminated,
   // and must go back through co_task_mem_free; it may be null even on success.
-  virtual HResult sh_get_known_folder_path(const Guid& id, std::uint32_t flags, char16_t** path) = 0;
+  [[nodiscard]] virtual HResult sh_get_known_folder_path(const Guid& id, std::uint32_t flags, char16_t** path) = 0;
   // CoTaskMemFree; null is allowed.
   virtual void co_task_mem_free(void* memory) = 0;
   // SHChangeNotify(event, flags, nullptr, nullptr).
   virtual void sh_change_notify(std::int32_t event, std::uint32_t flags) = 0;
+};
+
+// Passes every call on to another shell unchanged: a decorator derives from it and overrides
+// only the calls it changes.
+class ForwardingShell : public ShellApi {
+ public:
+  explicit ForwardingShell(ShellApi& inner) : inner_(inner) {}
+
+  HResult sh_get_known_folder_path(const Guid& id, std::uint32_t flags, char16_t** path) override {
+    return inner_.sh_get_known_folder_path(id, flags, path);
+  }
+  void co_task_mem_free(void* memory) override { inner_.co_task_mem_free(memory); }
+  void sh_change_notify(std::int32_t event, std::uint32_t flags) override { inner_.sh_change_notify(event, flags); }
+
+ private:
+  ShellApi& inner_;
 };
 
 }  // namespace tessaro

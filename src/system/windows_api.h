@@ -2,6 +2,17 @@
 // The port: every Windows operation the setup uses, grouped by area. The logic
 // reaches the system only through these; the adapter in win32/ makes the real calls,
 // the simulation in tests/support/ stands in for them on the host.
+//
+// Threads. The run's own thread makes the calls of every area, with these exceptions:
+// - While staging, the staging threads make file-system calls too: on paths, and on the
+//   handles they opened. Calls on different paths and handles may run at once, so every
+//   FileSystemApi is safe for concurrent calls. A handle is used by one thread at a time;
+//   each staged file is opened, written and flushed by one thread (the run's log file, which
+//   every thread writes to, takes one line at a time under its own lock).
+// - The log times and explains those calls where they are made: ProcessApi::tick_count,
+//   module_handle and format_message may be called from any thread.
+// Every other call comes from the run's thread only; the simulation stops a test that breaks
+// this.
 
 #include "system/com_api.h"
 #include "system/dialog_api.h"

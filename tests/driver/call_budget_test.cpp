@@ -109,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Runs, CallBudget,
                                          BudgetCase{"reinstall", reinstall, 8},
                                          BudgetCase{"update", update, 8.5},
                                          BudgetCase{"uninstall", uninstall, 2}),
-                         [](const auto& info) {
-                           std::string name = info.param.run;
+                         [](const auto& test) {
+                           std::string name = test.param.run;
                            std::erase(name, ' ');
                            return name;
                          });

@@ -24,11 +24,30 @@ const std::string programs_text = "C:\\Users\\Ann\\AppData\\Roaming\\Microsoft\\
 Install logged_install() { return Install{.quiet = true, .launch = false, .log_path = log_text}; }
 Uninstall logged_uninstall() { return Uninstall{.quiet = true, .log_path = log_text}; }
 
-// The log's lines; every one must end with CR LF.
-std::vector<std::string> log_lines(const sim::SimulatedWindows& world) {
+// A line's time: the milliseconds since the start of the run, right-aligned in six places
+// (wider once the run has lasted 1000 s), then one blank.
+struct TimedLine {
+  std::uint64_t milliseconds = 0;
+  std::string text;
+};
+
+std::optional<TimedLine> timed(const std::string& line) {
+  const std::size_t digits = line.find_first_not_of(' ');
+  const std::size_t blank = line.find(' ', digits);
+  if (digits == std::string::npos || blank == std::string::npos || blank < 6 || (blank > 6 && digits > 0)) {
+    return std::nullopt;
+  }
+  const std::string number = line.substr(digits, blank - digits);
+  if (number.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  return TimedLine{std::stoull(number), line.substr(blank + 1)};
+}
+
+// The log's lines with their times; every one must end with CR LF, and no time is earlier than
+// the one before.
+std::vector<TimedLine> timed_log_lines(const sim::SimulatedWindows& world) {
   const auto content = world.files.content(log_file);
   EXPECT_TRUE(content) << "no log";
-  std::vector<std::string> lines;
+  std::vector<TimedLine> lines;
   if (!content) return lines;
   std::size_t start = 0;
   while (start < content->size()) {
@@ -37,11 +56,28 @@ std::vector<std::string> log_lines(const sim::SimulatedWindows& world) {
       ADD_FAILURE() << "a line without CR LF: " << content->substr(start);
       break;
     }
-    lines.push_back(content->substr(start, end - start));
+    const auto line = timed(content->substr(start, end - start));
+    if (!line) {
+      ADD_FAILURE() << "a line without its time: " << content->substr(start, end - start);
+      break;
+    }
+    if (!lines.empty() && line->milliseconds < lines.back().milliseconds) {
+      ADD_FAILURE() << "a time earlier than the one before: " << content->substr(start, end - start);
+    }
+    lines.push_back(*line);
     start = end + 2;
   }
   return lines;
 }
+
+// The log's lines without their times.
+std::vector<std::string> log_lines(const sim::SimulatedWindows& world) {
+  std::vector<std::string> texts;
+  for (TimedLine& line : timed_log_lines(world)) texts.push_back(std::move(line.text));
+  return texts;
+}
+
+bool starts_with_failed(const std::string& line) { return line.starts_with("failed: "); }
 
 bool has_line(const std::vector<std::string>& lines, const std::string& line) {
   return std::ranges::find(lines, line) != lines.end();
@@ -74,7 +110,7 @@ TEST(RunLog, AnInstallLogsItsHeaderEveryChangeAndItsExitCode) {
            "move " + install_text + "\\tessaro-desktop.exe.tessaro-new to " + install_text + "\\tessaro-desktop.exe",
            "set the value HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\app.tessaro.desktop\\"
            "InstallLocation = \"" + install_text + "\"",
-           "failed: delete the key HKCU\\Software\\Classes\\tessaro with its subkeys: os error 2",
+           "absent: delete the key HKCU\\Software\\Classes\\tessaro with its subkeys",
            "create the key HKCU\\Software\\Classes\\tessaro\\shell\\open\\command",
            "save the shortcut " + programs_text + "\\Tessaro.lnk",
            "tell the shell that file associations changed",
@@ -83,6 +119,65 @@ TEST(RunLog, AnInstallLogsItsHeaderEveryChangeAndItsExitCode) {
     EXPECT_TRUE(has_line(lines, expected)) << expected << "\nin\n" << all_of(lines);
   }
   EXPECT_EQ(lines.back(), "exit code 0");
+}
+
+// Each run says which case it is, and a run that goes as planned has no failed line: the
+// names the run expects to be missing are logged as absent.
+TEST(RunLog, SaysWhichCaseTheRunIsAndACleanRunHasNoFailedLine) {
+  struct Case {
+    const char* name;
+    std::function<void(sim::SimulatedWindows&)> prepare;
+    bool uninstall;
+    int exit_code;
+    std::string case_line;
+  };
+  const auto old_files = release_files("old");
+  const Bytes payload = payload_of(release_files("new"));
+  const std::string version = SETUP_VERSION;
+  const Case cases[] = {
+      {"first install", [](sim::SimulatedWindows&) {}, false, 0, "case: first install of " + version},
+      {"reinstall",
+       [&](sim::SimulatedWindows& world) { plant_installation(world, manifest_for(version, old_files), old_files); },
+       false, 0, "case: reinstall of " + version},
+      {"update",
+       [&](sim::SimulatedWindows& world) { plant_installation(world, manifest_for("0.9.0", old_files), old_files); },
+       false, 0, "case: update from 0.9.0 to " + version},
+      {"refused",
+       [&](sim::SimulatedWindows& world) { plant_installation(world, manifest_for("99.0.0", old_files), old_files); },
+       false, 4, "case: refused over 99.0.0"},
+      {"uninstall", [&](sim::SimulatedWindows& world) { install_then_start_uninstaller(world, payload); }, true, 0,
+       "case: uninstall of " + version},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::SimulatedWindows world;
+    c.prepare(world);
+    EXPECT_EQ(c.uninstall ? run(world, logged_uninstall(), Bytes{}) : run(world, logged_install(), payload),
+              c.exit_code);
+    const std::vector<std::string> lines = log_lines(world);
+    EXPECT_EQ(std::ranges::count(lines, c.case_line), 1) << c.case_line << "\nin\n" << all_of(lines);
+    EXPECT_EQ(std::ranges::count_if(lines, starts_with_failed), 0) << all_of(lines);
+  }
+  sim::SimulatedWindows world;
+  EXPECT_EQ(run(world, logged_install(), payload), 0);
+  EXPECT_TRUE(has_line(log_lines(world), "absent: list the folder " + install_text))
+      << all_of(log_lines(world));
+}
+
+// The times count from the start of the run: a wait for a file that another program holds
+// shows in them.
+TEST(RunLog, EachLineCarriesTheMillisecondsSinceTheStartOfTheRun) {
+  const auto old_files = release_files("old");
+  sim::SimulatedWindows world;
+  plant_installation(world, manifest_for("0.9.0", old_files), old_files);
+  world.core.advance(60'000);  // the system has been up a minute before the setup starts
+  world.files.hold_open(installed("lib.dll"), 1500);
+  EXPECT_EQ(run(world, logged_install(), payload_of(release_files("new"))), 0);
+  const std::vector<TimedLine> lines = timed_log_lines(world);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().milliseconds, 0u);
+  EXPECT_GE(lines.back().milliseconds, 1500u);
+  EXPECT_LT(lines.back().milliseconds, 60'000u);
 }
 
 TEST(RunLog, TheLogChangesNothingElse) {
@@ -203,6 +298,8 @@ TEST(RunLog, AnUninstallLogsTheFolderItRemovesAndWhatItIgnored) {
   world.files.delete_file(WideString(shortcut_path()));
   world.files.remove_directory(WideString(programs_dir));
   world.process.has_temp_path2 = false;
+  world.process.messages[{false, 145}] = u"The directory is not empty.\r\n";
+  world.process.messages[{false, 0x80070003u}] = u"The system cannot find the path specified.\r\n";
   world.files.add_file(installed("notes.txt"), "the user's own");
 
   EXPECT_EQ(run(world, logged_uninstall(), Bytes{}), 0);
@@ -211,10 +308,11 @@ TEST(RunLog, AnUninstallLogsTheFolderItRemovesAndWhatItIgnored) {
            std::string("Tessaro Setup ") + SETUP_VERSION + ": uninstall",
            "install folder: " + install_text,
            "delete the file " + install_text + "\\tessaro-desktop.exe",
-           "failed: find FOLDERID_Programs: os error -2147024893",
+           "failed: find FOLDERID_Programs: The system cannot find the path specified. (0x80070003)",
            std::string("ignored: the Start-menu programs folder is missing, so no shortcut is there"),
-           "failed: find the temporary folder (GetTempPath2W): os error 127",
-           "failed: remove the folder " + install_text + ": os error 145",
+           "absent: GetTempPath2W (GetTempPathW is asked instead)",
+           "the uninstaller's moved copy is C:\\Users\\Ann\\AppData\\Local\\Temp\\tessaro-uninstall-4242.exe",
+           "failed: remove the folder " + install_text + ": The directory is not empty. (error 145)",
            std::string("ignored: the folder stays with what the manifest does not name"),
            "tell: Tessaro has been removed. Your hosts, keys and settings are still in "
            "C:\\Users\\Ann\\AppData\\Local\\tessaro. Delete that folder if you no longer need them.",
@@ -258,7 +356,8 @@ TEST(RunLog, RefusalsAreInTheLogWithTheirExitCode) {
          world.core.fail_operation("move_file", u"lib.dll.tessaro-new", win32_error::access_denied);
        },
        1,
-       {"failed: move " + install_text + "\\lib.dll.tessaro-new to " + install_text + "\\lib.dll: os error 5",
+       {"failed: move " + install_text + "\\lib.dll.tessaro-new to " + install_text +
+            "\\lib.dll: Access is denied. (error 5)",
         "error: Tessaro could not be installed: Access is denied. (os error 5)"}},
   };
   for (const Refusal& r : refusals) {
@@ -292,9 +391,10 @@ TEST(RunLog, EveryFailingShortcutCallIsLoggedWithItsHresult) {
     SCOPED_TRACE(operation);
     sim::SimulatedWindows world;
     world.core.fail_operation(operation, u"", 0x80070005u);
+    world.process.messages[{false, 0x80070005u}] = u"Access is denied.\r\n";
     EXPECT_EQ(run(world, logged_install(), payload_of(release_files("new"))), 1);
     const std::vector<std::string> lines = log_lines(world);
-    EXPECT_TRUE(has_line(lines, "failed: " + what + ": os error -2147024891")) << all_of(lines);
+    EXPECT_TRUE(has_line(lines, "failed: " + what + ": Access is denied. (0x80070005)")) << all_of(lines);
     EXPECT_EQ(world.com.outstanding_references(), 0u);
     EXPECT_EQ(world.com.extra_releases(), 0u);
   }

@@ -75,8 +75,13 @@ TEST_P(Thrown, EndsTheRunAsAFailureWithOneMessage) {
     if (logged) {
       const std::string log = world.files.content(log_file).value_or("");
       const std::string reason = c.message.substr(c.message.find(": ") + 2);
-      EXPECT_NE(log.find("\r\nthrown: " + reason + "\r\n"), std::string::npos) << log;
-      EXPECT_TRUE(log.ends_with("\r\nerror: " + c.message + "\r\nexit code 1\r\n")) << log;
+      // Each line after the time since the start of the run.
+      const std::size_t thrown = log.find(" thrown: " + reason + "\r\n");
+      const std::size_t told = log.find(" error: " + c.message + "\r\n");
+      EXPECT_NE(thrown, std::string::npos) << log;
+      EXPECT_NE(told, std::string::npos) << log;
+      EXPECT_LT(thrown, told) << log;
+      EXPECT_TRUE(log.ends_with(" exit code 1\r\n")) << log;
     }
   }
 }

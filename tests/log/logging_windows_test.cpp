@@ -10,6 +10,7 @@
 
 #include "log/logging_ui.h"
 #include "simulated_file_system.h"
+#include "simulated_process.h"
 #include "simulated_registry.h"
 #include "simulated_shell.h"
 #include "simulation_core.h"
@@ -32,10 +33,12 @@ struct AnsweringUi final : Ui {
 TEST(LoggingShell, NamesTheFoldersItKnowsAndBracesAnyOther) {
   sim::SimulationCore core;
   sim::SimulatedShell shell{core};
+  sim::SimulatedProcess texts{core};
+  texts.messages[{false, 0x80070005u}] = u"Access is denied.\r\n";
   const Guid other{0x12345678, 0x9ABC, 0xDEF0, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
   shell.set_folder(other, static_cast<HResult>(0x80070005u));
   LinesLog log;
-  LoggingShell logging(shell, log);
+  LoggingShell logging(shell, log, texts);
 
   char16_t* path = nullptr;
   EXPECT_EQ(logging.sh_get_known_folder_path(other, 0, &path), static_cast<HResult>(0x80070005u));
@@ -44,7 +47,7 @@ TEST(LoggingShell, NamesTheFoldersItKnowsAndBracesAnyOther) {
   logging.co_task_mem_free(path);
 
   EXPECT_EQ(log.lines, (std::vector<std::string>{
-                           "failed: find {12345678-9ABC-DEF0-0123-456789ABCDEF}: os error -2147024891",
+                           "failed: find {12345678-9ABC-DEF0-0123-456789ABCDEF}: Access is denied. (0x80070005)",
                            "FOLDERID_Programs is C:\\Users\\Ann\\AppData\\Roaming\\Microsoft\\Windows\\Start "
                            "Menu\\Programs",
                        }));
@@ -54,8 +57,9 @@ TEST(LoggingShell, NamesTheFoldersItKnowsAndBracesAnyOther) {
 TEST(LoggingRegistry, ShowsEachValueAsAReaderWantsIt) {
   sim::SimulationCore core;
   sim::SimulatedRegistry registry{core};
+  sim::SimulatedProcess texts{core};
   LinesLog log;
-  LoggingRegistry logging(registry, log);
+  LoggingRegistry logging(registry, log, texts);
 
   const auto key = logging.reg_create_key(WideString(u"Software\\Test"));
   ASSERT_TRUE(key);
@@ -74,16 +78,22 @@ TEST(LoggingRegistry, ShowsEachValueAsAReaderWantsIt) {
                            "set the value HKCU\\Software\\Test\\(default) = \"A\xEF\xBF\xBD\"",
                            "set the value HKCU\\Software\\Test\\Size = 10000",
                            "set the value HKCU\\Software\\Test\\Blob = 3 bytes of type 3",
-                           "failed: read the value HKCU\\Software\\Gone\\X: os error 2",
+                           "absent: read the value HKCU\\Software\\Gone\\X",
                        }));
 }
 
-TEST(LoggingFileSystem, NamesTheFileOfAFailedWriteByItsHandle) {
+// The logging file system over a simulated volume with the folder C:\Data.
+class LoggingFileSystemTest : public testing::Test {
+ protected:
+  LoggingFileSystemTest() { files.add_directory(u"C:\\Data"); }
   sim::SimulationCore core;
   sim::SimulatedFileSystem files{core};
-  files.add_directory(u"C:\\Data");
+  sim::SimulatedProcess texts{core};
   LinesLog log;
-  LoggingFileSystem logging(files, log);
+  LoggingFileSystem logging{files, log, texts};
+};
+
+TEST_F(LoggingFileSystemTest, NamesTheFileOfAFailedWriteByItsHandle) {
 
   const auto file = logging.create_file(WideString(u"C:\\Data\\a.txt"), file_access::generic_write, 0,
                                         file_disposition::create_new);
@@ -96,8 +106,65 @@ TEST(LoggingFileSystem, NamesTheFileOfAFailedWriteByItsHandle) {
 
   EXPECT_EQ(log.lines, (std::vector<std::string>{
                            "create the file C:\\Data\\a.txt",
-                           "failed: write to C:\\Data\\a.txt: os error 112",
-                           "failed: remove the folder C:\\Data: os error 145",
+                           "failed: write to C:\\Data\\a.txt: There is not enough space on the disk. (error 112)",
+                           "failed: remove the folder C:\\Data: error 145 (no text: FormatMessageW() returned error 317)",
+                       }));
+}
+
+// What is not there is an answer the logic weighs; only what could not be done is a failure.
+TEST_F(LoggingFileSystemTest, LogsWhatIsNotThereAsAbsentAndOnlyFaultsAsFailed) {
+  files.add_file(u"C:\\Data\\held.txt", "h");
+  files.hold_open(u"C:\\Data\\held.txt");
+  const auto at = [](std::u16string_view name) { return WideString(u"C:\\Data\\" + std::u16string(name)); };
+
+  EXPECT_FALSE(logging.query_metadata(at(u"gone.txt")));
+  EXPECT_FALSE(logging.get_file_attributes(at(u"no\\gone.txt")));
+  EXPECT_FALSE(logging.list_folder(at(u"no")));
+  EXPECT_FALSE(logging.create_file(at(u"gone.txt"), file_access::generic_read, file_share::all,
+                                   file_disposition::open_existing));
+  EXPECT_FALSE(logging.delete_file(at(u"gone.txt")));
+  EXPECT_FALSE(logging.remove_directory(at(u"no")));
+  EXPECT_FALSE(logging.move_file(at(u"gone.txt"), at(u"b.txt")));
+  EXPECT_FALSE(logging.create_directory(WideString(u"C:\\Data")));
+  EXPECT_FALSE(logging.move_file_replace(at(u"held.txt"), at(u"no\\b.txt")));
+  EXPECT_FALSE(logging.delete_file(at(u"held.txt")));
+
+  EXPECT_EQ(log.lines, (std::vector<std::string>{
+                           "absent: look at C:\\Data\\gone.txt",
+                           "absent: read the attributes of C:\\Data\\no\\gone.txt",
+                           "absent: list the folder C:\\Data\\no",
+                           "absent: open the file C:\\Data\\gone.txt",
+                           "absent: delete the file C:\\Data\\gone.txt",
+                           "absent: remove the folder C:\\Data\\no",
+                           "absent: move C:\\Data\\gone.txt to C:\\Data\\b.txt",
+                           "exists: create the folder C:\\Data",
+                           "failed: move C:\\Data\\held.txt to C:\\Data\\no\\b.txt, replacing what is there: "
+                           "The process cannot access the file because it is being used by another process. (error 32)",
+                           "failed: delete the file C:\\Data\\held.txt: The process cannot access the file because it "
+                           "is being used by another process. (error 32)",
+                       }));
+}
+
+// Win32 codes in decimal, HRESULTs in hex, each after the system's text; an NT status's text
+// comes from ntdll; a code without a text says why there is none.
+TEST(LoggingProcess, GivesEachCodeWithTheSystemsText) {
+  sim::SimulationCore core;
+  sim::SimulatedProcess process{core};
+  process.messages[{true, 0x00000022u}] = u"The wrong diskette is in the drive.\r\n";
+  LinesLog log;
+  CallLog lines(log, process);
+  lines.failed("one", Win32Code{5});
+  lines.failed("two", static_cast<HResult>(0x80070057u));
+  lines.failed("three", Win32Code{0x10000022u});
+  lines.failed("four", Win32Code{9999});
+  process.messages[{false, 0x80070057u}] = u"The parameter is incorrect.\r\n";
+  lines.failed("five", static_cast<HResult>(0x80070057u));
+  EXPECT_EQ(log.lines, (std::vector<std::string>{
+                           "failed: one: Access is denied. (error 5)",
+                           "failed: two: 0x80070057 (no text: FormatMessageW() returned error 317)",
+                           "failed: three: The wrong diskette is in the drive. (error 268435490)",
+                           "failed: four: error 9999 (no text: FormatMessageW() returned error 317)",
+                           "failed: five: The parameter is incorrect. (0x80070057)",
                        }));
 }
 

@@ -4,7 +4,8 @@
 Usage: winget_manifest_test.py SETUP.exe BUILD_DIR
 The expected version and application id are read from BUILD_DIR (its cache and the
 generated product header), the hash is recomputed from SETUP.exe: nothing is taken from
-the script under test.
+the script under test. BUILD_DIR/wine-test/tessaro-setup.exe is the Wine test build, which
+the script refuses, BUILD_DIR/demo/tessaro-desktop.exe a program without version block.
 """
 import hashlib
 import pathlib
@@ -114,23 +115,53 @@ class ManifestsOfTheBuiltSetup(unittest.TestCase):
             with self.subTest(required):
                 self.assertTrue(locale[required])
 
-    def test_a_given_version_overrides_the_version_block(self):
+    def test_the_setups_own_version_may_be_confirmed(self):
         with tempfile.TemporaryDirectory() as folder:
-            result = write_manifests(pathlib.Path(folder), "--version", "2.3.4")
+            result = write_manifests(pathlib.Path(folder), "--version", self.version)
             self.assertEqual(result.returncode, 0, result.stderr)
             for name in ("Quillmore.Tessaro.yaml", "Quillmore.Tessaro.installer.yaml"):
-                self.assertEqual(read(pathlib.Path(folder), name)["PackageVersion"], "2.3.4")
+                self.assertEqual(read(pathlib.Path(folder), name)["PackageVersion"], self.version)
 
-    def test_a_file_without_version_block_is_refused(self):
-        with tempfile.TemporaryDirectory() as folder:
-            not_a_setup = pathlib.Path(folder) / "plain.exe"
-            not_a_setup.write_bytes(b"MZ" + bytes(200))
-            result = subprocess.run([sys.executable, str(SCRIPT), "--setup", str(not_a_setup), "--url", URL,
-                                     "--out", str(pathlib.Path(folder) / "out")],
-                                    capture_output=True, text=True)
-            self.assertNotEqual(result.returncode, 0)
-            self.assertIn("winget-manifest:", result.stderr)
-            self.assertFalse((pathlib.Path(folder) / "out").exists())
+
+class RefusedInputs(unittest.TestCase):
+    """Each refusal is one line on standard error, exit code 1, and no manifest written."""
+
+    def test_refusals(self):
+        with tempfile.TemporaryDirectory() as holder:
+            folder = pathlib.Path(holder)
+            plain = folder / "plain.exe"
+            plain.write_bytes(b"MZ" + bytes(200))
+            version = build_setting(r"^TESSARO_SETUP_VERSION:STRING=(.*)$", (BUILD / "CMakeCache.txt").read_text())
+            wine_test = BUILD / "wine-test" / "tessaro-setup.exe"
+            demo_client = BUILD / "demo" / "tessaro-desktop.exe"
+            cases = [
+                ("another version", SETUP, URL, ["--version", "9.9.9"],
+                 f"--version 9.9.9 is not the setup's version {version}"),
+                ("the version with build metadata", SETUP, URL, ["--version", f"{version}+build5"],
+                 f"--version {version}+build5 is not the setup's version {version}"),
+                ("the Wine test build", wine_test, URL, [], f"{wine_test} is a special build, not one to publish: "),
+                ("a URL that is no URL", SETUP, "foo", [], "the installer URL foo is not an https:// address"),
+                ("an http URL", SETUP, "http://example.invalid/s.exe", [],
+                 "the installer URL http://example.invalid/s.exe is not an https:// address"),
+                ("https without a host", SETUP, "https:///s.exe", [],
+                 "the installer URL https:///s.exe is not an https:// address"),
+                ("a missing setup", folder / "absent.exe", URL, [],
+                 f"cannot read the setup {folder / 'absent.exe'}: No such file or directory"),
+                ("a folder as the setup", folder, URL, [], f"cannot read the setup {folder}: Is a directory"),
+                ("a program without version block", demo_client, URL, [], f"{demo_client} has no version block"),
+                ("a file that is no program", plain, URL, [],
+                 f"{plain} is not a Windows program whose resources can be read"),
+            ]
+            for what, setup, url, extra, message in cases:
+                with self.subTest(what):
+                    out = folder / "out"
+                    result = subprocess.run([sys.executable, str(SCRIPT), "--setup", str(setup), "--url", url,
+                                             "--out", str(out), *extra], capture_output=True, text=True)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                    self.assertTrue(result.stderr.startswith(f"winget-manifest: {message}"), result.stderr)
+                    self.assertEqual(result.stdout, "")
+                    self.assertFalse(out.exists())
 
 
 if __name__ == "__main__":

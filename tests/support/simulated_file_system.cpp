@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace tessaro::sim {
 namespace {
@@ -56,6 +57,10 @@ NativePath child_path(const NativePath& parent, const NativePath& name) {
 }  // namespace
 
 SimulatedFileSystem::SimulatedFileSystem(SimulationCore& core) : core_(core) {
+  core.allow_from_any_thread({"create_file", "write_file", "read_file", "flush_file_buffers", "close_file",
+                              "delete_file", "move_file_replace", "move_file", "get_file_attributes",
+                              "set_file_attributes", "query_metadata", "create_directory", "remove_directory",
+                              "list_folder", "final_path_name"});
   const NativePath root(system_drive_root);
   nodes_[fold(root)] = std::make_shared<Node>(Node{root, true, {}, {}});
 }
@@ -270,6 +275,7 @@ std::uint32_t SimulatedFileSystem::attributes(const NativePath& path) const {
 
 Win32Result<FileHandle> SimulatedFileSystem::create_file(const WideString& path, std::uint32_t access,
                                                          std::uint32_t share, std::uint32_t disposition) {
+  const std::lock_guard lock(mutex_);
   opens_.push_back(OpenRequest{NativePath(path.view()), access, share, disposition});
   if (auto code = core_.enter("create_file", path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
@@ -298,6 +304,7 @@ Win32Result<FileHandle> SimulatedFileSystem::create_file(const WideString& path,
 }
 
 Win32Result<std::size_t> SimulatedFileSystem::write_file(FileHandle file, std::span<const std::byte> bytes) {
+  const std::lock_guard lock(mutex_);
   OpenFile* open = open_file(file);
   if (auto code = core_.enter("write_file", open ? std::u16string_view(open->node->path) : u""))
     return std::unexpected(*code);
@@ -315,6 +322,7 @@ Win32Result<std::size_t> SimulatedFileSystem::write_file(FileHandle file, std::s
 }
 
 Win32Result<std::size_t> SimulatedFileSystem::read_file(FileHandle file, std::span<std::byte> buffer) {
+  const std::lock_guard lock(mutex_);
   OpenFile* open = open_file(file);
   if (auto code = core_.enter("read_file", open ? std::u16string_view(open->node->path) : u""))
     return std::unexpected(*code);
@@ -329,6 +337,7 @@ Win32Result<std::size_t> SimulatedFileSystem::read_file(FileHandle file, std::sp
 }
 
 Win32Result<> SimulatedFileSystem::flush_file_buffers(FileHandle file) {
+  const std::lock_guard lock(mutex_);
   OpenFile* open = open_file(file);
   if (auto code = core_.enter("flush_file_buffers", open ? std::u16string_view(open->node->path) : u""))
     return std::unexpected(*code);
@@ -339,12 +348,14 @@ Win32Result<> SimulatedFileSystem::flush_file_buffers(FileHandle file) {
 }
 
 void SimulatedFileSystem::close_file(FileHandle file) {
+  const std::lock_guard lock(mutex_);
   OpenFile* open = open_file(file);
   core_.note("close_file", open ? std::u16string_view(open->node->path) : u"");
   handles_.erase(static_cast<std::uintptr_t>(file));
 }
 
 Win32Result<> SimulatedFileSystem::delete_file(const WideString& path) {
+  const std::lock_guard lock(mutex_);
   if (auto code = core_.enter("delete_file", path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
   const auto node = find(place.key);
@@ -356,10 +367,12 @@ Win32Result<> SimulatedFileSystem::delete_file(const WideString& path) {
 }
 
 Win32Result<> SimulatedFileSystem::move_file_replace(const WideString& from, const WideString& to) {
+  const std::lock_guard lock(mutex_);
   return move("move_file_replace", from, to, true);
 }
 
 Win32Result<> SimulatedFileSystem::move_file(const WideString& from, const WideString& to) {
+  const std::lock_guard lock(mutex_);
   return move("move_file", from, to, false);
 }
 
@@ -396,6 +409,7 @@ Win32Result<> SimulatedFileSystem::move(std::string_view operation, const WideSt
 }
 
 Win32Result<std::uint32_t> SimulatedFileSystem::get_file_attributes(const WideString& path) {
+  const std::lock_guard lock(mutex_);
   if (auto code = core_.enter("get_file_attributes", path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
   const auto node = find(place.key);
@@ -404,6 +418,7 @@ Win32Result<std::uint32_t> SimulatedFileSystem::get_file_attributes(const WideSt
 }
 
 Win32Result<> SimulatedFileSystem::set_file_attributes(const WideString& path, std::uint32_t attributes) {
+  const std::lock_guard lock(mutex_);
   if (auto code = core_.enter("set_file_attributes", path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
   const auto node = find(place.key);
@@ -414,6 +429,7 @@ Win32Result<> SimulatedFileSystem::set_file_attributes(const WideString& path, s
 }
 
 Win32Result<FileMetadata> SimulatedFileSystem::query_metadata(const WideString& path) {
+  const std::lock_guard lock(mutex_);
   if (auto code = core_.enter("query_metadata", path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
   const auto node = find(place.key);
@@ -424,6 +440,7 @@ Win32Result<FileMetadata> SimulatedFileSystem::query_metadata(const WideString& 
 }
 
 Win32Result<> SimulatedFileSystem::create_directory(const WideString& path) {
+  const std::lock_guard lock(mutex_);
   if (auto code = core_.enter("create_directory", path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
   if (find(place.key)) return std::unexpected(win32_error::already_exists);
@@ -433,6 +450,7 @@ Win32Result<> SimulatedFileSystem::create_directory(const WideString& path) {
 }
 
 Win32Result<> SimulatedFileSystem::remove_directory(const WideString& path) {
+  const std::lock_guard lock(mutex_);
   if (auto code = core_.enter("remove_directory", path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
   const auto node = find(place.key);
@@ -447,6 +465,7 @@ Win32Result<> SimulatedFileSystem::remove_directory(const WideString& path) {
 }
 
 Win32Result<std::vector<FolderEntry>> SimulatedFileSystem::list_folder(const WideString& folder) {
+  const std::lock_guard lock(mutex_);
   if (auto code = core_.enter("list_folder", folder.view())) return std::unexpected(*code);
   const Place place = place_of(folder.view());
   const auto node = find(place.key);
@@ -458,6 +477,7 @@ Win32Result<std::vector<FolderEntry>> SimulatedFileSystem::list_folder(const Wid
 }
 
 Win32Result<NativePath> SimulatedFileSystem::final_path_name(const WideString& path) {
+  const std::lock_guard lock(mutex_);
   if (auto code = core_.enter("final_path_name", path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
   const auto node = find(place.key);

@@ -24,11 +24,14 @@
 // - Every fallible call asks the core first (op = the port method name, subject =
 //   the path; the source path for move_file_replace, the handle's current path for
 //   the calls on a handle), so faults can be planted by call number, operation and path.
+// - The port's calls may come from several threads at once: each runs alone, in the order
+//   they get to it. What a test sets up and reads it does while no call is running.
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -165,6 +168,7 @@ class SimulatedFileSystem final : public FileSystemApi {
   OpenFile* open_file(FileHandle file);
 
   SimulationCore& core_;
+  std::mutex mutex_;  // held by each call of the port
   std::map<std::u16string, std::shared_ptr<Node>> nodes_;  // by key (the folded path)
   // Keys another process holds, with the time on the virtual clock when it lets go.
   std::map<std::u16string, std::optional<std::uint64_t>> held_;

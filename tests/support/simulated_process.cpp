@@ -21,6 +21,7 @@ bool equal_ignoring_ascii_case(std::u16string_view a, std::u16string_view b) {
 }  // namespace
 
 SimulatedProcess::SimulatedProcess(SimulationCore& core) : core_(core) {
+  core.allow_from_any_thread({"module_handle", "format_message"});
   messages[{false, 2}] = u"The system cannot find the file specified.\r\n";
   messages[{false, 3}] = u"The system cannot find the path specified.\r\n";
   messages[{false, 5}] = u"Access is denied.\r\n";
@@ -152,6 +153,8 @@ void SimulatedProcess::sleep(std::uint32_t milliseconds) {
   core_.advance(milliseconds);
 }
 
+std::uint64_t SimulatedProcess::tick_count() { return core_.now(); }
+
 std::optional<ModuleHandle> SimulatedProcess::module_handle(const WideString& name) {
   core_.note("module_handle", name.view());
   if (ntdll_loaded && equal_ignoring_ascii_case(name.view(), u"NTDLL.DLL")) return ntdll_module;
@@ -166,6 +169,7 @@ std::optional<WindowsVersion> SimulatedProcess::windows_version() {
 Win32Result<std::u16string> SimulatedProcess::format_message(std::uint32_t flags, std::optional<ModuleHandle> module,
                                                              std::uint32_t code, std::size_t buffer_units) {
   if (auto injected = core_.enter("format_message")) return std::unexpected(*injected);
+  const std::lock_guard lock(format_mutex_);
   format_requests_.push_back({flags, module, code, buffer_units});
   const bool from_ntdll = (flags & format_message_flags::from_hmodule) != 0 && module == ntdll_module;
   const auto found = messages.find({from_ntdll, code});

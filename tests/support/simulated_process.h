@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -86,6 +87,8 @@ class SimulatedProcess final : public ProcessApi {
   Win32Result<NativePath> temp_path() override;
   std::uint32_t current_process_id() override;
   void sleep(std::uint32_t milliseconds) override;
+  // The virtual clock; not recorded, as reading it changes nothing.
+  std::uint64_t tick_count() override;
   std::optional<ModuleHandle> module_handle(const WideString& name) override;
   std::optional<WindowsVersion> windows_version() override;
   Win32Result<std::u16string> format_message(std::uint32_t flags, std::optional<ModuleHandle> module,
@@ -100,6 +103,7 @@ class SimulatedProcess final : public ProcessApi {
   std::vector<StartedProcess> started_;
   std::uint32_t slept_ = 0;
   std::size_t sleeps_ = 0;
+  std::mutex format_mutex_;  // format_message may be called from any thread
   std::vector<FormatMessageRequest> format_requests_;
   std::set<std::u16string> foreign_mutexes_;
   std::map<std::uintptr_t, std::optional<std::u16string>> open_handles_;  // handle -> mutex name

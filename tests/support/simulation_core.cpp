@@ -1,6 +1,8 @@
 #include "simulation_core.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace tessaro::sim {
 namespace {
@@ -13,7 +15,20 @@ bool subject_matches(std::u16string_view rule, std::u16string_view subject) {
 
 }  // namespace
 
+void SimulationCore::allow_from_any_thread(std::initializer_list<std::string_view> operations) {
+  any_thread_operations_.insert(operations.begin(), operations.end());
+}
+
+void SimulationCore::check_thread(std::string_view operation) const {
+  if (std::this_thread::get_id() == run_thread_ || any_thread_operations_.contains(operation)) return;
+  std::fprintf(stderr, "simulated Windows: %.*s called from a thread other than the run's\n",
+               static_cast<int>(operation.size()), operation.data());
+  std::abort();
+}
+
 std::optional<std::uint32_t> SimulationCore::enter(std::string_view operation, std::u16string_view subject) {
+  check_thread(operation);
+  const std::lock_guard lock(mutex_);
   ++fallible_calls_;
   CallRecord record{std::string(operation), std::u16string(subject), true, std::nullopt};
   if (crash_at_ && fallible_calls_ >= *crash_at_) crashed_ = true;
@@ -40,6 +55,8 @@ std::optional<std::uint32_t> SimulationCore::enter(std::string_view operation, s
 }
 
 void SimulationCore::note(std::string_view operation, std::u16string_view subject) {
+  check_thread(operation);
+  const std::lock_guard lock(mutex_);
   calls_.push_back(CallRecord{std::string(operation), std::u16string(subject), false, std::nullopt});
 }
 

@@ -6,13 +6,23 @@
 // first (enter); the core answers with the code to fail with, or none to go ahead.
 // Fallible calls are numbered from 1 across all areas, in the order they are made,
 // so a test can sweep "fail call k" or "crash at call k" over a whole run.
+//
+// The core keeps the port's threading rule (system/windows_api.h): the thread that made it
+// is the run's, and a call from any other thread must be one of the operations an area
+// declared callable from any thread; else the core ends the test program with a message.
+// Its record is safe for calls from several threads at once.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,6 +37,13 @@ struct CallRecord {
 
 class SimulationCore {
  public:
+  SimulationCore() = default;
+  SimulationCore(const SimulationCore&) = delete;
+  SimulationCore& operator=(const SimulationCore&) = delete;
+
+  // Operations that threads other than the run's may call.
+  void allow_from_any_thread(std::initializer_list<std::string_view> operations);
+
   // Asks whether the fallible call about to run fails: the planted code, or none.
   // After a crash every call fails with crash_code and acts on nothing.
   std::optional<std::uint32_t> enter(std::string_view operation, std::u16string_view subject = {});
@@ -70,6 +87,12 @@ class SimulationCore {
     std::optional<std::size_t> remaining;
   };
 
+  // Ends the program when a thread other than the run's makes a call it may not make.
+  void check_thread(std::string_view operation) const;
+
+  const std::thread::id run_thread_ = std::this_thread::get_id();
+  std::set<std::string, std::less<>> any_thread_operations_;
+  std::mutex mutex_;  // held by each enter and note
   std::vector<CallRecord> calls_;
   std::vector<Rule> rules_;
   struct PlannedFault {
@@ -82,8 +105,8 @@ class SimulationCore {
   std::optional<std::size_t> crash_at_;
   std::optional<std::pair<std::size_t, std::exception_ptr>> throw_at_;
   std::size_t fallible_calls_ = 0;
-  bool crashed_ = false;
-  std::uint64_t now_ = 0;
+  std::atomic<bool> crashed_ = false;
+  std::atomic<std::uint64_t> now_ = 0;
 };
 
 }  // namespace tessaro::sim

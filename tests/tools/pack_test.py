@@ -181,16 +181,51 @@ class PackTest(unittest.TestCase):
             cases.append((name, head + "file " + name + "\n", f"bad.list:3: \"{name}\" {own}"))
         cases.append(("an own name as the program", "program tessaro-install.txt\nuninstaller uninstall.exe\n",
                       f"bad.list:1: \"tessaro-install.txt\" {own}"))
+        out = self.dir / "refused.bin"
         for what, text, message in cases:
+            (self.dir / "bad.list").write_text(text)
+            for command in (["create", str(out), "bad.list"], ["check", "bad.list"]):
+                with self.subTest(what, command=command[0]):
+                    result = subprocess.run([PACK, *command], capture_output=True, text=True, cwd=self.dir)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn(message, result.stderr)
+                    self.assertFalse(out.exists())
+
+    def test_every_fault_of_a_list_is_reported_on_a_line_of_its_own(self):
+        (self.dir / "plugins").mkdir()
+        (self.dir / "bad.list").write_text("program bin/tessaro-desktop.exe\nfile absent.dll\nfile EMPTY.DAT\n"
+                                           "file empty.dat\nfile plugins\nfile tessaro-install.txt\n")
+        expected = [
+            'tessaro-pack: bad.list:4: "empty.dat" repeats the name "EMPTY.DAT" of bad.list:3',
+            'tessaro-pack: bad.list:6: "tessaro-install.txt" is a name the setup keeps for its own files '
+            '(tessaro-install.txt and names ending in .tessaro-new or .tessaro-old, in any letter case)',
+            "tessaro-pack: bad.list: no uninstaller entry",
+            "tessaro-pack: bad.list:2: cannot read absent.dll: No such file or directory",
+            "tessaro-pack: bad.list:3: cannot read EMPTY.DAT: No such file or directory",
+            "tessaro-pack: bad.list:5: cannot read plugins: it is a folder",
+            "tessaro-pack: bad.list:6: cannot read tessaro-install.txt: No such file or directory",
+        ]
+        before = sorted(p.name for p in self.dir.iterdir())
+        out = self.dir / "refused.bin"
+        for command in (["create", str(out), "bad.list"], ["check", "bad.list"]):
+            with self.subTest(command[0]):
+                result = subprocess.run([PACK, *command], capture_output=True, text=True, cwd=self.dir)
+                self.assertEqual((result.returncode, result.stdout, result.stderr.splitlines()), (1, "", expected))
+                self.assertEqual(sorted(p.name for p in self.dir.iterdir()), before)
+
+    def test_check_takes_the_entries_the_build_adds_before_their_files_exist(self):
+        (self.dir / "client.list").write_text("program bin/tessaro-desktop.exe\nfile empty.dat\n")
+        cases = [
+            ("an uninstaller still to be built", ["uninstaller", "not-built/uninstall.exe"], 0, ""),
+            ("its name collides with a listed one", ["uninstaller", "later/Empty.dat"], 1,
+             'tessaro-pack: argument 3: "Empty.dat" repeats the name "empty.dat" of '),
+            ("a pair without its path", ["uninstaller"], 1, "tessaro-pack: argument 3: expected ROLE PATH"),
+        ]
+        for what, pairs, code, message in cases:
             with self.subTest(what):
-                listing = self.dir / "bad.list"
-                listing.write_text(text)
-                out = self.dir / "refused.bin"
-                result = subprocess.run([PACK, "create", str(out), "bad.list"], capture_output=True, text=True,
-                                        cwd=self.dir)
-                self.assertNotEqual(result.returncode, 0)
-                self.assertIn(message, result.stderr)
-                self.assertFalse(out.exists())
+                result = run("check", self.dir / "client.list", *pairs)
+                self.assertEqual((result.returncode, result.stdout), (code, ""))
+                self.assertTrue(result.stderr.startswith(message) and (code or not result.stderr), result.stderr)
 
     def test_an_odd_pair_after_the_list_is_refused(self):
         result = run("create", self.dir / "x.bin", self.dir / "files.list", "uninstaller")
@@ -198,7 +233,7 @@ class PackTest(unittest.TestCase):
         self.assertIn("argument 4: expected ROLE PATH", result.stderr)
 
     def test_usage_errors_exit_with_2(self):
-        for args in [(), ("list",), ("frobnicate", "x"), ("create", "out")]:
+        for args in [(), ("list",), ("frobnicate", "x"), ("create", "out"), ("check",)]:
             with self.subTest(args=args):
                 result = run(*args)
                 self.assertEqual(result.returncode, 2)

@@ -185,13 +185,9 @@ TEST_F(RegistryTest, AValueThatShrinksOrVanishesBetweenTheTwoCalls) {
 }
 
 // A registry that reports more bytes than the buffer it was given holds.
-class OverReportingRegistry final : public RegistryApi {
+class OverReportingRegistry final : public ForwardingRegistry {
  public:
-  Win32Result<RegistryKey> reg_create_key(const WideString&) override { return RegistryKey{1}; }
-  Win32Result<> reg_set_value(RegistryKey, const WideString&, std::uint32_t, std::span<const std::byte>) override {
-    return {};
-  }
-  void reg_close_key(RegistryKey) override {}
+  using ForwardingRegistry::ForwardingRegistry;
   Win32Result<> reg_get_value(const WideString&, const WideString&, std::uint32_t,
                               std::optional<std::span<std::byte>> buffer, std::uint32_t& size) override {
     if (buffer) {
@@ -202,13 +198,12 @@ class OverReportingRegistry final : public RegistryApi {
     size = buffer ? 400 : 3;
     return {};
   }
-  Win32Result<> reg_delete_tree(const WideString&) override { return {}; }
 };
 
-TEST(RegistryRead, NeverTakesMoreUnitsThanTheBufferHolds) {
+TEST_F(RegistryTest, NeverTakesMoreUnitsThanTheBufferHolds) {
   // Three bytes asked for: a buffer of two zeroed units.
-  OverReportingRegistry registry;
-  EXPECT_EQ(read_registry_string(registry, key_path, "Path"), text("AB"));
+  OverReportingRegistry over_reporting(registry);
+  EXPECT_EQ(read_registry_string(over_reporting, key_path, "Path"), text("AB"));
 }
 
 TEST_F(RegistryTest, DeletesAKeyWithEverythingBelowIt) {

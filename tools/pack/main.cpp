@@ -24,7 +24,12 @@ constexpr std::string_view usage = R"(usage:
       ROLE PATH pairs that follow it, in that order. LIST has one entry a line, "ROLE PATH",
       with ROLE program, file or uninstaller and PATH relative to LIST's folder; blank
       lines and lines starting with # are skipped. A PATH after LIST is taken as given.
-      The entry's name is the last component of PATH. Refuses what the setup would refuse.
+      The entry's name is the last component of PATH. Refuses what the setup would refuse,
+      each fault on a line of its own, before anything is compressed.
+  tessaro-pack check LIST [ROLE PATH]...
+      Runs every check of create on the same arguments without compressing or writing
+      anything; the files of the ROLE PATH pairs after LIST need not exist yet (the build
+      makes them), those of LIST must be readable. Prints nothing when all is sound.
   tessaro-pack list PAYLOAD
       Prints one line per entry: role, name, size, stored size.
   tessaro-pack verify PAYLOAD
@@ -56,14 +61,41 @@ std::optional<std::vector<std::byte>> read_bytes(const std::string& path) {
   return bytes;
 }
 
-int create(const std::string& out_path, const std::string& list_path, std::span<const std::string_view> pairs) {
+// Each fault on a line of its own.
+int fail_with(const std::vector<PackError>& faults) {
+  for (const PackError& fault : faults) fail(fault.message);
+  return exit_failure;
+}
+
+enum class PairFiles { MustBeReadable, MayComeLater };
+
+// The items of LIST and of the ROLE PATH pairs after it (the first pair is argument number
+// first_pair), with every rule of the setup's reader applied and the files checked as
+// readable before anything reads them whole.
+std::expected<std::vector<PackItem>, std::vector<PackError>> checked_items(
+    const std::string& list_path, std::span<const std::string_view> pairs, std::size_t first_pair,
+    PairFiles pair_files) {
   auto items = read_pack_list(list_path);
-  if (!items) return fail(items.error().message);
-  if (pairs.size() % 2 != 0) return fail("argument " + std::to_string(3 + pairs.size()) + ": expected ROLE PATH");
-  auto extra = items_from_arguments(pairs, 4);
-  if (!extra) return fail(extra.error().message);
+  if (!items) return std::unexpected(std::vector{items.error()});
+  if (pairs.size() % 2 != 0) {
+    const std::string odd = "argument " + std::to_string(first_pair + pairs.size() - 1);
+    return std::unexpected(std::vector{PackError{odd + ": expected ROLE PATH"}});
+  }
+  auto extra = items_from_arguments(pairs, first_pair);
+  if (!extra) return std::unexpected(std::vector{extra.error()});
+  const std::size_t listed = items->size();
   items->insert(items->end(), extra->begin(), extra->end());
-  if (auto checked = check_items(*items, list_path); !checked) return fail(checked.error().message);
+
+  auto faults = check_items(*items, list_path);
+  const std::size_t to_read = pair_files == PairFiles::MustBeReadable ? items->size() : listed;
+  for (PackError& fault : check_files_readable(std::span(*items).first(to_read))) faults.push_back(std::move(fault));
+  if (!faults.empty()) return std::unexpected(std::move(faults));
+  return std::move(*items);
+}
+
+int create(const std::string& out_path, const std::string& list_path, std::span<const std::string_view> pairs) {
+  const auto items = checked_items(list_path, pairs, 4, PairFiles::MustBeReadable);
+  if (!items) return fail_with(items.error());
   const auto container = build_container(*items);
   if (!container) return fail(container.error().message);
 
@@ -75,6 +107,11 @@ int create(const std::string& out_path, const std::string& list_path, std::span<
     return fail("cannot write " + out_path);
   }
   return 0;
+}
+
+int check(const std::string& list_path, std::span<const std::string_view> pairs) {
+  const auto items = checked_items(list_path, pairs, 3, PairFiles::MayComeLater);
+  return items ? 0 : fail_with(items.error());
 }
 
 // Reads and parses a container, then hands it to `use`, whose result is the exit code. The
@@ -110,6 +147,7 @@ int verify(const std::string& payload_path) {
 
 int run(std::span<const std::string_view> args) {
   if (args.size() >= 3 && args[0] == "create") return create(std::string(args[1]), std::string(args[2]), args.subspan(3));
+  if (args.size() >= 2 && args[0] == "check") return check(std::string(args[1]), args.subspan(2));
   if (args.size() == 2 && args[0] == "list") return list(std::string(args[1]));
   if (args.size() == 2 && args[0] == "verify") return verify(std::string(args[1]));
   std::cerr << usage;

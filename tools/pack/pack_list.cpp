@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
+#include <system_error>
 
 #include "manifest/name_rules.h"
 
@@ -65,37 +66,62 @@ std::expected<std::vector<PackItem>, PackError> items_from_arguments(std::span<c
   return items;
 }
 
-std::expected<void, PackError> check_items(const std::vector<PackItem>& items, std::string_view list_name) {
+std::vector<PackError> check_items(const std::vector<PackItem>& items, std::string_view list_name) {
+  std::vector<PackError> faults;
+  const auto refuse = [&](const std::string& origin, const std::string& what) {
+    faults.push_back(PackError{origin + ": " + what});
+  };
   for (std::size_t i = 0; i < items.size(); ++i) {
     const PackItem& item = items[i];
     if (!is_file_name(item.name)) {
-      return fail(item.origin, "\"" + item.name + "\" is not a plain file name (1 to 100 of A-Z a-z 0-9 . - _, "
-                               "no dot first or last, no device name)");
+      refuse(item.origin, "\"" + item.name + "\" is not a plain file name (1 to 100 of A-Z a-z 0-9 . - _, "
+                          "no dot first or last, no device name)");
+      continue;
     }
     if (is_own_name(item.name)) {
-      return fail(item.origin, "\"" + item.name + "\" is a name the setup keeps for its own files (" +
-                                   std::string(manifest_file_name) + " and names ending in " +
-                                   std::string(staging_suffix) + " or " + std::string(backup_suffix) +
-                                   ", in any letter case)");
+      refuse(item.origin, "\"" + item.name + "\" is a name the setup keeps for its own files (" +
+                              std::string(manifest_file_name) + " and names ending in " +
+                              std::string(staging_suffix) + " or " + std::string(backup_suffix) +
+                              ", in any letter case)");
+      continue;
     }
     const auto earlier = std::find_if(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(i),
                                       [&](const PackItem& e) { return names_equal(e.name, item.name); });
     if (earlier != items.begin() + static_cast<std::ptrdiff_t>(i)) {
-      return fail(item.origin, "\"" + item.name + "\" repeats the name \"" + earlier->name + "\" of " + earlier->origin);
+      refuse(item.origin, "\"" + item.name + "\" repeats the name \"" + earlier->name + "\" of " + earlier->origin);
+      continue;
     }
     if (item.role != EntryRole::File) {
       const auto first = std::ranges::find(items, item.role, &PackItem::role);
       if (&*first != &item) {
-        return fail(item.origin, "a second " + std::string(role_word(item.role)) + " (the first is " + first->origin + ")");
+        refuse(item.origin, "a second " + std::string(role_word(item.role)) + " (the first is " + first->origin + ")");
       }
     }
   }
   for (const EntryRole role : {EntryRole::Program, EntryRole::Uninstaller}) {
     if (std::ranges::find(items, role, &PackItem::role) == items.end()) {
-      return fail(std::string(list_name), "no " + std::string(role_word(role)) + " entry");
+      refuse(std::string(list_name), "no " + std::string(role_word(role)) + " entry");
     }
   }
-  return {};
+  return faults;
+}
+
+std::vector<PackError> check_files_readable(std::span<const PackItem> items) {
+  std::vector<PackError> faults;
+  for (const PackItem& item : items) {
+    std::error_code error;
+    const auto status = std::filesystem::status(item.path, error);
+    std::string why;
+    if (error) {
+      why = error.message();
+    } else if (std::filesystem::is_directory(status)) {
+      why = "it is a folder";
+    } else if (!std::ifstream(item.path, std::ios::binary)) {
+      why = "it cannot be opened";
+    }
+    if (!why.empty()) faults.push_back(PackError{item.origin + ": cannot read " + item.path.string() + ": " + why});
+  }
+  return faults;
 }
 
 }  // namespace tessaro::pack

@@ -34,9 +34,12 @@ std::expected<std::vector<PackItem>, PackError> read_pack_list(const std::filesy
 std::expected<std::vector<PackItem>, PackError> items_from_arguments(std::span<const std::string_view> arguments,
                                                                      std::size_t first_argument);
 
-// Refuses what the setup's reader would refuse: a name that is not a plain file name, one of
-// the setup's own names, a name repeated ignoring ASCII case, not exactly one program and one
-// uninstaller.
-std::expected<void, PackError> check_items(const std::vector<PackItem>& items, std::string_view list_name);
+// What the setup's reader would refuse, one fault per item at fault: a name that is not a
+// plain file name, one of the setup's own names, a name repeated ignoring ASCII case, not
+// exactly one program and one uninstaller. Empty when the items are sound.
+std::vector<PackError> check_items(const std::vector<PackItem>& items, std::string_view list_name);
+
+// One fault for each item whose file cannot be read: missing, a folder, or not openable.
+std::vector<PackError> check_files_readable(std::span<const PackItem> items);
 
 }  // namespace tessaro::pack

@@ -144,6 +144,8 @@ std::uint32_t Win32Process::current_process_id() { return GetCurrentProcessId();
 
 void Win32Process::sleep(std::uint32_t milliseconds) { Sleep(milliseconds); }
 
+std::uint64_t Win32Process::tick_count() { return GetTickCount64(); }
+
 std::optional<ModuleHandle> Win32Process::module_handle(const WideString& name) {
   const std::wstring wide = to_wchar(name);
   HMODULE module = GetModuleHandleW(wide.c_str());

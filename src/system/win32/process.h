@@ -21,6 +21,7 @@ class Win32Process final : public ProcessApi {
   Win32Result<NativePath> temp_path() override;
   std::uint32_t current_process_id() override;
   void sleep(std::uint32_t milliseconds) override;
+  std::uint64_t tick_count() override;
   std::optional<ModuleHandle> module_handle(const WideString& name) override;
   std::optional<WindowsVersion> windows_version() override;
   Win32Result<std::u16string> format_message(std::uint32_t flags, std::optional<ModuleHandle> module,

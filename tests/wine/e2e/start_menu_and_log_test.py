@@ -5,6 +5,7 @@ the shortcut again; `--log` of an install, an uninstall and a refused downgrade,
 from the disk."""
 
 import os
+import re
 import shutil
 
 import e2e
@@ -23,13 +24,22 @@ def registrations():
 
 
 def log_lines(path):
-    """The log's lines, each checked to end with CR LF and to be UTF-8."""
+    """The log's lines without their times, each checked to end with CR LF, to be UTF-8 and to
+    start with the milliseconds since the start of the run, never fewer than the line before."""
     if not check(os.path.exists(path), f"no log at {path}"):
         return []
     data = e2e.read(path)
     check(data.endswith(b"\r\n"), f"{path}: the last line has no CR LF")
-    text = data.decode("utf-8")
-    return text.split("\r\n")[:-1]
+    lines = []
+    last = 0
+    for line in data.decode("utf-8").split("\r\n")[:-1]:
+        match = re.fullmatch(r" *([0-9]+) (.*)", line)
+        if not check(match is not None and len(line) - len(match.group(2)) >= 7, f"{path}: a line without its time: {line!r}"):
+            continue
+        check(int(match.group(1)) >= last, f"{path}: a time earlier than the one before: {line!r}")
+        last = int(match.group(1))
+        lines.append(match.group(2))
+    return lines
 
 
 def log_path(name):
@@ -52,6 +62,9 @@ check(any(line.startswith("Windows ") for line in lines[:5]), "install log: no W
 check("language: English" in lines, "install log: no language")
 check(f"move {folder}\\tessaro-desktop.exe.tessaro-new to {folder}\\tessaro-desktop.exe" in lines,
       "install log: the program's move is missing")
+check(f"case: first install of {args.version}" in lines, "install log: no case line")
+failed = [line for line in lines if line.startswith("failed: ")]
+check(failed == [], f"install log: a first install has failed lines: {failed}")
 check(lines[-1:] == ["exit code 0"], f"install log ends with {lines[-1:]}")
 
 # A newer installed version: exit 4, and the log holds the refusal.
@@ -66,6 +79,7 @@ refusal = (f"Tessaro 9.0.0 is installed, which is newer than {args.version}. Not
 check(code == 4 and err == refusal.encode() + b"\n", f"logged downgrade: exit {code}, stderr {err!r}")
 lines = log_lines(log_path("downgrade.log"))
 check("tell: " + refusal in lines, "downgrade log: no refusal")
+check("case: refused over 9.0.0" in lines, "downgrade log: no case line")
 check(lines[-1:] == ["exit code 4"], f"downgrade log ends with {lines[-1:]}")
 with open(manifest_path, "wb") as f:
     f.write(manifest)
@@ -86,6 +100,9 @@ check(f"install folder: {folder}" in lines, "uninstall log: no install folder li
 check(f"delete the file {folder}\\tessaro-desktop.exe" in lines, "uninstall log: the program's deletion is missing")
 check("ignored: the Start-menu programs folder is missing, so no shortcut is there" in lines,
       "uninstall log: the missing Start-menu folder is not noted")
+check(f"case: uninstall of {args.version}" in lines, "uninstall log: no case line")
+check(any(line.startswith("the uninstaller's moved copy is ") and line.endswith(".exe") for line in lines),
+      "uninstall log: the moved copy is not named")
 check(lines[-1:] == ["exit code 0"], f"uninstall log ends with {lines[-1:]}")
 
 # A new install makes the folder and the shortcut again.

@@ -131,6 +131,14 @@ TEST(ProcessAdapter, TheWindowsVersionIsKnown) {
   EXPECT_GT(version->build, 0u);
 }
 
+TEST(ProcessAdapter, TheTickCountAdvancesWithASleep) {
+  win32::Win32Process process;
+  const std::uint64_t before = process.tick_count();
+  process.sleep(50);
+  const std::uint64_t after = process.tick_count();
+  EXPECT_GE(after - before, 30u);  // a sleep lasts at least its time; the tick moves in steps of about 16 ms
+}
+
 TEST(ProcessAdapter, ThePreferredLanguagesComeAsADoubleTerminatedList) {
   win32::Win32Process process;
   std::uint32_t count = 0;
