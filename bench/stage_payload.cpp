@@ -74,7 +74,7 @@ unsigned read_every_page(std::span<const std::byte> range) {
 bool stage(const tessaro::Payload& payload, const std::string& folder, double& elapsed) {
   tessaro::bench::PosixFileSystem files;
   const auto start = Clock::now();
-  const auto staged = tessaro::stage_payload(files, tessaro::native_path(folder), payload);
+  const auto staged = tessaro::stage_payload(files, tessaro::system_threads(), tessaro::native_path(folder), payload);
   elapsed = milliseconds_since(start);
   if (!staged) std::fprintf(stderr, "stage_payload failed (reason index %zu)\n", staged.error().index());
   return staged.has_value();

@@ -34,6 +34,7 @@
 #include "payload/inflate_segments.h"
 #include "payload/payload.h"
 #include "payload/segment_table.h"
+#include "system/thread_api.h"
 
 namespace {
 
@@ -222,12 +223,14 @@ bool inflate_segment(std::span<const std::byte> input, std::span<Bytef> out) {
   return (status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR) && stream.avail_out == 0;
 }
 
-// The segments inflated on the setup's number of threads, written in order by this thread.
+// The segments inflated on the setup's threads other than the one that writes, written in
+// order by this thread.
 std::expected<void, std::string> inflate_segments_in_parallel(const tessaro::SegmentedStream& segmented,
                                                               const std::wstring& path, Times& times) {
   const auto& segments = segmented.table.segments;
   const std::size_t count = segments.size();
-  const auto threads = tessaro::plan_segments(segmented.table, tessaro::available_cores()).threads;
+  const auto planned = tessaro::plan_segments(segmented.table, tessaro::system_threads().processors()).threads;
+  const std::size_t threads = std::max<std::size_t>(planned - 1, 1);
   std::vector<Bytef> content(static_cast<std::size_t>(segmented.table.content_size));
   std::vector<int> done(count, 0);  // 1 inflated, -1 failed; guarded by the mutex
   std::mutex mutex;

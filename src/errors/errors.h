@@ -36,7 +36,7 @@ constexpr bool is_not_found(Win32Code code) {
 
 // The message of a write that took no byte.
 inline constexpr const char* write_zero_message = "failed to write whole buffer";
-// The message of an allocation that failed.
+// The message of an allocation that the system refused.
 inline constexpr const char* out_of_memory_message = "out of memory";
 // The message of anything else the runtime threw; what it says follows after ": ".
 inline constexpr const char* internal_error_message = "internal error";

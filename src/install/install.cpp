@@ -202,7 +202,7 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
     }
   }
   if (auto removed = remove_leftovers(run); !removed) return std::unexpected(removed.error());
-  const auto staged = stage_payload(run.system.files, run.folder, run.payload);
+  const auto staged = stage_payload(run.system.files, run.system.threads, run.folder, run.payload);
   if (!staged) {
     // Staging removed its files without waiting; what a holder kept is removed patiently.
     discard_staged(run.files, run.folder, run.names);

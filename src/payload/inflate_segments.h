@@ -1,54 +1,65 @@
 #pragma once
-// Inflating an entry whose stored bytes carry a segment table: its segments inflate on several
-// threads while the calling thread hands the finished ones on in order.
+// The segments of an entry whose stored bytes carry a segment table: each one inflates on its
+// own, on whichever thread takes it, and is checked before anything of it is handed on.
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
+#include <optional>
+#include <span>
+#include <vector>
 
-#include "errors/errors.h"
-#include "payload/inflate_entry.h"
-#include "payload/payload.h"
 #include "payload/segment_table.h"
+#include "payload/zlib_inflater.h"
 
 namespace tessaro {
 
 // The longest segment the setup holds in one buffer, what all its buffers together may take,
-// and the most threads that inflate them: memory stays within these whatever the entry's
-// size. Each thread costs about 1 MiB under Wine (its stacks, its share of the loader's and
-// the C runtime's memory); at 1 MiB segments six threads inflate about as fast as the one
-// writer writes, and the two buffers more than threads let them go on while it catches up.
+// and the most threads that stage at once, the calling thread among them: memory stays within
+// these whatever the payload. Each thread costs about 1 MiB under Wine (its stacks, its share
+// of the loader's and the C runtime's memory); at 1 MiB segments six threads inflate about as
+// fast as one writes, and the two buffers more than inflating threads let them go on while it
+// catches up.
 inline constexpr std::uint64_t max_segment_size = 4 * 1024 * 1024;
 inline constexpr std::uint64_t segment_memory_budget = 8 * 1024 * 1024;
-inline constexpr std::uint64_t max_segment_threads = 6;
+inline constexpr std::uint64_t max_staging_threads = 7;
 
-// How many segments may be held at once (each in a buffer the size of the table's longest
-// segment) and how many threads inflate them.
+// How many segments may be held at once (each in a buffer the size of the longest segment) and
+// how many threads stage, the calling thread counted.
 struct SegmentPlan {
   std::size_t slots = 1;
   std::size_t threads = 1;
 };
 
-// Within the budget, no more threads than cores, slots or max_segment_threads, and nothing beyond
-// the segment count.
+// For `jobs` pieces of work, `segments` of them segments whose longest is `longest` bytes (none:
+// no buffer at all): the buffers within the budget, no more threads than cores, jobs or
+// max_staging_threads, and while segments are held, at most one thread more than buffers (it
+// writes while the others fill them).
+SegmentPlan staging_layout(std::uint64_t longest, std::size_t segments, std::size_t jobs, unsigned cores);
+
+// The layout for an entry with this table alone: its segments and the job that writes them.
 SegmentPlan plan_segments(const SegmentTable& table, unsigned cores);
 
-// The number of cores the system reports, at least 1.
-unsigned available_cores();
+// One segment to inflate: its stored bytes, its content length and Adler-32, and for the last
+// one the trailer that must follow the end of the stream.
+struct SegmentJob {
+  std::span<const std::byte> input;
+  std::size_t length = 0;
+  std::uint32_t adler = 0;
+  std::optional<std::uint32_t> trailer;
+};
 
-// Inflates the segments on the threads of plan_segments for `cores`, which only compute over the stored bytes, and
-// hands each one to `sink` on the calling thread, in order, once it is verified: it inflates as
-// raw DEFLATE data from its start exactly to the next segment's start, ending there on a block
-// boundary (the last one at the end of the stream, followed by the trailer), to exactly its
-// length and its Adler-32; the trailer is the Adler-32 of the whole content. Any mismatch, a
-// table that does not fit the stream included, is Damaged, and the sink has then seen only
-// segments that were verified. The caller has checked that the table's content size is the
-// entry's size.
-std::expected<void, BadPayload> inflate_segments(const SegmentedStream& segmented, const ContentSink& sink,
-                                                 unsigned cores);
+// The segments as jobs, or none when the table does not fit the stream: the zlib header must be
+// sound, the first segment start right after it and at the content's start, every next one
+// further on in both, and none be empty or longer than max_segment_size. The caller has checked
+// that the table's content size is the entry's size.
+std::optional<std::vector<SegmentJob>> segment_jobs(const SegmentedStream& segmented);
 
-// An entry's content, by its segments when its stored bytes end in a segment table for its
-// declared size, else as one stream (inflate_entry), which also decides any size mismatch.
-std::expected<void, BadPayload> inflate_content(const PayloadEntry& entry, const ContentSink& sink);
+enum class SegmentCheck { Sound, Damaged, OutOfMemory };
+
+// Inflates one segment into `out`, which has room for exactly its length, and checks it: it
+// inflates as raw DEFLATE data from its start exactly to the next segment's start, ending there
+// on a block boundary (the last one at the end of the stream, followed by the trailer, the
+// Adler-32 of the whole content), to exactly its length and its Adler-32.
+SegmentCheck inflate_segment(ZlibInflater& inflater, const SegmentJob& job, std::byte* out);
 
 }  // namespace tessaro

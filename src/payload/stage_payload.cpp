@@ -1,9 +1,10 @@
 #include "payload/stage_payload.h"
 
-#include <optional>
+#include <memory>
+#include <utility>
 
 #include "manifest/name_rules.h"
-#include "payload/inflate_segments.h"
+#include "payload/staging_pipeline.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
 #include "windows/new_file.h"
@@ -15,21 +16,15 @@ NativePath staging_path(const NativePath& folder, const PayloadEntry& entry) {
   return join_path(folder, staging_name(entry.name));
 }
 
-std::expected<void, InstallError> stage_entry(FileSystemApi& files, const NativePath& folder,
-                                              const PayloadEntry& entry) {
-  auto file = NewFile::create(files, staging_path(folder, entry));
-  // After the first I/O failure the content is still inflated, only no longer written.
-  std::optional<IoError> io_failure;
-  if (!file) io_failure = std::move(file.error());
-  const auto inflated = inflate_content(entry, [&](std::span<const std::byte> piece) {
-    if (io_failure) return;
-    if (auto written = file->write_all(piece); !written) io_failure = std::move(written.error());
-  });
-  if (!inflated) return std::unexpected(inflated.error());
-  if (io_failure) return std::unexpected(std::move(*io_failure));
-  if (auto flushed = file->flush(); !flushed) return std::unexpected(std::move(flushed.error()));
-  return {};
-}
+class StagingFile final : public EntryOutput {
+ public:
+  explicit StagingFile(NewFile file) : file_(std::move(file)) {}
+  std::expected<void, IoError> write(std::span<const std::byte> piece) override { return file_.write_all(piece); }
+  std::expected<void, IoError> finish() override { return file_.flush(); }
+
+ private:
+  NewFile file_;
+};
 
 // Best effort: every failure of these deletes, not found or other, is dropped.
 void delete_staging_files(FileSystemApi& files, const NativePath& folder, const Payload& payload) {
@@ -40,16 +35,20 @@ void delete_staging_files(FileSystemApi& files, const NativePath& folder, const 
 
 }  // namespace
 
-std::expected<std::uint64_t, InstallError> stage_payload(FileSystemApi& files, const NativePath& folder,
-                                                         const Payload& payload) {
-  std::uint64_t total = 0;
-  for (const PayloadEntry& entry : payload.entries) {
-    if (auto staged = stage_entry(files, folder, entry); !staged) {
-      delete_staging_files(files, folder, payload);
-      return std::expected<std::uint64_t, InstallError>(std::unexpect, std::move(staged.error()));
-    }
-    total += entry.size;
+std::expected<std::uint64_t, InstallError> stage_payload(FileSystemApi& files, ThreadApi& threads,
+                                                         const NativePath& folder, const Payload& payload,
+                                                         ZlibMemory memory) {
+  const OpenOutput open = [&](const PayloadEntry& entry) -> std::expected<std::unique_ptr<EntryOutput>, IoError> {
+    auto file = NewFile::create(files, staging_path(folder, entry));
+    if (!file) return std::unexpected(std::move(file.error()));
+    return std::make_unique<StagingFile>(std::move(*file));
+  };
+  if (auto staged = stage_entries(payload.entries, open, threads, memory); !staged) {
+    delete_staging_files(files, folder, payload);
+    return std::unexpected(std::visit([](auto& reason) { return InstallError(std::move(reason)); }, staged.error()));
   }
+  std::uint64_t total = 0;
+  for (const PayloadEntry& entry : payload.entries) total += entry.size;
   return total;
 }
 

@@ -6,22 +6,26 @@
 
 #include "errors/errors.h"
 #include "payload/payload.h"
+#include "payload/zlib_inflater.h"
 #include "system/file_system_api.h"
+#include "system/thread_api.h"
 #include "system/wide_string.h"
 
 namespace tessaro {
 
-// Inflates each entry in order straight into folder\<name>.tessaro-new, flushed to disk, and
-// returns the sum of the declared sizes. On the first failure every entry's staging name is
-// deleted, best effort, and the failure returned.
+// Inflates each entry straight into folder\<name>.tessaro-new, flushed to disk and closed, and
+// returns the sum of the declared sizes. Several entries are staged at once on the threads that
+// `threads` gives (see stage_entries), each file written by one thread, so the file-system
+// calls come from several threads; every file is closed when this returns.
 //
-// An entry with a segment table inflates on several threads; this thread alone writes, each
-// segment once it is verified, so only verified bytes reach a staging file.
-//
-// A stream's outcome is decided before any file-system failure of the same entry: the entry
-// is inflated to its end even after a write failed, so a damaged or wrongly sized stream is
-// reported as such, as if it had been inflated in full before anything was written.
-std::expected<std::uint64_t, InstallError> stage_payload(FileSystemApi& files, const NativePath& folder,
-                                                         const Payload& payload);
+// The outcome is that of staging the entries one after another: the failure of the first entry
+// in payload order that fails. An entry's stream decides before any file-system failure of the
+// same entry: it is inflated to its end even after a write failed, so a damaged or wrongly sized
+// stream is reported as such, as if it had been inflated in full before anything was written.
+// Only verified segments of a segmented entry reach its file. On a failure every entry's
+// staging name is deleted, best effort, once every thread has ended.
+std::expected<std::uint64_t, InstallError> stage_payload(FileSystemApi& files, ThreadApi& threads,
+                                                         const NativePath& folder, const Payload& payload,
+                                                         ZlibMemory memory = {});
 
 }  // namespace tessaro

@@ -12,7 +12,8 @@ class RunLog {
  public:
   virtual ~RunLog() = default;
 
-  // One line of UTF-8 text, without its line end.
+  // One line of UTF-8 text, without its line end. The log of a real run takes lines from
+  // several threads at once, each line whole.
   virtual void write_line(std::string_view line) = 0;
 
   // What the logic did about the failure logged just before: "retry", "rolled back",

@@ -22,6 +22,7 @@
 #include "system/restart_manager_api.h"
 #include "system/run_log.h"
 #include "system/shell_api.h"
+#include "system/thread_api.h"
 
 namespace tessaro {
 
@@ -35,6 +36,8 @@ struct WindowsApi {
   DialogApi& dialogs;
   // Not a Windows area: where the logic notes what it did about a failure.
   RunLog& log = no_run_log();
+  // Where the threads that share the staging come from.
+  ThreadApi& threads = system_threads();
 };
 
 }  // namespace tessaro

@@ -219,6 +219,29 @@ TEST(RunLog, TheLogChangesNothingElse) {
   }
 }
 
+// With several threads the staging's file calls reach the log at once: the install still leaves
+// what it leaves on one thread, and the log names every staging file.
+TEST(RunLog, AnInstallOnSeveralThreadsLogsEveryStagingFile) {
+  const auto files = release_files("new");
+  const Bytes payload = payload_of(files);
+  sim::SimulatedWindows alone;
+  EXPECT_EQ(run(alone, Install{.quiet = true, .launch = false}, payload), 0);
+  sim::SimulatedWindows threaded;
+  threaded.threads.set_processors(4);
+  EXPECT_EQ(run(threaded, logged_install(), payload), 0);
+
+  sim::WorldState without_log = threaded.state();
+  without_log.files.erase(log_text);
+  EXPECT_EQ(without_log, alone.state()) << sim::difference(alone.state(), without_log);
+  EXPECT_GT(threaded.threads.started(), 0u);
+  const std::vector<std::string> lines = log_lines(threaded);
+  for (const PayloadFile& f : files) {
+    const std::string expected = "create the file " + install_text + "\\" + f.name + ".tessaro-new";
+    EXPECT_TRUE(has_line(lines, expected)) << expected << "\nin\n" << all_of(lines);
+  }
+  EXPECT_EQ(lines.back(), "exit code 0");
+}
+
 // The logging port passes every result on unchanged: a run in which one operation on one
 // subject fails ends exactly as it does without a log, for every operation the run makes.
 struct TransparencyCase {

@@ -89,7 +89,7 @@ TEST_P(Thrown, EndsTheRunAsAFailureWithOneMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, Thrown,
     testing::Values(
-        ThrownCase{"AllocationWhileStaging", false, "create_file", u"lib.dll.tessaro-new",
+        ThrownCase{"AllocationWhileMakingTheFolder", false, "create_directory", u"tessaro",
                    std::make_exception_ptr(std::bad_alloc()), "Tessaro could not be installed: out of memory"},
         ThrownCase{"ThreadThatCannotStart", false, "move_file", u"lib.dll.tessaro-new",
                    std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Thrown, AnInteractiveRunShowsOneErrorBox) {
   const Bytes payload = payload_of(release_files("new"));
   const auto run_it = [&](sim::SimulatedWindows& world) { return run(world, Install{.launch = false}, payload); };
-  const std::size_t at = call_number([](sim::SimulatedWindows&) {}, run_it, "create_file", u"lib.dll.tessaro-new");
+  const std::size_t at = call_number([](sim::SimulatedWindows&) {}, run_it, "create_directory", u"tessaro");
   sim::SimulatedWindows world;
   world.core.throw_at_call(at, std::make_exception_ptr(std::bad_alloc()));
   EXPECT_EQ(run_it(world), 1);

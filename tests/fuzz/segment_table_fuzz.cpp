@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <thread>
 
-#include "payload/inflate_segments.h"
+#include "payload/inflate_entry.h"
+#include "payload/staging_pipeline.h"
 #include "payload/segment_table.h"
 
 namespace {
@@ -17,13 +19,20 @@ void require(bool condition) {
   if (!condition) __builtin_trap();
 }
 
+// The calling thread alone: every input runs the same way each time.
+struct OneProcessor final : tessaro::ThreadApi {
+  std::thread start_thread(std::function<void()> work) override { return std::thread(std::move(work)); }
+  unsigned processors() override { return 1; }
+};
+
 std::string inflated(const tessaro::PayloadEntry& entry, bool segmented, bool& sound) {
   std::string content;
   const auto sink = [&](std::span<const std::byte> piece) {
     require(!piece.empty());
     content.append(reinterpret_cast<const char*>(piece.data()), piece.size());
   };
-  sound = (segmented ? tessaro::inflate_content(entry, sink) : tessaro::inflate_entry(entry, sink)).has_value();
+  OneProcessor one;
+  sound = (segmented ? tessaro::inflate_content(entry, sink, one) : tessaro::inflate_entry(entry, sink)).has_value();
   return content;
 }
 

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "log/file_run_log.h"
 #include "log/logging_ui.h"
+#include "text/wide_text.h"
 #include "simulated_file_system.h"
 #include "simulated_process.h"
 #include "simulated_registry.h"
@@ -178,6 +182,57 @@ TEST(LoggingUi, LogsTheQuestionAndTheAnswer) {
   ui.error("It failed.");
   EXPECT_EQ(log.lines, (std::vector<std::string>{"ask: Close?", "answer: no", "ask: Remove?", "answer: yes",
                                                  "error: It failed."}));
+}
+
+// The staging makes file calls from several threads at once: each failure still names its own
+// file, on a line of its own in the log file.
+TEST(LoggingFileSystem, FileCallsFromSeveralThreadsLogWholeLinesThatNameTheirFiles) {
+  sim::SimulationCore core;
+  sim::SimulatedFileSystem files{core};
+  files.add_directory(u"C:\\stage");
+  core.fail_operation("write_file", u"", 112);
+  sim::SimulationCore log_core;
+  sim::SimulatedFileSystem log_files{log_core};
+  sim::SimulatedProcess clock{log_core};
+  auto log = FileRunLog::create(log_files, clock, u"C:\\run.log");
+  ASSERT_TRUE(log.has_value());
+  LoggingFileSystem logging(files, **log, clock);
+
+  constexpr int thread_count = 8;
+  constexpr int files_each = 20;
+  const auto name_of = [](int t, int i) { return "C:\\stage\\f" + std::to_string(t) + "-" + std::to_string(i); };
+  std::vector<std::string> expected;
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < thread_count; ++t) {
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < files_each; ++i) {
+          const auto file = logging.create_file(to_wide(name_of(t, i)), file_access::generic_write,
+                                                file_share::all, file_disposition::create_new);
+          if (!file) continue;
+          (void)logging.write_file(*file, std::as_bytes(std::span("x", 1)));
+          logging.close_file(*file);
+        }
+      });
+    }
+    for (int t = 0; t < thread_count; ++t) {
+      for (int i = 0; i < files_each; ++i) {
+        const std::string name = name_of(t, i);
+        expected.push_back("create the file " + name);
+        expected.push_back("failed: write to " + name + ": There is not enough space on the disk. (error 112)");
+      }
+    }
+  }
+  log->reset();
+  std::vector<std::string> lines;
+  const std::string text = *log_files.content(u"C:\\run.log");
+  for (std::size_t start = 0, end = 0; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    // Each line after its time: six places and a blank.
+    lines.push_back(text.substr(start + 7, end - start - 7));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(lines, expected);
 }
 
 }  // namespace

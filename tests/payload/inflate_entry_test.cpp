@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "payload_builder.h"
 
@@ -12,7 +16,7 @@ namespace {
 using test::Bytes;
 
 struct Inflated {
-  std::expected<void, BadPayload> result;
+  std::expected<void, ContentError> result;
   std::string content;
   std::size_t pieces = 0;
 };
@@ -110,12 +114,56 @@ class InflateEntryOutcome : public testing::TestWithParam<OutcomeCase> {};
 TEST_P(InflateEntryOutcome, MapsTheStreamToItsReason) {
   const Inflated out = inflate(GetParam().stored, GetParam().size);
   ASSERT_FALSE(out.result.has_value());
-  EXPECT_EQ(out.result.error(), GetParam().expected);
+  EXPECT_EQ(out.result.error(), ContentError(GetParam().expected));
   // The sink never sees more than the declared size.
   EXPECT_LE(out.content.size(), GetParam().size);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, InflateEntryOutcome, testing::ValuesIn(outcome_cases()));
+
+// zlib's allocations, counted, refused from a size on.
+struct CountedMemory {
+  std::size_t refuse_from = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> sizes;  // of the allocations made
+
+  ZlibMemory memory() { return {allocate, release, this}; }
+  static voidpf allocate(voidpf opaque, uInt items, uInt size) {
+    auto& self = *static_cast<CountedMemory*>(opaque);
+    if (std::size_t{items} * size >= self.refuse_from) return Z_NULL;
+    self.sizes.push_back(std::size_t{items} * size);
+    return std::calloc(items, size);
+  }
+  static void release(voidpf, voidpf address) { std::free(address); }
+};
+
+std::expected<void, ContentError> inflate_with(ZlibInflater& inflater, const Bytes& stored, std::size_t size) {
+  std::vector<std::byte> piece(4096);
+  const PayloadEntry entry{"f.bin", stored, stored.size(), size, EntryRole::File};
+  return inflate_entry(inflater, piece, entry, [](std::span<const std::byte>) {});
+}
+
+TEST(ZlibMemory, TheWindowIsTakenBeforehandAndServesEveryStream) {
+  CountedMemory counted;
+  ZlibInflater inflater(counted.memory());
+  ASSERT_TRUE(inflater.take_window());
+  const std::size_t taken = counted.sizes.size();
+  EXPECT_EQ(taken, 2u);  // the state and the window
+  const std::string content = test::sample_content(100'000);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(inflate_with(inflater, test::zlib_stream(content), content.size()).has_value());
+  EXPECT_EQ(counted.sizes.size(), taken);
+}
+
+TEST(ZlibMemory, MemoryRefusedIsOutOfMemoryNotADamagedStream) {
+  const std::string content = test::sample_content(10'000);
+  for (const std::size_t refuse_from : {std::size_t{0}, std::size_t{16 * 1024}}) {
+    CountedMemory counted{refuse_from};
+    ZlibInflater inflater(counted.memory());
+    EXPECT_FALSE(inflater.take_window()) << refuse_from;
+    const auto result = inflate_with(inflater, test::zlib_stream(content), content.size());
+    ASSERT_FALSE(result.has_value()) << refuse_from;
+    EXPECT_EQ(result.error(), ContentError(IoError::with_message("out of memory"))) << refuse_from;
+  }
+}
 
 }  // namespace
 }  // namespace tessaro

@@ -1,5 +1,7 @@
 #include "payload/inflate_segments.h"
 
+#include "payload/staging_pipeline.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -7,6 +9,7 @@
 
 #include "compress_entry.h"
 #include "payload_builder.h"
+#include "simulated_threads.h"
 
 namespace tessaro {
 namespace {
@@ -35,13 +38,13 @@ Packed packed() {
 }
 
 struct Delivered {
-  std::expected<void, BadPayload> result;
+  std::expected<void, ContentError> result;
   std::string content;
   std::vector<std::size_t> pieces;
 };
 
 Delivered inflate(const Bytes& stored, std::uint64_t size,
-                  const std::function<std::expected<void, BadPayload>(const PayloadEntry&, const ContentSink&)>& how) {
+                  const std::function<std::expected<void, ContentError>(const PayloadEntry&, const ContentSink&)>& how) {
   Delivered out;
   const PayloadEntry entry{"f.bin", stored, stored.size(), size, EntryRole::File};
   out.result = how(entry, [&](std::span<const std::byte> piece) {
@@ -51,7 +54,16 @@ Delivered inflate(const Bytes& stored, std::uint64_t size,
   return out;
 }
 
-Delivered inflate_content_of(const Bytes& stored, std::uint64_t size) { return inflate(stored, size, inflate_content); }
+Delivered inflate_content_of(const Bytes& stored, std::uint64_t size, unsigned processors = 4) {
+  sim::SimulatedThreads threads(processors);
+  return inflate(stored, size, [&](const PayloadEntry& entry, const ContentSink& sink) {
+    return inflate_content(entry, sink, threads);
+  });
+}
+
+Delivered inflate_one_stream(const Bytes& stored, std::uint64_t size) {
+  return inflate(stored, size, [](const PayloadEntry& entry, const ContentSink& sink) { return inflate_entry(entry, sink); });
+}
 
 TEST(SegmentTable, TheTableRecordsEverySegmentOfTheContent) {
   const Packed p = packed();
@@ -92,9 +104,7 @@ class SegmentedOnCores : public testing::TestWithParam<unsigned> {};
 
 TEST_P(SegmentedOnCores, InflatesToTheSameBytesAsTheOneStream) {
   const Bytes stored = packed().stored();
-  const Delivered parallel = inflate(stored, content.size(), [](const PayloadEntry& entry, const ContentSink& sink) {
-    return inflate_segments(*read_segment_table(entry.stored), sink, GetParam());
-  });
+  const Delivered parallel = inflate_content_of(stored, content.size(), GetParam());
   ASSERT_TRUE(parallel.result.has_value());
   EXPECT_EQ(parallel.content, content);
   // One piece a segment, in order.
@@ -102,7 +112,7 @@ TEST_P(SegmentedOnCores, InflatesToTheSameBytesAsTheOneStream) {
   EXPECT_EQ(parallel.pieces.front(), segment);
   EXPECT_EQ(parallel.pieces.back(), content.size() - 18 * segment);
   // Any reader of the one stream gets the same, the table after it ignored.
-  const Delivered whole = inflate(stored, content.size(), inflate_entry);
+  const Delivered whole = inflate_one_stream(stored, content.size());
   ASSERT_TRUE(whole.result.has_value());
   EXPECT_EQ(whole.content, content);
 }
@@ -122,14 +132,16 @@ TEST(SegmentPlan, KeepsTheBuffersWithinTheBudgetAndTheThreadsWithinTheCores) {
     std::size_t slots;
     std::size_t threads;
   };
-  for (const Case& c : {Case{74, 1 << 20, 15, 8, 6}, Case{74, 1 << 20, 2, 8, 2}, Case{74, 4 << 20, 15, 2, 2},
-                        Case{74, 3 << 20, 15, 2, 2}, Case{3, 1 << 20, 15, 3, 3}, Case{74, 1 << 20, 1, 8, 1},
-                        Case{74, 5 << 20, 15, 1, 1}, Case{74, 1, 15, 74, 6}}) {
+  // The calling thread counts: it writes while the others fill the buffers, one more than
+  // buffers at most.
+  for (const Case& c : {Case{74, 1 << 20, 15, 8, 7}, Case{74, 1 << 20, 2, 8, 2}, Case{74, 4 << 20, 15, 2, 3},
+                        Case{74, 3 << 20, 15, 2, 3}, Case{3, 1 << 20, 15, 3, 4}, Case{74, 1 << 20, 1, 8, 1},
+                        Case{74, 5 << 20, 15, 1, 2}, Case{74, 1, 15, 74, 7}}) {
     const SegmentPlan plan = plan_segments(table_of(c.count, c.length), c.cores);
     EXPECT_EQ(plan.slots, c.slots) << c.count << " x " << c.length << " on " << c.cores;
     EXPECT_EQ(plan.threads, c.threads) << c.count << " x " << c.length << " on " << c.cores;
     EXPECT_LE(plan.slots * std::min<std::uint64_t>(c.length, max_segment_size), segment_memory_budget);
-    EXPECT_LE(plan.threads, max_segment_threads);
+    EXPECT_LE(plan.threads, max_staging_threads);
   }
 }
 
@@ -184,7 +196,7 @@ TEST_P(SegmentDamage, IsADamagedStreamAndOnlyTheSoundSegmentsBeforeItAreHandedOn
   GetParam().damage(p);
   const Delivered out = inflate_content_of(p.stored(), p.table.content_size);
   ASSERT_FALSE(out.result.has_value());
-  EXPECT_EQ(out.result.error(), BadPayload::damaged());
+  EXPECT_EQ(out.result.error(), ContentError(BadPayload::damaged()));
   EXPECT_EQ(out.content, content.substr(0, GetParam().first_bad * segment));
 }
 
@@ -196,7 +208,7 @@ TEST(SegmentedEntry, ATableOfAnotherSizeLeavesTheOutcomeToTheOneStream) {
   for (const std::uint64_t size : {content.size() - 1, content.size() + 1, std::uint64_t{0}}) {
     const Delivered out = inflate_content_of(stored, size);
     ASSERT_FALSE(out.result.has_value()) << size;
-    EXPECT_EQ(out.result.error(), BadPayload::wrong_size()) << size;
+    EXPECT_EQ(out.result.error(), ContentError(BadPayload::wrong_size())) << size;
     EXPECT_LE(out.content.size(), size);
   }
 }

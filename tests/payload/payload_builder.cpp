@@ -66,4 +66,10 @@ Bytes container(const std::vector<EntryBytes>& entries, std::optional<std::uint3
   return out;
 }
 
+Payload payload_viewing(const std::vector<StoredEntry>& entries) {
+  Payload payload;
+  for (const StoredEntry& e : entries) payload.entries.push_back({e.name, e.stored, e.stored.size(), e.size, e.role});
+  return payload;
+}
+
 }  // namespace tessaro::test

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "payload/payload.h"
+
 namespace tessaro::test {
 
 using Bytes = std::vector<std::byte>;
@@ -34,6 +36,18 @@ EntryBytes entry(std::uint8_t role, std::string name, std::string_view content);
 // An entry whose stored bytes are the content compressed as the packer compresses a large
 // entry, in segments of `segment` bytes followed by their table, however small the content.
 EntryBytes segmented_entry(std::uint8_t role, std::string name, std::string_view content, std::size_t segment);
+
+// An entry that owns its bytes, for a Payload that views them.
+struct StoredEntry {
+  std::string name;
+  EntryRole role;
+  std::string content;
+  std::uint64_t size;  // declared
+  Bytes stored;
+};
+
+// The payload of the entries, viewing their bytes.
+Payload payload_viewing(const std::vector<StoredEntry>& entries);
 
 // The magic, the count (the number of entries unless given) and the entries.
 Bytes container(const std::vector<EntryBytes>& entries, std::optional<std::uint32_t> count = std::nullopt);

@@ -5,6 +5,7 @@
 #include "payload/segment_table.h"
 #include "payload_builder.h"
 #include "simulated_file_system.h"
+#include "simulated_threads.h"
 #include "simulation_core.h"
 #include "windows/write_new_file.h"
 
@@ -12,6 +13,7 @@ namespace tessaro {
 namespace {
 
 using test::Bytes;
+using test::StoredEntry;
 
 const NativePath folder = u"C:\\Users\\ada\\AppData\\Local\\Programs\\tessaro";
 
@@ -21,14 +23,6 @@ std::string large_content() {
   for (int i = 0; out.size() < 700'000; ++i) out += "line " + std::to_string(i * 7919 % 100'003) + "\n";
   return out;
 }
-
-struct StoredEntry {
-  std::string name;
-  EntryRole role;
-  std::string content;
-  std::uint64_t size;
-  Bytes stored;
-};
 
 StoredEntry good(std::string name, EntryRole role, std::string content) {
   const std::uint64_t size = content.size();
@@ -47,16 +41,11 @@ class Staging : public testing::Test {
  protected:
   sim::SimulationCore core;
   sim::SimulatedFileSystem files{core};
+  sim::SimulatedThreads threads;
 
   void SetUp() override { files.add_directory(folder); }
 
-  Payload payload_of(const std::vector<StoredEntry>& entries) {
-    Payload payload;
-    for (const StoredEntry& e : entries) {
-      payload.entries.push_back(PayloadEntry{e.name, e.stored, e.stored.size(), e.size, e.role});
-    }
-    return payload;
-  }
+  static Payload payload_of(const std::vector<StoredEntry>& entries) { return test::payload_viewing(entries); }
 
   static NativePath in_folder(std::u16string_view name) { return folder + u"\\" + NativePath(name); }
 };
@@ -69,7 +58,7 @@ std::vector<StoredEntry> three_entries() {
 
 TEST_F(Staging, WritesEveryEntryUnderItsStagingNameFlushed) {
   const auto entries = three_entries();
-  const auto total = stage_payload(files, folder, payload_of(entries));
+  const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_TRUE(total.has_value());
   EXPECT_EQ(*total, entries[0].size + entries[1].size + entries[2].size);
   EXPECT_EQ(files.list(folder), (std::vector<NativePath>{u"THIRD-PARTY-NOTICES.txt.tessaro-new",
@@ -84,7 +73,7 @@ TEST_F(Staging, WritesEveryEntryUnderItsStagingNameFlushed) {
 
 TEST_F(Staging, AnEntryOfSizeZeroIsAnEmptyFile) {
   const std::vector<StoredEntry> entries{good("p.exe", EntryRole::Program, ""), good("u.exe", EntryRole::Uninstaller, "u")};
-  const auto total = stage_payload(files, folder, payload_of(entries));
+  const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_TRUE(total.has_value());
   EXPECT_EQ(*total, 1u);
   files.lose_unflushed();
@@ -93,14 +82,14 @@ TEST_F(Staging, AnEntryOfSizeZeroIsAnEmptyFile) {
 
 TEST_F(Staging, ReplacesAStagingFileLeftByAnEarlierRun) {
   files.add_file(in_folder(u"uninstall.exe.tessaro-new"), "a much longer leftover from the run before");
-  ASSERT_TRUE(stage_payload(files, folder, payload_of(three_entries())).has_value());
+  ASSERT_TRUE(stage_payload(files, threads, folder, payload_of(three_entries())).has_value());
   EXPECT_EQ(files.content(in_folder(u"uninstall.exe.tessaro-new")), "MZ uninstaller");
 }
 
 TEST_F(Staging, WritesAllAfterPartialWrites) {
   files.max_write_chunk = 1000;
   const auto entries = three_entries();
-  ASSERT_TRUE(stage_payload(files, folder, payload_of(entries)).has_value());
+  ASSERT_TRUE(stage_payload(files, threads, folder, payload_of(entries)).has_value());
   EXPECT_EQ(files.content(in_folder(u"tessaro-desktop.exe.tessaro-new")), entries[0].content);
 }
 
@@ -110,7 +99,7 @@ TEST_F(Staging, AFailingThirdOfFiveRemovesTheStagingFilesOfTheFirstTwo) {
       good("tessaro-desktop.exe", EntryRole::Program, "new program"), good("a.txt", EntryRole::File, "a"),
       damaged("b.txt", EntryRole::File, "b content"), good("c.txt", EntryRole::File, "c"),
       good("uninstall.exe", EntryRole::Uninstaller, "u")};
-  const auto total = stage_payload(files, folder, payload_of(entries));
+  const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(BadPayload::damaged()));
   // Only the installed file is left; the staging names of all five were deleted.
@@ -132,7 +121,7 @@ TEST_F(Staging, AFailingThirdOfFiveRemovesTheStagingFilesOfTheFirstTwo) {
 TEST_F(Staging, AStreamFoundDamagedAfterSomeWritesLeavesNoFile) {
   const std::vector<StoredEntry> entries{damaged("tessaro-desktop.exe", EntryRole::Program, large_content()),
                                          good("uninstall.exe", EntryRole::Uninstaller, "u")};
-  const auto total = stage_payload(files, folder, payload_of(entries));
+  const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(BadPayload::damaged()));
   EXPECT_GT(core.count("write_file"), 0u);
@@ -143,7 +132,7 @@ TEST_F(Staging, AStreamFoundDamagedAfterSomeWritesLeavesNoFile) {
 TEST_F(Staging, AWrongSizeRemovesEveryStagingFile) {
   auto entries = three_entries();
   entries[2].size += 1;
-  const auto total = stage_payload(files, folder, payload_of(entries));
+  const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(BadPayload::wrong_size()));
   EXPECT_TRUE(files.list(folder).empty());
@@ -182,7 +171,7 @@ class StagingIoFailure : public Staging, public testing::WithParamInterface<IoFa
 
 TEST_P(StagingIoFailure, ReportsTheErrorClosesTheFileAndRemovesTheStagingFiles) {
   GetParam().plant(core, files);
-  const auto total = stage_payload(files, folder, payload_of(three_entries()));
+  const auto total = stage_payload(files, threads, folder, payload_of(three_entries()));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(GetParam().expected));
   EXPECT_EQ(files.open_handles(), 0u);
@@ -194,14 +183,14 @@ INSTANTIATE_TEST_SUITE_P(Faults, StagingIoFailure, testing::ValuesIn(io_failure_
 // The leftover that the create found went before the delete came: the create is tried again.
 TEST_F(Staging, ADeleteThatFindsNothingIsNoError) {
   core.fail_operation("create_file", second_staging, 80, 1);  // ERROR_FILE_EXISTS
-  EXPECT_TRUE(stage_payload(files, folder, payload_of(three_entries())).has_value());
+  EXPECT_TRUE(stage_payload(files, threads, folder, payload_of(three_entries())).has_value());
 }
 
 TEST_F(Staging, AFailingCleanupDeleteIsDropped) {
   core.fail_operation("create_file", second_staging, 5);
   // The cleanup's delete is refused.
   core.fail_operation("delete_file", u"tessaro-desktop.exe.tessaro-new", 32);
-  const auto total = stage_payload(files, folder, payload_of(three_entries()));
+  const auto total = stage_payload(files, threads, folder, payload_of(three_entries()));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(IoError::os(5)));
   // The first staging file could not be deleted and stays; the cleanup still went on.
@@ -215,7 +204,7 @@ TEST_F(Staging, TheStreamOutcomeWinsOverAFileSystemFailure) {
   core.fail_operation("create_file", u"tessaro-desktop.exe.tessaro-new", 5);
   const std::vector<StoredEntry> entries{damaged("tessaro-desktop.exe", EntryRole::Program, large_content()),
                                          good("uninstall.exe", EntryRole::Uninstaller, "u")};
-  const auto total = stage_payload(files, folder, payload_of(entries));
+  const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(BadPayload::damaged()));
 }
@@ -224,7 +213,7 @@ TEST_F(Staging, AWriteFailureBeforeAWrongSizeIsReportedAsTheWrongSize) {
   core.fail_operation("write_file", u"tessaro-desktop.exe.tessaro-new", 112);
   auto entries = three_entries();
   entries[0].size -= 1;
-  const auto total = stage_payload(files, folder, payload_of(entries));
+  const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(BadPayload::wrong_size()));
   EXPECT_TRUE(files.list(folder).empty());
@@ -248,7 +237,7 @@ const std::u16string program_staging = u"tessaro-desktop.exe.tessaro-new";
 
 TEST_F(Staging, ASegmentedEntryIsWrittenSegmentBySegmentAndFlushed) {
   const auto entries = with_segmented_program();
-  ASSERT_TRUE(stage_payload(files, folder, payload_of(entries)).has_value());
+  ASSERT_TRUE(stage_payload(files, threads, folder, payload_of(entries)).has_value());
   files.lose_unflushed();
   EXPECT_EQ(files.content(in_folder(program_staging)), entries[0].content);
   const std::size_t segments = (entries[0].content.size() + test_segment - 1) / test_segment;
@@ -260,7 +249,7 @@ TEST_F(Staging, ADamagedSegmentLeavesNoFile) {
   auto entries = with_segmented_program();
   const auto table = read_segment_table(entries[0].stored);
   entries[0].stored[table->table.segments[5].stored_start + 50] ^= std::byte{0x10};
-  const auto total = stage_payload(files, folder, payload_of(entries));
+  const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(BadPayload::damaged()));
   EXPECT_EQ(core.count("write_file"), 5u);  // the five sound segments before it
@@ -270,7 +259,7 @@ TEST_F(Staging, ADamagedSegmentLeavesNoFile) {
 
 TEST_F(Staging, AFailedWriteOfALaterSegmentLeavesNoFile) {
   files.zero_write_after_bytes = 2 * test_segment + 10;  // inside the third segment
-  const auto total = stage_payload(files, folder, payload_of(with_segmented_program()));
+  const auto total = stage_payload(files, threads, folder, payload_of(with_segmented_program()));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(IoError::with_message("failed to write whole buffer")));
   EXPECT_TRUE(files.list(folder).empty());
@@ -284,7 +273,7 @@ TEST_F(Staging, ADamagedSegmentAfterAFailedWriteIsReportedAsDamaged) {
   auto entries = with_segmented_program();
   const auto table = read_segment_table(entries[0].stored);
   entries[0].stored[table->table.segments.back().stored_start + 20] ^= std::byte{0x10};
-  const auto total = stage_payload(files, folder, payload_of(entries));
+  const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(BadPayload::damaged()));
   EXPECT_TRUE(files.list(folder).empty());

@@ -19,6 +19,7 @@
 #include "simulated_registry.h"
 #include "simulated_restart_manager.h"
 #include "simulated_shell.h"
+#include "simulated_threads.h"
 #include "simulation_core.h"
 #include "system/windows_api.h"
 
@@ -55,6 +56,7 @@ class SimulatedWindows {
   SimulatedRestartManager restart_manager{core};
   SimulatedProcess process{core};
   SimulatedDialogs dialogs{core};
+  SimulatedThreads threads;
 
   WindowsApi& api() { return api_; }
 
@@ -62,7 +64,7 @@ class SimulatedWindows {
   WorldState state() const;
 
  private:
-  WindowsApi api_{files, registry, shell, com, restart_manager, process, dialogs};
+  WindowsApi api_{files, registry, shell, com, restart_manager, process, dialogs, no_run_log(), threads};
 };
 
 // The registry keys that the setup writes, below HKEY_CURRENT_USER.

@@ -12,7 +12,7 @@
 #include "container_writer.h"
 #include "messages/reason_text.h"
 #include "pack_list.h"
-#include "payload/inflate_segments.h"
+#include "payload/staging_pipeline.h"
 #include "payload/payload.h"
 
 namespace tessaro::pack {
@@ -48,6 +48,13 @@ int fail(const std::string& message) {
 // The reason as the setup's failure message shows it.
 int fail_with_reason(const BadPayload& reason) {
   std::cerr << bad_payload_text(reason) << '\n';
+  return exit_failure;
+}
+
+// Content that goes nowhere fails by its stream, or because zlib was refused memory.
+int fail_with_reason(const ContentError& reason) {
+  if (const auto* bad = std::get_if<BadPayload>(&reason)) return fail_with_reason(*bad);
+  std::cerr << out_of_memory_message << '\n';
   return exit_failure;
 }
 
