@@ -23,6 +23,7 @@
 #include "messages/quiet_ui.h"
 #include "messages/reason_text.h"
 #include "messages/ui.h"
+#include "messages/window_progress.h"
 #include "payload/payload.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
@@ -36,11 +37,6 @@ AppInfo app_info() { return AppInfo{APP_ID, PRODUCT_NAME, SETUP_VERSION, PUBLISH
 
 // Shared by the installer and the uninstaller it installs, so that neither runs beside the other.
 std::string setup_lock_name() { return "Local\\" + (std::string(APP_ID) + ".setup"); }
-
-std::unique_ptr<Ui> make_ui(WindowsApi& system, bool quiet, Lang lang) {
-  if (quiet) return std::make_unique<QuietUi>(system.process);
-  return std::make_unique<DialogUi>(system.dialogs, message(lang, "installer.title"));
-}
 
 bool is_quiet(const Request& request) {
   return std::visit([](const auto& r) { return r.quiet; }, request);
@@ -67,6 +63,7 @@ ExitCode run_install(WindowsApi& system, Ui& ui, Lang lang, const Install& reque
   const auto payload = parse_payload(range);
   if (!payload) return install_failed(system.process, ui, lang, to_bad_payload(payload.error()));
   const auto installed = install(system, ui, lang, app_info(), *payload);
+  system.progress.end();
   if (installed) {
     if (request.launch) start_installed_program(system, *payload);
     return ExitCode::success;
@@ -115,12 +112,15 @@ struct Run {
   Request request;
   Lang lang = Lang::English;
   std::unique_ptr<Ui> ui;
+  std::unique_ptr<WindowProgress> progress;  // of an interactive run
+  std::optional<WindowsApi> shown;           // the port with that progress in it
   std::optional<SetupLock> lock;
   std::unique_ptr<FileRunLog> log;
   std::optional<LoggedWindows> logged;
   std::optional<LoggingUi> logged_ui;
 
-  WindowsApi& api() { return logged ? logged->api() : system; }
+  WindowsApi& unlogged() { return shown ? *shown : system; }
+  WindowsApi& api() { return logged ? logged->api() : unlogged(); }
   Ui& current_ui() { return logged_ui ? *logged_ui : *ui; }
   ExitCode finish(ExitCode code) {
     if (log) log->write_line("exit code " + std::to_string(static_cast<int>(code)));
@@ -130,7 +130,7 @@ struct Run {
 
 // Takes the lock through the port without a log: none may be made before the lock is held.
 std::optional<ExitCode> take_lock(Run& run) {
-  ProcessApi& process = run.system.process;
+  ProcessApi& process = run.unlogged().process;
   const MutexResult lock = process.create_mutex(to_wide(setup_lock_name()));
   if (!lock.handle && lock.last_error != win32_error::access_denied) {
     run.ui->error(message(run.lang, "installer.failed", {{"reason", os_error_text(process, lock.last_error)}}));
@@ -151,7 +151,7 @@ std::optional<ExitCode> take_lock(Run& run) {
 // never touches its path. A path where a file of the installation is or belongs is refused
 // like a command line that is not accepted: one line on standard error, whatever the mode.
 std::optional<ExitCode> open_log(Run& run, const std::string& path) {
-  WindowsApi& system = run.system;
+  WindowsApi& system = run.unlogged();
   const NativePath log_path = native_path(path);
   if (log_takes_an_installation_place(system, run.request, log_path)) {
     QuietUi(system.process).error(message(run.lang, "installer.log_refused", {{"path", path}}));
@@ -171,22 +171,47 @@ std::optional<ExitCode> open_log(Run& run, const std::string& path) {
   return std::nullopt;
 }
 
+// The port with the run's progress in it.
+WindowsApi with_progress(WindowsApi& system, RunProgress& progress) {
+  return WindowsApi{system.files,   system.registry, system.shell,           system.com, system.restart_manager,
+                    system.process, system.dialogs,  system.progress_window, system.log, system.threads,
+                    progress};
+}
+
+// A quiet run writes to standard error. An interactive run's boxes and its progress window
+// share one caption.
+void make_ui(Run& run) {
+  WindowsApi& system = run.system;
+  if (is_quiet(run.request)) {
+    run.ui = std::make_unique<QuietUi>(system.process);
+    return;
+  }
+  const std::string caption = message(run.lang, "installer.title");
+  run.ui = std::make_unique<DialogUi>(system.dialogs, caption);
+  run.progress = std::make_unique<WindowProgress>(system.progress_window, caption, message(run.lang, "installer.cancel"));
+  run.shown.emplace(with_progress(system, *run.progress));
+}
+
 ExitCode run_steps(Run& run, std::span<const std::byte> payload) {
   run.lang = choose_language(run.system.process);
-  run.ui = make_ui(run.system, is_quiet(run.request), run.lang);
+  make_ui(run);
   if (auto refused = take_lock(run)) return *refused;
   if (const auto& path = log_path_of(run.request)) {
     if (auto refused = open_log(run, *path)) return *refused;
   }
-  return std::visit(
+  WindowsApi& system = run.api();
+  const ExitCode code = std::visit(
       [&](const auto& r) {
         if constexpr (std::is_same_v<std::decay_t<decltype(r)>, Uninstall>) {
-          return run_uninstall(run.api(), run.current_ui(), run.lang);
+          return run_uninstall(system, run.current_ui(), run.lang);
         } else {
-          return run_install(run.api(), run.current_ui(), run.lang, r, payload);
+          return run_install(system, run.current_ui(), run.lang, r, payload);
         }
       },
       run.request);
+  // A cancel shows nothing, so the log says where it came from.
+  if (system.progress.cancel_requested()) system.log.note("cancelled", "by the user in the progress window");
+  return code;
 }
 
 // The reason of what the runtime threw.
@@ -208,7 +233,7 @@ ExitCode report_thrown(Run& run, const std::exception_ptr& thrown) noexcept {
   try {
     const std::string reason = thrown_reason(thrown);
     if (run.log) run.log->write_line("thrown: " + reason);
-    if (!run.ui) run.ui = make_ui(run.system, is_quiet(run.request), run.lang);
+    if (!run.ui) make_ui(run);
     const char* key = std::holds_alternative<Uninstall>(run.request) ? "installer.uninstall_failed" : "installer.failed";
     run.current_ui().error(message(run.lang, key, {{"reason", reason}}));
     return run.finish(ExitCode::failed);

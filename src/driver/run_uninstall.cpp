@@ -29,9 +29,9 @@ ExitCode run_uninstall(WindowsApi& system, Ui& ui, Lang lang) {
   const auto folder = parent_folder(*self_path);
   if (!folder) return ExitCode::failed;
   const std::string user_data = user_data_text(system.process);
-  if (auto removed = uninstall(system, ui, lang, {*self_path, *folder}, user_data); !removed) {
-    return failure_ending(system.process, ui, lang, removed.error());
-  }
+  const auto removed = uninstall(system, ui, lang, {*self_path, *folder}, user_data);
+  system.progress.end();
+  if (!removed) return failure_ending(system.process, ui, lang, removed.error());
   ui.info(message(lang, "installer.uninstalled", {{"path", user_data}}));
   return ExitCode::success;
 }

@@ -1,6 +1,8 @@
 #include "entry/command_line.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -17,6 +19,7 @@ struct Flags {
 };
 
 constexpr std::string_view log_option = "--log";
+constexpr std::array<std::string_view, 3> help_spellings = {"--help", "-h", "/?"};
 
 struct FlagSpelling {
   std::string_view text;
@@ -30,6 +33,12 @@ constexpr std::array<FlagSpelling, 4> flag_spellings{{
     {"--license-notices", &Flags::license_notices},
 }};
 
+std::unexpected<UsageError> rejected(std::string problem) { return std::unexpected(UsageError{std::move(problem)}); }
+
+std::unexpected<UsageError> not_together(std::string_view first, std::string_view second) {
+  return rejected(quoted_argument(first) + " and " + quoted_argument(second) + " do not go together");
+}
+
 // Reads the arguments in order; the first one that is not an unset flag ends the parse,
 // so nothing after it is looked at. "--log" takes the next argument whatever it is, so a
 // path that starts with two hyphens is still a path; an empty one names no file.
@@ -37,33 +46,37 @@ std::expected<Flags, UsageError> read_flags(std::span<const std::string> argumen
   Flags flags;
   for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
     if (*argument == log_option) {
-      if (flags.log_path || std::next(argument) == arguments.end() || std::next(argument)->empty()) {
-        return std::unexpected(UsageError{});
+      if (flags.log_path) return rejected("\"--log\" is given twice");
+      if (std::next(argument) == arguments.end() || std::next(argument)->empty()) {
+        return rejected("\"--log\" needs the path of the log file after it");
       }
       flags.log_path = *++argument;
       continue;
     }
-    bool accepted = false;
-    for (const FlagSpelling& spelling : flag_spellings) {
-      if (*argument == spelling.text && !(flags.*spelling.member)) {
-        flags.*spelling.member = true;
-        accepted = true;
-        break;
+    const auto spelling = std::ranges::find(flag_spellings, *argument, &FlagSpelling::text);
+    if (spelling == flag_spellings.end()) {
+      if (std::ranges::find(help_spellings, *argument) != help_spellings.end()) {
+        return rejected(quoted_argument(*argument) + " goes with no other argument");
       }
+      return rejected("unknown argument " + quoted_argument(*argument));
     }
-    if (!accepted) return std::unexpected(UsageError{});
+    if (flags.*spelling->member) return rejected(quoted_argument(*argument) + " is given twice");
+    flags.*spelling->member = true;
   }
   return flags;
 }
 
 std::expected<CommandLineAction, UsageError> decide(const Flags& flags) {
   if (flags.uninstall) {
-    if (flags.license_notices || flags.no_launch) return std::unexpected(UsageError{});
+    if (flags.license_notices) return not_together("--uninstall", "--license-notices");
+    if (flags.no_launch) return not_together("--uninstall", "--no-launch");
     return Request{Uninstall{.quiet = flags.quiet, .log_path = flags.log_path}};
   }
   if (flags.license_notices) {
     // The notices action runs nothing that a log could record.
-    if (flags.quiet || flags.no_launch || flags.log_path) return std::unexpected(UsageError{});
+    if (flags.quiet) return not_together("--license-notices", "--quiet");
+    if (flags.no_launch) return not_together("--license-notices", "--no-launch");
+    if (flags.log_path) return not_together("--license-notices", "--log");
     return WriteNotices{};
   }
   return Request{
@@ -73,9 +86,27 @@ std::expected<CommandLineAction, UsageError> decide(const Flags& flags) {
 }  // namespace
 
 std::expected<CommandLineAction, UsageError> parse_command_line(std::span<const std::string> arguments) {
+  if (arguments.size() == 1 && std::ranges::find(help_spellings, arguments.front()) != help_spellings.end()) {
+    return WriteUsage{};
+  }
   const auto flags = read_flags(arguments);
   if (!flags) return std::unexpected(flags.error());
   return decide(*flags);
+}
+
+std::string quoted_argument(std::string_view argument) {
+  std::string quoted = "\"";
+  for (const char c : argument) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      quoted += escaped;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
 }
 
 }  // namespace tessaro

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of the setup: four flags, each recognised only as the whole
-// argument, byte for byte, and "--log", whose value is the argument after it.
+// argument, byte for byte, "--log", whose value is the argument after it, and the
+// request for the usage text.
 
 #include <expected>
 #include <span>
@@ -16,15 +17,25 @@ struct WriteNotices {
   friend bool operator==(const WriteNotices&, const WriteNotices&) = default;
 };
 
-// The command line was not accepted: an unknown or repeated argument, or flags that
-// do not go together.
+// "--help", "-h" or "/?", alone: write the usage text and do nothing else.
+struct WriteUsage {
+  friend bool operator==(const WriteUsage&, const WriteUsage&) = default;
+};
+
+// The command line was not accepted: an unknown or repeated argument, or arguments that
+// do not go together. `problem` says which, as one line for the user.
 struct UsageError {
+  std::string problem;
   friend bool operator==(const UsageError&, const UsageError&) = default;
 };
 
-using CommandLineAction = std::variant<Request, WriteNotices>;
+using CommandLineAction = std::variant<Request, WriteNotices, WriteUsage>;
 
 // arguments: the arguments after the program name, in order, as UTF-8.
 std::expected<CommandLineAction, UsageError> parse_command_line(std::span<const std::string> arguments);
+
+// An argument as the problem lines show it: in double quotes, with control characters
+// written as \xHH so that the line stays one line.
+std::string quoted_argument(std::string_view argument);
 
 }  // namespace tessaro

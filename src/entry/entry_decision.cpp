@@ -6,33 +6,47 @@
 
 #include "entry/command_line.h"
 #include "entry/notices_text.h"
-#include "entry/standard_output.h"
+#include "entry/standard_stream.h"
+#include "entry/usage_text.h"
 #include "text/wide_text.h"
 
 namespace tessaro {
 namespace {
 
-// The arguments after the program name as UTF-8; none when one holds an unpaired surrogate:
-// it equals no flag, and as the value of "--log" it would name another file than the one meant.
-std::optional<std::vector<std::string>> arguments_after_program_name(const std::vector<std::u16string>& command_line) {
+// The arguments after the program name as UTF-8, or the problem of the first that holds an
+// unpaired surrogate: it equals no flag, and as the value of "--log" it would name another
+// file than the one meant.
+std::expected<std::vector<std::string>, UsageError> arguments_after_program_name(
+    const std::vector<std::u16string>& command_line) {
   std::vector<std::string> arguments;
   for (std::size_t i = 1; i < command_line.size(); ++i) {
-    if (!is_valid_utf16(command_line[i])) return std::nullopt;
+    if (!is_valid_utf16(command_line[i])) {
+      return std::unexpected(UsageError{"argument " + std::to_string(i) + " is not valid Unicode text"});
+    }
     arguments.push_back(from_wide_lossy(command_line[i]));
   }
   return arguments;
 }
 
-EntryExit write_notices(ProcessApi& process) {
-  const auto bytes = std::as_bytes(std::span(NOTICES_TEXT.data(), NOTICES_TEXT.size()));
-  switch (write_standard_output(process, bytes)) {
-    case StandardOutputResult::Written:
-    case StandardOutputResult::NoStandardOutput:
+std::span<const std::byte> bytes_of(std::string_view text) { return std::as_bytes(std::span(text.data(), text.size())); }
+
+// Text the user asked for on standard output: without a stream it is dropped, and the run
+// still succeeds; a write that fails does not.
+EntryExit write_requested(ProcessApi& process, std::string_view text) {
+  switch (write_standard_stream(process, StandardStream::Output, bytes_of(text))) {
+    case StandardStreamResult::Written:
+    case StandardStreamResult::NoStream:
       return EntryExit{ExitCode::success};
-    case StandardOutputResult::WriteFailed:
+    case StandardStreamResult::WriteFailed:
       break;
   }
   return EntryExit{ExitCode::failed};
+}
+
+// No box: a deployment that mistypes an option must end at once, not wait for a click.
+EntryExit reject(ProcessApi& process, const UsageError& error) {
+  (void)write_standard_stream(process, StandardStream::Error, bytes_of(error.problem + "\n" + usage_text()));
+  return EntryExit{ExitCode::usage};
 }
 
 }  // namespace
@@ -40,13 +54,14 @@ EntryExit write_notices(ProcessApi& process) {
 EntryDecision decide_entry(ProcessApi& process) {
   // Without its command line the process cannot know what it was asked, so it does nothing.
   const auto command_line = process.command_line_arguments();
-  if (!command_line) return EntryExit{ExitCode::usage};
+  if (!command_line) return reject(process, UsageError{"the command line could not be read"});
 
   const auto arguments = arguments_after_program_name(*command_line);
-  if (!arguments) return EntryExit{ExitCode::usage};
+  if (!arguments) return reject(process, arguments.error());
   const auto action = parse_command_line(*arguments);
-  if (!action) return EntryExit{ExitCode::usage};
-  if (std::holds_alternative<WriteNotices>(*action)) return write_notices(process);
+  if (!action) return reject(process, action.error());
+  if (std::holds_alternative<WriteNotices>(*action)) return write_requested(process, NOTICES_TEXT);
+  if (std::holds_alternative<WriteUsage>(*action)) return write_requested(process, usage_text());
   return std::get<Request>(*action);
 }
 

@@ -16,8 +16,9 @@ struct EntryExit {
 };
 
 // Either the request for the setup driver, or the end of the process: a command line
-// that is not accepted (having done nothing), or "--license-notices" (having written
-// the notices text to standard output).
+// that is not accepted (having written what was wrong and the usage text to standard
+// error, and done nothing else), "--license-notices" (having written the notices text to
+// standard output) or "--help" (having written the usage text there).
 using EntryDecision = std::variant<Request, EntryExit>;
 
 EntryDecision decide_entry(ProcessApi& process);

@@ -11,6 +11,7 @@
 #include "system/win32/dialogs.h"
 #include "system/win32/file_system.h"
 #include "system/win32/process.h"
+#include "system/win32/progress_window.h"
 #include "system/win32/registry.h"
 #include "system/win32/restart_manager.h"
 #include "system/win32/shell.h"
@@ -41,7 +42,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   tessaro::win32::Win32Com com;
   tessaro::win32::Win32RestartManager restart_manager;
   tessaro::win32::Win32Process process;
-  tessaro::win32::Win32Dialogs dialogs;
-  tessaro::WindowsApi system{files, registry, shell, com, restart_manager, process, dialogs};
+  tessaro::win32::Win32ProgressWindow progress_window;
+  tessaro::win32::Win32Dialogs dialogs{&progress_window};
+  tessaro::WindowsApi system{files, registry, shell, com, restart_manager, process, dialogs, progress_window};
   return static_cast<int>(tessaro::run_entry(system, payload_range()));
 }

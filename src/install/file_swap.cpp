@@ -47,16 +47,20 @@ std::expected<void, InstallError> place(FileRetry& files, const NativePath& fold
     record.moved_aside = *moved_aside;
   }
   records.push_back(record);
+  // Up to the first change of an installed name, which is this one, a cancel still counted.
+  files.progress().pass_point_of_no_return();
   if (auto placed = files.move_file(record.staging, record.target); !placed) {
     return std::unexpected(file_step_error(record.staging, placed.error()));
   }
   records.back().placed = true;
+  files.progress().file_done();
   return {};
 }
 
 }  // namespace
 
 InstallError file_step_error(const NativePath& path, Win32Code code) {
+  if (code == win32_error::cancelled) return Cancelled{};
   if (!is_held_elsewhere(code)) return IoError::os(code);
   const auto name = final_component(path);
   return StillRunning{{from_wide_lossy(name.value_or(path))}};
@@ -64,6 +68,7 @@ InstallError file_step_error(const NativePath& path, Win32Code code) {
 
 std::expected<SwapRecords, InstallError> swap_in(FileRetry& files, const NativePath& folder,
                                                  const FolderListing& listing, std::span<const std::string> names) {
+  if (files.progress().cancel_requested()) return std::unexpected(Cancelled{});
   SwapRecords records;
   for (const std::string& name : names) {
     if (auto placed = place(files, folder, listing, name, records); !placed) {

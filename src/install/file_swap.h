@@ -21,8 +21,9 @@
 
 namespace tessaro {
 
-// The error of a file step that failed on path: another process still holding the file is
-// the in-use outcome, naming the file; anything else is the system's error.
+// The error of a file step that failed on path: a cancel during its pauses is Cancelled,
+// another process still holding the file is the in-use outcome, naming the file; anything
+// else is the system's error.
 InstallError file_step_error(const NativePath& path, Win32Code code);
 
 // One name that swap_in has begun to place.
@@ -42,7 +43,8 @@ using SwapRecords = std::vector<SwapRecord>;
 // never replaces anything: a file that appeared meanwhile fails the swap. When
 // a step fails, everything placed so far is put back (last to first) and the first error is
 // returned; staging files not reached are left for discard_staged. On success the records
-// stay with the caller, which can still roll the swap back.
+// stay with the caller, which can still roll the swap back. A cancel counts up to the first
+// change of an installed name and then no more.
 std::expected<SwapRecords, InstallError> swap_in(FileRetry& files, const NativePath& folder,
                                                  const FolderListing& listing, std::span<const std::string> names);
 

@@ -202,7 +202,8 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
     }
   }
   if (auto removed = remove_leftovers(run); !removed) return std::unexpected(removed.error());
-  const auto staged = stage_payload(run.system.files, run.system.threads, run.folder, run.payload);
+  const auto staged =
+      stage_payload(run.system.files, run.system.threads, run.folder, run.payload, run.system.progress);
   if (!staged) {
     // Staging removed its files without waiting; what a holder kept is removed patiently.
     discard_staged(run.files, run.folder, run.names);
@@ -240,6 +241,20 @@ void undo_first_install(InstallRun& run, bool made_folder) {
   if (made_folder && !files.remove_directory(to_wide(run.folder))) {
     run.system.log.note("ignored", "the install folder stays");
   }
+}
+
+// What the progress window says this install does.
+std::string progress_line(Lang lang, const AppInfo& app, const std::optional<Manifest>& old_manifest) {
+  if (old_manifest && !old_manifest->version.empty() && old_manifest->version != app.version) {
+    return message(lang, "installer.progress_update", {{"installed", old_manifest->version}, {"version", app.version}});
+  }
+  return message(lang, "installer.progress_install", {{"version", app.version}});
+}
+
+std::uint64_t payload_bytes(const Payload& payload) {
+  std::uint64_t bytes = 0;
+  for (const PayloadEntry& entry : payload.entries) bytes += entry.size;
+  return bytes;
 }
 
 std::unexpected<InstallError> missing(std::string what, IoError error) {
@@ -343,13 +358,14 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   if (!listing) return io_failure(IoError::os(listing.error()));
   auto leftovers = check_owned_names(system.files, *folder, *listing, names);
   if (!leftovers) return std::unexpected(std::move(leftovers.error()));
-  FileRetry files(system.files, system.process, system.log);
+  FileRetry files(system.files, system.process, system.log, system.progress);
   auto old_manifest = read_manifest_patiently(files, *folder);
   if (!old_manifest) return std::unexpected(InstallError{std::move(old_manifest.error())});
   system.log.write_line("case: " + install_case(*old_manifest, app.version));
   if (*old_manifest && is_newer_installed((*old_manifest)->version, app.version)) {
     return std::unexpected(InstallError{NewerInstalled{(*old_manifest)->version}});
   }
+  system.progress.begin(progress_line(lang, app, *old_manifest), payload_bytes(payload), entries.size());
 
   const std::vector<NativePath> in_use = close_list(*listing, *folder, entries, *old_manifest);
   if (auto closed = close_running_program(system, ui, lang, in_use); !closed) return std::unexpected(closed.error());

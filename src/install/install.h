@@ -31,7 +31,9 @@ std::expected<std::optional<Manifest>, UnreadableManifest> read_manifest_patient
 
 // Stages the entries, swaps them into the install folder as one transaction, records them in
 // the manifest and registers the installation. Shows nothing itself: only closing the running
-// program may ask the user through `ui`.
+// program may ask the user through `ui`. Once it has decided to go ahead it reports to
+// system.progress, and a cancel that comes before the first installed file changes rolls
+// the install back as a failure would, ending as Cancelled.
 std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang, const AppInfo& app,
                                           const Payload& payload);
 

@@ -106,21 +106,25 @@ Step remove_owned(FileRetry& files, NameKind kind, const NativePath& path) {
   return {};
 }
 
-// Each entry's file with the staging and backup names that an interrupted install may have
+// An entry's file with the staging and backup names that an interrupted install may have
 // left, where the listing shows them; the running uninstaller itself stays until it moves away.
+Step remove_entry(FileRetry& files, const NativePath& folder, ListedNames& names, const NativePath& self_path,
+                  const ManifestEntry& entry) {
+  for (const std::string& leftover : {staging_name(entry.name), backup_name(entry.name)}) {
+    if (auto removed = remove_owned(files, names.kind(leftover), join_path(folder, leftover)); !removed) return removed;
+  }
+  const NameKind kind = names.kind(entry.name);
+  if (kind == NameKind::Missing) return {};
+  const NativePath path = join_path(folder, entry.name);
+  if (entry.role == EntryRole::Uninstaller && same_path(files.files(), path, self_path)) return {};
+  return remove_owned(files, kind, path);
+}
+
 Step remove_files(FileRetry& files, const NativePath& folder, ListedNames& names, const NativePath& self_path,
                   const Manifest& manifest) {
   for (const ManifestEntry& entry : manifest.entries) {
-    for (const std::string& leftover : {staging_name(entry.name), backup_name(entry.name)}) {
-      if (auto removed = remove_owned(files, names.kind(leftover), join_path(folder, leftover)); !removed) {
-        return removed;
-      }
-    }
-    const NameKind kind = names.kind(entry.name);
-    if (kind == NameKind::Missing) continue;
-    const NativePath path = join_path(folder, entry.name);
-    if (entry.role == EntryRole::Uninstaller && same_path(files.files(), path, self_path)) continue;
-    if (auto removed = remove_owned(files, kind, path); !removed) return removed;
+    if (auto removed = remove_entry(files, folder, names, self_path, entry); !removed) return removed;
+    files.progress().file_done();
   }
   return {};
 }
@@ -166,6 +170,9 @@ Step remove_uninstall_entry(RegistryApi& registry, const NativePath& folder) {
 // and only the shortcut and the registrations go.
 Step remove_installation(WindowsApi& system, FileRetry& files, const NativePath& folder, const FolderListing& listing,
                          const NativePath& self_path, const Manifest& manifest, bool folder_is_ours) {
+  if (system.progress.cancel_requested()) return std::unexpected(UninstallError{Cancelled{}});
+  // What is removed stays removed: from the first deletion on, a cancel counts no more.
+  system.progress.pass_point_of_no_return();
   ListedNames names(system.files, folder, listing);
   if (folder_is_ours) {
     if (auto removed = remove_files(files, folder, names, self_path, manifest); !removed) return removed;
@@ -212,7 +219,7 @@ std::string user_data_text(ProcessApi& process) {
 std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, Lang lang, const RunningUninstaller& self,
                                               const std::string& user_data) {
   const std::optional<NativePath> temp = temp_folder(system.process);
-  FileRetry files(system.files, system.process, system.log);
+  FileRetry files(system.files, system.process, system.log, system.progress);
   const auto read = read_manifest_patiently(files, self.folder);
   if (!read) return std::unexpected(UninstallError{read.error()});
   const std::optional<Manifest>& manifest = *read;
@@ -222,6 +229,7 @@ std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, Lang l
   if (!ui.confirm(message(lang, "installer.uninstall_confirm", {{"path", user_data}}))) {
     return std::unexpected(UninstallError{Cancelled{}});
   }
+  system.progress.begin(message(lang, "installer.progress_uninstall"), 0, manifest->entries.size());
   const auto listing = FolderListing::of(system.files, self.folder);
   if (!listing) return io_failure(IoError::os(listing.error()));
   if (auto closed = close_program(system, ui, lang, self.folder, *listing, *manifest); !closed) return closed;

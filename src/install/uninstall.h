@@ -25,7 +25,9 @@ std::string user_data_text(ProcessApi& process);
 // through `ui` (the question names `user_data`, which stays): the files with their leftover
 // staging and backup names, the shortcut, the registrations that point to this installation,
 // the manifest, then the uninstaller moves itself away and the folder goes when it is empty.
-// Runs under the setup's single-instance lock; shows nothing but its questions.
+// Runs under the setup's single-instance lock; shows nothing but its questions. After the
+// user agreed it reports to system.progress, and a cancel while the running program closes
+// ends it as Cancelled with nothing removed.
 std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, Lang lang, const RunningUninstaller& self,
                                               const std::string& user_data);
 

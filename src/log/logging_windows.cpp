@@ -392,6 +392,8 @@ LoggedWindows::LoggedWindows(WindowsApi& system, RunLog& log)
       com_(system.com, log, system.process),
       restart_manager_(system.restart_manager, log, system.process),
       process_(system.process, log),
-      api_{files_, registry_, shell_, com_, restart_manager_, process_, system.dialogs, log, system.threads} {}
+      api_{files_,   registry_, shell_, com_,           restart_manager_,
+           process_, system.dialogs, system.progress_window, log, system.threads,
+           system.progress} {}
 
 }  // namespace tessaro

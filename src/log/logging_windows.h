@@ -193,9 +193,10 @@ class LoggingProcess final : public ForwardingProcess {
   CallLog log_;
 };
 
-// The whole port of `system` with the log around each area; the message boxes go unlogged
-// (the driver logs what the user was told and answered), and logic that notes a decision
-// reaches the same log through `log`.
+// The whole port of `system` with the log around each area; the message boxes and the
+// progress window go unlogged (the driver logs what the user was told and answered, and the
+// run's decisions say where it was cancelled), the run's progress is passed on, and logic that
+// notes a decision reaches the same log through `log`.
 class LoggedWindows {
  public:
   LoggedWindows(WindowsApi& system, RunLog& log);

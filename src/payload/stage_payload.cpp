@@ -1,6 +1,7 @@
 #include "payload/stage_payload.h"
 
 #include <memory>
+#include <variant>
 #include <utility>
 
 #include "manifest/name_rules.h"
@@ -18,13 +19,27 @@ NativePath staging_path(const NativePath& folder, const PayloadEntry& entry) {
 
 class StagingFile final : public EntryOutput {
  public:
-  explicit StagingFile(NewFile file) : file_(std::move(file)) {}
-  std::expected<void, IoError> write(std::span<const std::byte> piece) override { return file_.write_all(piece); }
+  StagingFile(NewFile file, RunProgress& progress) : file_(std::move(file)), progress_(progress) {}
+  std::expected<void, IoError> write(std::span<const std::byte> piece) override {
+    auto written = file_.write_all(piece);
+    if (written) progress_.bytes_staged(piece.size());
+    return written;
+  }
   std::expected<void, IoError> finish() override { return file_.flush(); }
 
  private:
   NewFile file_;
+  RunProgress& progress_;
 };
+
+// A cancel travels through the staging as the system's own code for it, and comes out as what
+// it is.
+InstallError install_error_of(ContentError reason) {
+  if (const auto* io = std::get_if<IoError>(&reason); io && *io == IoError::os(win32_error::cancelled)) {
+    return Cancelled{};
+  }
+  return std::visit([](auto& r) { return InstallError(std::move(r)); }, reason);
+}
 
 // Best effort: every failure of these deletes, not found or other, is dropped.
 void delete_staging_files(FileSystemApi& files, const NativePath& folder, const Payload& payload) {
@@ -37,15 +52,16 @@ void delete_staging_files(FileSystemApi& files, const NativePath& folder, const 
 
 std::expected<std::uint64_t, InstallError> stage_payload(FileSystemApi& files, ThreadApi& threads,
                                                          const NativePath& folder, const Payload& payload,
-                                                         ZlibMemory memory) {
+                                                         RunProgress& progress, ZlibMemory memory) {
   const OpenOutput open = [&](const PayloadEntry& entry) -> std::expected<std::unique_ptr<EntryOutput>, IoError> {
+    if (progress.cancel_requested()) return std::unexpected(IoError::os(win32_error::cancelled));
     auto file = NewFile::create(files, staging_path(folder, entry));
     if (!file) return std::unexpected(std::move(file.error()));
-    return std::make_unique<StagingFile>(std::move(*file));
+    return std::make_unique<StagingFile>(std::move(*file), progress);
   };
   if (auto staged = stage_entries(payload.entries, open, threads, memory); !staged) {
     delete_staging_files(files, folder, payload);
-    return std::unexpected(std::visit([](auto& reason) { return InstallError(std::move(reason)); }, staged.error()));
+    return std::unexpected(install_error_of(std::move(staged.error())));
   }
   std::uint64_t total = 0;
   for (const PayloadEntry& entry : payload.entries) total += entry.size;

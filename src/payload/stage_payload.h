@@ -8,6 +8,7 @@
 #include "payload/payload.h"
 #include "payload/zlib_inflater.h"
 #include "system/file_system_api.h"
+#include "system/run_progress.h"
 #include "system/thread_api.h"
 #include "system/wide_string.h"
 
@@ -24,8 +25,12 @@ namespace tessaro {
 // stream is reported as such, as if it had been inflated in full before anything was written.
 // Only verified segments of a segmented entry reach its file. On a failure every entry's
 // staging name is deleted, best effort, once every thread has ended.
+//
+// The bytes written are reported to `progress`; a cancel is looked at before each entry's file
+// is made and ends the staging there as Cancelled, like a failure of that entry.
 std::expected<std::uint64_t, InstallError> stage_payload(FileSystemApi& files, ThreadApi& threads,
                                                          const NativePath& folder, const Payload& payload,
+                                                         RunProgress& progress = no_run_progress(),
                                                          ZlibMemory memory = {});
 
 }  // namespace tessaro

@@ -25,7 +25,7 @@ CloseOutcome wait_until_closed(ClosingSystem system, std::span<const NativePath>
   for (int polls = 0;; ++polls) {
     if (latest->empty()) return close_outcome::Closed{};
     if (polls == close_poll_limit) return close_outcome::StillRunning{names_of(*latest)};
-    system.process.sleep(close_poll_pause_milliseconds);
+    if (system.progress.pause(system.process, close_poll_pause_milliseconds)) return close_outcome::Declined{};
     latest = query_running_programs(system.restart_manager, paths);
     if (!latest) return close_outcome::Failed{latest.error()};
   }

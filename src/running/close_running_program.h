@@ -24,19 +24,22 @@ inline constexpr int close_poll_limit = 75;
 inline constexpr std::uint32_t close_poll_pause_milliseconds = 200;
 
 // What closing needs of the system: the Restart Manager, the file probe of the fallback,
-// and the pause between polls.
+// and the pause between polls, which a cancel of the run ends.
 struct ClosingSystem {
   RestartManagerApi& restart_manager;
   FileSystemApi& files;
   ProcessApi& process;
   RunLog& log;
+  RunProgress& progress;
 
   ClosingSystem(RestartManagerApi& restart_manager_api, FileSystemApi& files_api, ProcessApi& process_api,
-                RunLog& run_log = no_run_log())
-      : restart_manager(restart_manager_api), files(files_api), process(process_api), log(run_log) {}
-  // Every caller holds the whole port; closing takes only its three areas and the log.
+                RunLog& run_log = no_run_log(), RunProgress& run_progress = no_run_progress())
+      : restart_manager(restart_manager_api), files(files_api), process(process_api), log(run_log),
+        progress(run_progress) {}
+  // Every caller holds the whole port; closing takes only its three areas, the log and the
+  // progress.
   ClosingSystem(WindowsApi& system)
-      : ClosingSystem(system.restart_manager, system.files, system.process, system.log) {}
+      : ClosingSystem(system.restart_manager, system.files, system.process, system.log, system.progress) {}
 };
 
 namespace close_outcome {
@@ -63,7 +66,7 @@ using CloseOutcome = std::variant<close_outcome::NothingRunning, close_outcome::
                                   close_outcome::StillRunning, close_outcome::Failed>;
 
 // The whole procedure: find the applications that hold the files, ask the user once,
-// ask them to close and wait for them. When the Restart Manager cannot answer before the
+// ask them to close and wait for them; a cancel during the wait counts as declined. When the Restart Manager cannot answer before the
 // question, the files are probed instead, and nothing is asked or closed.
 CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, Lang lang, std::span<const NativePath> paths);
 

@@ -23,7 +23,8 @@ class DialogApi {
  public:
   virtual ~DialogApi() = default;
 
-  // MessageBoxW(no owner, text, caption, style): the button chosen, or 0 on failure.
+  // MessageBoxW(owner, text, caption, style): the button chosen, or 0 on failure. The owner is
+  // the progress window while it is on screen (ProgressWindowApi::on_screen), else none.
   [[nodiscard]] virtual int message_box(const WideString& text, const WideString& caption, std::uint32_t style) = 0;
 };
 

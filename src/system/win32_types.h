@@ -47,6 +47,7 @@ inline constexpr Win32Code already_exists = 183;
 inline constexpr Win32Code more_data = 234;
 inline constexpr Win32Code directory = 267;  // ERROR_DIRECTORY: the name is not a directory
 inline constexpr Win32Code io_device = 1117;
+inline constexpr Win32Code cancelled = 1223;  // ERROR_CANCELLED: the user cancelled the operation
 inline constexpr Win32Code unsupported_type = 1630;  // ERROR_UNSUPPORTED_TYPE: a registry value of another type
 }  // namespace win32_error
 

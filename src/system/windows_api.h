@@ -11,6 +11,8 @@
 //   every thread writes to, takes one line at a time under its own lock).
 // - The log times and explains those calls where they are made: ProcessApi::tick_count,
 //   module_handle and format_message may be called from any thread.
+// - The staging threads report their bytes and look for a cancel: ProgressWindowApi's
+//   set_position and cancel_pressed may be called from any thread.
 // Every other call comes from the run's thread only; the simulation stops a test that breaks
 // this.
 
@@ -18,9 +20,11 @@
 #include "system/dialog_api.h"
 #include "system/file_system_api.h"
 #include "system/process_api.h"
+#include "system/progress_window_api.h"
 #include "system/registry_api.h"
 #include "system/restart_manager_api.h"
 #include "system/run_log.h"
+#include "system/run_progress.h"
 #include "system/shell_api.h"
 #include "system/thread_api.h"
 
@@ -34,10 +38,13 @@ struct WindowsApi {
   RestartManagerApi& restart_manager;
   ProcessApi& process;
   DialogApi& dialogs;
-  // Not a Windows area: where the logic notes what it did about a failure.
+  ProgressWindowApi& progress_window;
+  // Not Windows areas: where the logic notes what it did about a failure, where the threads
+  // that share the staging come from, and where the work reports its progress and learns of a
+  // cancel.
   RunLog& log = no_run_log();
-  // Where the threads that share the staging come from.
   ThreadApi& threads = system_threads();
+  RunProgress& progress = no_run_progress();
 };
 
 }  // namespace tessaro

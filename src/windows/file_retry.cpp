@@ -51,21 +51,26 @@ Win32Result<> FileRetry::patiently(const NativePath* blocking, const std::functi
     } else if (code != win32_error::access_denied && !is_held_elsewhere(code)) {
       return result;
     }
-    if (!pause()) return result;
+    const Pause paused = pause();
+    if (paused == Pause::Cancelled) return std::unexpected(win32_error::cancelled);
+    if (paused == Pause::PatienceSpent) return result;
   }
 }
 
-bool FileRetry::pause() {
+FileRetry::Pause FileRetry::pause() {
   const std::uint32_t pause = std::min(next_pause_, file_retry_patience_milliseconds - waited_);
   if (pause == 0) {
     log_.note("given up", "other processes held files for " + std::to_string(waited_) + " ms in all");
-    return false;
+    return Pause::PatienceSpent;
   }
   log_.note("retry", "after a pause of " + std::to_string(pause) + " ms");
-  process_.sleep(pause);
+  if (progress_.pause(process_, pause)) {
+    log_.note("cancelled", "by the user while other processes held a file");
+    return Pause::Cancelled;
+  }
   waited_ += pause;
   next_pause_ = std::min(next_pause_ * 2, file_retry_longest_pause_milliseconds);
-  return true;
+  return Pause::Waited;
 }
 
 }  // namespace tessaro

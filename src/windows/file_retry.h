@@ -18,6 +18,7 @@
 #include "system/file_system_api.h"
 #include "system/process_api.h"
 #include "system/run_log.h"
+#include "system/run_progress.h"
 #include "system/wide_string.h"
 
 namespace tessaro {
@@ -43,15 +44,19 @@ enum class ReadOnlyCheck {
 // stays. Called only after the attribute may have refused a step.
 ReadOnlyCheck clear_read_only(FileSystemApi& files, const NativePath& path);
 
+// A step that the user cancelled during one of its pauses fails with win32_error::cancelled.
 class FileRetry {
  public:
-  // Every pause and every failure left standing is noted in the run's log.
-  FileRetry(FileSystemApi& files, ProcessApi& process, RunLog& log) : files_(files), process_(process), log_(log) {}
+  // Every pause and every failure left standing is noted in the run's log; the pauses are
+  // those of the run's progress, which a cancel ends.
+  FileRetry(FileSystemApi& files, ProcessApi& process, RunLog& log, RunProgress& progress = no_run_progress())
+      : files_(files), process_(process), log_(log), progress_(progress) {}
   FileRetry(const FileRetry&) = delete;
   FileRetry& operator=(const FileRetry&) = delete;
 
   FileSystemApi& files() const { return files_; }
   RunLog& log() const { return log_; }
+  RunProgress& progress() const { return progress_; }
 
   // DeleteFileW of a file of ours.
   Win32Result<> delete_file(const NativePath& path);
@@ -68,20 +73,26 @@ class FileRetry {
   auto while_held_elsewhere(Attempt attempt) -> decltype(attempt()) {
     for (;;) {
       auto result = attempt();
-      if (result || !is_held_elsewhere(result.error()) || !pause()) return result;
+      if (result || !is_held_elsewhere(result.error())) return result;
+      const Pause paused = pause();
+      if (paused == Pause::Cancelled) return decltype(attempt())(std::unexpect, win32_error::cancelled);
+      if (paused == Pause::PatienceSpent) return result;
     }
   }
 
  private:
+  enum class Pause { Waited, PatienceSpent, Cancelled };
+
   // Runs attempt until it succeeds or fails for good. `blocking` is the file whose read-only
   // attribute can be what refuses the step, if any.
   Win32Result<> patiently(const NativePath* blocking, const std::function<Win32Result<>()>& attempt);
-  // Waits before the next try; false once the patience is spent.
-  bool pause();
+  // Waits before the next try, unless the patience is spent or the user cancels meanwhile.
+  Pause pause();
 
   FileSystemApi& files_;
   ProcessApi& process_;
   RunLog& log_;
+  RunProgress& progress_;
   std::uint32_t waited_ = 0;
   std::uint32_t next_pause_ = file_retry_first_pause_milliseconds;
 };

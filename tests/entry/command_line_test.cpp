@@ -10,11 +10,17 @@ namespace {
 
 using Expected = std::expected<CommandLineAction, UsageError>;
 
-const Expected usage_error = std::unexpected(UsageError{});
+Expected rejected(std::string problem) { return std::unexpected(UsageError{std::move(problem)}); }
+Expected unknown(std::string argument) { return rejected("unknown argument \"" + argument + "\""); }
+Expected not_together(std::string first, std::string second) {
+  return rejected("\"" + first + "\" and \"" + second + "\" do not go together");
+}
+Expected twice(std::string flag) { return rejected("\"" + flag + "\" is given twice"); }
 
 Expected install(bool quiet, bool launch) { return Request{Install{.quiet = quiet, .launch = launch}}; }
 Expected uninstall(bool quiet) { return Request{Uninstall{.quiet = quiet}}; }
 const Expected notices = WriteNotices{};
+const Expected usage = WriteUsage{};
 
 struct Case {
   std::vector<std::string> arguments;
@@ -46,58 +52,57 @@ TEST(ParseCommandLine, AcceptedCommandLinesGiveTheirRequest) {
 
 TEST(ParseCommandLine, FlagsThatDoNotGoTogetherAreAUsageError) {
   check({
-      {{"--uninstall", "--no-launch"}, usage_error},
-      {{"--no-launch", "--uninstall"}, usage_error},
-      {{"--uninstall", "--license-notices"}, usage_error},
-      {{"--license-notices", "--uninstall"}, usage_error},
-      {{"--license-notices", "--quiet"}, usage_error},
-      {{"--quiet", "--license-notices"}, usage_error},
-      {{"--license-notices", "--no-launch"}, usage_error},
-      {{"--no-launch", "--license-notices"}, usage_error},
-      {{"--uninstall", "--quiet", "--no-launch"}, usage_error},
-      {{"--uninstall", "--license-notices", "--quiet", "--no-launch"}, usage_error},
+      {{"--uninstall", "--no-launch"}, not_together("--uninstall", "--no-launch")},
+      {{"--no-launch", "--uninstall"}, not_together("--uninstall", "--no-launch")},
+      {{"--uninstall", "--license-notices"}, not_together("--uninstall", "--license-notices")},
+      {{"--license-notices", "--uninstall"}, not_together("--uninstall", "--license-notices")},
+      {{"--license-notices", "--quiet"}, not_together("--license-notices", "--quiet")},
+      {{"--quiet", "--license-notices"}, not_together("--license-notices", "--quiet")},
+      {{"--license-notices", "--no-launch"}, not_together("--license-notices", "--no-launch")},
+      {{"--no-launch", "--license-notices"}, not_together("--license-notices", "--no-launch")},
+      {{"--uninstall", "--quiet", "--no-launch"}, not_together("--uninstall", "--no-launch")},
+      {{"--uninstall", "--license-notices", "--quiet", "--no-launch"}, not_together("--uninstall", "--license-notices")},
   });
 }
 
 TEST(ParseCommandLine, AFlagGivenTwiceIsAUsageError) {
   check({
-      {{"--quiet", "--quiet"}, usage_error},
-      {{"--no-launch", "--no-launch"}, usage_error},
-      {{"--uninstall", "--uninstall"}, usage_error},
-      {{"--license-notices", "--license-notices"}, usage_error},
-      {{"--uninstall", "--quiet", "--uninstall"}, usage_error},
+      {{"--quiet", "--quiet"}, twice("--quiet")},
+      {{"--no-launch", "--no-launch"}, twice("--no-launch")},
+      {{"--uninstall", "--uninstall"}, twice("--uninstall")},
+      {{"--license-notices", "--license-notices"}, twice("--license-notices")},
+      {{"--uninstall", "--quiet", "--uninstall"}, twice("--uninstall")},
   });
 }
 
 TEST(ParseCommandLine, OnlyTheExactSpellingIsAFlag) {
   check({
-      {{"--QUIET"}, usage_error},
-      {{"--Uninstall"}, usage_error},
-      {{"-quiet"}, usage_error},
-      {{"/quiet"}, usage_error},
-      {{"/uninstall"}, usage_error},
-      {{"--quiet=1"}, usage_error},
-      {{"--no-launch="}, usage_error},
-      {{"--quiet "}, usage_error},
-      {{" --quiet"}, usage_error},
-      {{"--quiet\t"}, usage_error},
-      {{""}, usage_error},
-      {{"--quie"}, usage_error},
-      {{"--license"}, usage_error},
-      {{"--"}, usage_error},
-      {{"quiet"}, usage_error},
-      {{std::string("--quiet\0", 8)}, usage_error},
-      {{"--quiet\xef\xbf\xbd"}, usage_error},
-      {{"--help"}, usage_error},
-  });
+      {{"--QUIET"}, unknown("--QUIET")},
+      {{"--Uninstall"}, unknown("--Uninstall")},
+      {{"-quiet"}, unknown("-quiet")},
+      {{"/quiet"}, unknown("/quiet")},
+      {{"/uninstall"}, unknown("/uninstall")},
+      {{"--quiet=1"}, unknown("--quiet=1")},
+      {{"--no-launch="}, unknown("--no-launch=")},
+      {{"--quiet "}, unknown("--quiet ")},
+      {{" --quiet"}, unknown(" --quiet")},
+      {{"--quiet\t"}, rejected("unknown argument \"--quiet\\x09\"")},
+      {{""}, unknown("")},
+      {{"--quie"}, unknown("--quie")},
+      {{"--license"}, unknown("--license")},
+      {{"--"}, unknown("--")},
+      {{"quiet"}, unknown("quiet")},
+      {{std::string("--quiet\0", 8)}, rejected("unknown argument \"--quiet\\x00\"")},
+      {{"--quiet\xef\xbf\xbd"}, unknown("--quiet\xef\xbf\xbd")},
+        });
 }
 
 TEST(ParseCommandLine, AnUnknownArgumentSpoilsTheValidOnesAroundIt) {
   check({
-      {{"--bogus", "--uninstall"}, usage_error},
-      {{"--uninstall", "--bogus"}, usage_error},
-      {{"", "--license-notices"}, usage_error},
-      {{"--quiet", "x", "--no-launch"}, usage_error},
+      {{"--bogus", "--uninstall"}, unknown("--bogus")},
+      {{"--uninstall", "--bogus"}, unknown("--bogus")},
+      {{"", "--license-notices"}, unknown("")},
+      {{"--quiet", "x", "--no-launch"}, unknown("x")},
   });
 }
 
@@ -124,18 +129,46 @@ TEST(ParseCommandLine, TheLogTakesTheNextArgumentWhereverItStands) {
 }
 
 TEST(ParseCommandLine, TheLogWithoutAValueTwiceOrWithTheNoticesIsAUsageError) {
+  const Expected needs_path = rejected("\"--log\" needs the path of the log file after it");
   check({
-      {{"--log"}, usage_error},
-      {{"--quiet", "--log"}, usage_error},
-      {{"--log", ""}, usage_error},
-      {{"--log", "a.log", "--log", "b.log"}, usage_error},
-      {{"--log", "a.log", "--license-notices"}, usage_error},
-      {{"--license-notices", "--log", "a.log"}, usage_error},
-      {{"--log=a.log"}, usage_error},
-      {{"--LOG", "a.log"}, usage_error},
-      {{"--log", "a.log", "--uninstall", "--no-launch"}, usage_error},
-      {{"--log", "a.log", "b.log"}, usage_error},
+      {{"--log"}, needs_path},
+      {{"--quiet", "--log"}, needs_path},
+      {{"--log", ""}, needs_path},
+      {{"--log", "a.log", "--log", "b.log"}, twice("--log")},
+      {{"--log", "a.log", "--license-notices"}, not_together("--license-notices", "--log")},
+      {{"--license-notices", "--log", "a.log"}, not_together("--license-notices", "--log")},
+      {{"--log=a.log"}, unknown("--log=a.log")},
+      {{"--LOG", "a.log"}, unknown("--LOG")},
+      {{"--log", "a.log", "--uninstall", "--no-launch"}, not_together("--uninstall", "--no-launch")},
+      {{"--log", "a.log", "b.log"}, unknown("b.log")},
   });
+}
+
+TEST(ParseCommandLine, HelpAloneAsksForTheUsageAndWithAnythingElseIsAUsageError) {
+  check({
+      {{"--help"}, usage},
+      {{"-h"}, usage},
+      {{"/?"}, usage},
+      {{"--help", "--quiet"}, rejected("\"--help\" goes with no other argument")},
+      {{"--uninstall", "-h"}, rejected("\"-h\" goes with no other argument")},
+      {{"/?", "/?"}, rejected("\"/?\" goes with no other argument")},
+      {{"--log", "a.log", "--help"}, rejected("\"--help\" goes with no other argument")},
+      // Only these spellings.
+      {{"-help"}, unknown("-help")},
+      {{"/h"}, unknown("/h")},
+      {{"-?"}, unknown("-?")},
+      {{"--HELP"}, unknown("--HELP")},
+      {{"/?x"}, unknown("/?x")},
+      // As the value of the log it is a file name.
+      {{"--log", "--help"}, logged_install(false, true, "--help")},
+  });
+}
+
+TEST(QuotedArgument, ControlCharactersAreSpelledOutSoTheProblemStaysOneLine) {
+  EXPECT_EQ(quoted_argument("--quiet"), "\"--quiet\"");
+  EXPECT_EQ(quoted_argument(""), "\"\"");
+  EXPECT_EQ(quoted_argument("a\nb\r\x7F"), "\"a\\x0Ab\\x0D\\x7F\"");
+  EXPECT_EQ(quoted_argument("Protokoll \xC3\xBC"), "\"Protokoll \xC3\xBC\"");
 }
 
 }  // namespace

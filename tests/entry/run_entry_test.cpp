@@ -60,8 +60,10 @@ TEST(RunEntry, AUsageErrorTouchesNothingAndTakesNoLock) {
     set_command_line(world, arguments);
     EXPECT_EQ(run_entry(world.api(), {}), ExitCode::usage);
     EXPECT_EQ(world.state(), before);
-    EXPECT_EQ(world.core.operations(), std::vector<std::string>{"command_line_arguments"});
+    EXPECT_EQ(world.core.count("create_mutex"), 0u);
+    EXPECT_EQ(world.core.count("get_user_preferred_ui_languages"), 0u);
     EXPECT_EQ(world.dialogs.shown().size(), 0u);
+    EXPECT_NE(world.process.standard_error(), "");
   }
 }
 

@@ -118,8 +118,8 @@ std::expected<void, InstallError> run_install_into_missing_folder(sim::Simulated
                                                                   const OwnedPayload& payload) {
   sim::SimulatedShell shell{world.core, nullptr};
   shell.set_folder(known_folder::user_program_files, user_program_files);
-  WindowsApi api{world.files,    world.registry, shell,       world.com, world.restart_manager,
-                 world.process,  world.dialogs,  no_run_log(), world.threads};
+  WindowsApi api{world.files,   world.registry, shell,        world.com,    world.restart_manager,
+                 world.process, world.dialogs,  world.progress_window, no_run_log(), world.threads};
   QuietUi ui(world.process);
   return install(api, ui, Lang::English, app, payload.payload);
 }

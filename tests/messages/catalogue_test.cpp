@@ -70,6 +70,16 @@ INSTANTIATE_TEST_SUITE_P(
                "Tessaro could not be removed completely: no installation in this folder"},
         Lookup{Lang::German, "installer.uninstall_failed", {{"reason", "no installation in this folder"}},
                "Tessaro konnte nicht vollständig entfernt werden: no installation in this folder"},
+        Lookup{Lang::English, "installer.progress_install", {{"version", "2.3.2"}}, "Installing Tessaro 2.3.2"},
+        Lookup{Lang::German, "installer.progress_install", {{"version", "2.3.2"}}, "Tessaro 2.3.2 wird installiert"},
+        Lookup{Lang::English, "installer.progress_update", {{"installed", "2.3.1"}, {"version", "2.3.2"}},
+               "Updating Tessaro 2.3.1 to 2.3.2"},
+        Lookup{Lang::German, "installer.progress_update", {{"installed", "2.3.1"}, {"version", "2.3.2"}},
+               "Tessaro wird von 2.3.1 auf 2.3.2 aktualisiert"},
+        Lookup{Lang::English, "installer.progress_uninstall", {}, "Removing Tessaro"},
+        Lookup{Lang::German, "installer.progress_uninstall", {}, "Tessaro wird entfernt"},
+        Lookup{Lang::English, "installer.cancel", {}, "Cancel"},
+        Lookup{Lang::German, "installer.cancel", {}, "Abbrechen"},
         Lookup{Lang::English, "desktop_entry.comment", {}, "Connect to servers over SSH and SFTP"},
         Lookup{Lang::German, "desktop_entry.comment", {}, "Über SSH und SFTP mit Servern verbinden"}));
 

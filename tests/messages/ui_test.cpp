@@ -7,6 +7,7 @@
 #include "messages/quiet_ui.h"
 #include "simulated_dialogs.h"
 #include "simulated_process.h"
+#include "simulated_progress_window.h"
 #include "simulation_core.h"
 
 namespace tessaro {
@@ -15,7 +16,8 @@ namespace {
 class DialogUiTest : public testing::Test {
  protected:
   sim::SimulationCore core;
-  sim::SimulatedDialogs dialogs{core};
+  sim::SimulatedProgressWindow window{core};
+  sim::SimulatedDialogs dialogs{core, window};
   DialogUi ui{dialogs, "Tessaro einrichten"};
 };
 

@@ -8,6 +8,7 @@
 
 #include "simulation_core.h"
 #include "system/dialog_api.h"
+#include "system/progress_window_api.h"
 
 namespace tessaro::sim {
 
@@ -15,11 +16,13 @@ struct ShownBox {
   std::string text;     // UTF-8
   std::string caption;  // UTF-8
   std::uint32_t style;
+  bool owned = false;  // by the progress window, which was on screen
 };
 
 class SimulatedDialogs final : public DialogApi {
  public:
-  explicit SimulatedDialogs(SimulationCore& core) : core_(core) {}
+  // Boxes are owned by `window` while it is on screen.
+  SimulatedDialogs(SimulationCore& core, ProgressWindowApi& window) : core_(core), window_(window) {}
 
   // The answers of the next boxes, in order; once they run out every box answers IDOK.
   std::deque<int> answers;
@@ -30,6 +33,7 @@ class SimulatedDialogs final : public DialogApi {
 
  private:
   SimulationCore& core_;
+  ProgressWindowApi& window_;
   std::vector<ShownBox> shown_;
 };
 

@@ -16,6 +16,7 @@
 #include "simulated_dialogs.h"
 #include "simulated_file_system.h"
 #include "simulated_process.h"
+#include "simulated_progress_window.h"
 #include "simulated_registry.h"
 #include "simulated_restart_manager.h"
 #include "simulated_shell.h"
@@ -55,7 +56,8 @@ class SimulatedWindows {
   SimulatedCom com{core, files};
   SimulatedRestartManager restart_manager{core};
   SimulatedProcess process{core};
-  SimulatedDialogs dialogs{core};
+  SimulatedProgressWindow progress_window{core};
+  SimulatedDialogs dialogs{core, progress_window};
   SimulatedThreads threads;
 
   WindowsApi& api() { return api_; }
@@ -64,7 +66,7 @@ class SimulatedWindows {
   WorldState state() const;
 
  private:
-  WindowsApi api_{files, registry, shell, com, restart_manager, process, dialogs, no_run_log(), threads};
+  WindowsApi api_{files, registry, shell, com, restart_manager, process, dialogs, progress_window, no_run_log(), threads};
 };
 
 // The registry keys that the setup writes, below HKEY_CURRENT_USER.

@@ -9,6 +9,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 failures = []
@@ -117,6 +118,22 @@ class Prefix:
         return values
 
 
+class Hold:
+    """hold-file.exe holding a file without sharing, from now until `seconds` have passed."""
+
+    def __init__(self, prefix, hold_file, path, seconds):
+        self.holder = prefix.start(hold_file, [path], stdin=subprocess.PIPE)
+        line = self.holder.stdout.readline()
+        check(line.strip() == b"held", f"hold-file.exe {path}: said {line!r}")
+        self.timer = threading.Timer(seconds, self.holder.stdin.close)
+        self.timer.start()
+
+    def released(self):
+        """Waits until it has let go."""
+        self.timer.join()
+        self.holder.wait(timeout=60)
+
+
 def lnkinfo(path):
     """The fields that lnkinfo prints for a link file, by name."""
     result = subprocess.run(["lnkinfo", path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
@@ -168,14 +185,16 @@ class Display:
         self.server.wait()
 
     def find_window(self, caption, timeout=30):
-        """The id of the window named exactly caption, once it has appeared; None after timeout."""
+        """The id of the window named exactly caption, once it is on screen; None after timeout.
+        A message box shares its caption with the progress window that owns it and stands above
+        it: of several, the topmost."""
         deadline = time.time() + timeout
         while time.time() < deadline:
-            result = subprocess.run(["xdotool", "search", "--name", "^" + re.escape(caption) + "$"],
+            result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(caption) + "$"],
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
             ids = result.stdout.split()
             if ids:
-                return ids[0].decode()
+                return ids[-1].decode()
             time.sleep(0.1)
         return None
 

@@ -6,8 +6,6 @@ uninstall; a folder that stands where the manifest belongs."""
 
 import os
 import shutil
-import subprocess
-import threading
 
 import e2e
 import setup_args
@@ -53,18 +51,8 @@ def attrib_read_only(name):
 
 
 def held_for_a_while(name):
-    """hold-file.exe holds the installed file without sharing and lets go after HOLD_SECONDS."""
-    holder = prefix.start(args.hold_file, [f"{folder}\\{name}"], stdin=subprocess.PIPE)
-    line = holder.stdout.readline()
-    check(line.strip() == b"held", f"hold-file.exe {name}: said {line!r}")
-    timer = threading.Timer(HOLD_SECONDS, holder.stdin.close)
-    timer.start()
-    return holder, timer
-
-
-def released(holder, timer):
-    timer.join()
-    holder.wait(timeout=60)
+    """The installed file held without sharing for HOLD_SECONDS."""
+    return e2e.Hold(prefix, args.hold_file, f"{folder}\\{name}", HOLD_SECONDS)
 
 
 # Read-only program and manifest, as sync tools and archive extractors leave them.
@@ -78,12 +66,12 @@ uninstall("uninstall of read-only files")
 
 # A scanner or an indexer holds a file for a moment: the setup waits for it.
 install("install before the holds")
-holder, timer = held_for_a_while("tessaro-desktop.exe")
+hold = held_for_a_while("tessaro-desktop.exe")
 install("reinstall while the program is held for a moment")
-released(holder, timer)
-holder, timer = held_for_a_while("README.txt")
+hold.released()
+hold = held_for_a_while("README.txt")
 uninstall("uninstall while a file is held for a moment")
-released(holder, timer)
+hold.released()
 
 # A folder of the user's where the manifest belongs: refused with its name, nothing changed.
 os.makedirs(prefix.install_dir("tessaro-install.txt"))

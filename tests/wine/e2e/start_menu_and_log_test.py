@@ -123,10 +123,13 @@ check(code == 1 and err.startswith(f"The log file {missing} could not be created
       and err.endswith(b". Nothing was changed.\n"), f"log in a missing folder: exit {code}, stderr {err!r}")
 check(e2e.tree(prefix.install_dir()) == installed, "log in a missing folder: the install folder changed")
 
-# "--log" without a value, or with the notices: a usage error, silent.
-for arguments in (["--log"], ["--log", "x.log", "--license-notices"]):
+# "--log" without a value, or with the notices: a usage error, said on standard error.
+for arguments, problem in ((["--log"], b'"--log" needs the path of the log file after it\n'),
+                           (["--log", "x.log", "--license-notices"],
+                            b'"--license-notices" and "--log" do not go together\n')):
     code, out, err = prefix.run(args.setup, arguments)
-    check(code == 2 and out == b"" and err == b"", f"{arguments}: exit {code}, stdout {out[:40]!r}, stderr {err!r}")
+    check(code == 2 and out == b"" and err.startswith(problem),
+          f"{arguments}: exit {code}, stdout {out[:40]!r}, stderr {err[:80]!r}")
 
 prefix.kill()
 e2e.finish()

@@ -38,7 +38,7 @@ def command_line():
         ["--uninstall", "--license-notices"], ["--license-notices", "--uninstall"],
         ["--license-notices", "--quiet"], ["--quiet", "--license-notices"],
         ["--license-notices", "--no-launch"], ["--no-launch", "--license-notices"],
-        ["--bogus", "--license-notices"], ["x", "--uninstall"], ["--help"],
+        ["--bogus", "--license-notices"], ["x", "--uninstall"], ["--help", "--quiet"], ["-?"],
     ]
     # Wine starts a program in seconds; the cases are independent, so run a few at once.
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
@@ -46,6 +46,18 @@ def command_line():
     for args, (code, out, err) in zip(usage_errors, results):
         check(code == 2, f"{args!r}: exit code {code}, expected 2")
         check(out == b"", f"{args!r}: wrote {len(out)} bytes to standard output")
+        # One line naming what was not accepted, then the usage text.
+        problem, _, rest = err.partition(b"\n")
+        check(problem != b"" and b"Usage: tessaro-setup.exe" not in problem and rest.startswith(b"Tessaro Setup ")
+              and b"\nUsage: tessaro-setup.exe " in rest, f"{args!r}: wrote {err!r} to standard error")
+
+    # The usage text on standard output, exactly as a command line that is not accepted shows
+    # it after its problem line.
+    expected_usage = results[0][2].partition(b"\n")[2]
+    for args in (["--help"], ["-h"], ["/?"]):
+        code, out, err = run_exe(args)
+        check(code == 0, f"{args!r}: exit code {code}")
+        check(out == expected_usage, f"{args!r}: wrote {out!r}")
         check(err == b"", f"{args!r}: wrote {err!r} to standard error")
 
 
