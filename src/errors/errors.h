@@ -90,6 +90,12 @@ struct InstallFolderInTheWay {
   bool link = false;
   friend bool operator==(const InstallFolderInTheWay&, const InstallFolderInTheWay&) = default;
 };
+// A file, or anything else that is not a folder, stands where the installation keeps one of
+// its folders.
+struct NotAFolder {
+  NativePath path;
+  friend bool operator==(const NotAFolder&, const NotAFolder&) = default;
+};
 // The install manifest is there but cannot be read: without it nothing is known about what
 // is installed, so nothing is changed.
 struct UnreadableManifest {
@@ -106,7 +112,8 @@ struct Incomplete {
 };
 
 using InstallError = std::variant<NewerInstalled, Cancelled, StillRunning, NoPayload, BadPayload, UnusablePath, IoError,
-                                  FolderInTheWay, LinkInTheWay, InstallFolderInTheWay, UnreadableManifest, Incomplete>;
+                                  FolderInTheWay, NotAFolder, LinkInTheWay, InstallFolderInTheWay, UnreadableManifest,
+                                  Incomplete>;
 using UninstallError = std::variant<NoInstallation, Cancelled, StillRunning, IoError, UnreadableManifest>;
 
 }  // namespace tessaro

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "install/entry_folders.h"
 #include "install/file_swap.h"
 #include "install/moved_uninstallers.h"
 #include "manifest/manifest.h"
@@ -105,13 +106,24 @@ std::expected<std::vector<NativePath>, InstallError> check_owned_names(FileSyste
   return leftovers;
 }
 
-// A manifest of the payload's entries, then the old ones that are still to be removed.
+// A manifest of the payload's entries, then the old ones that are still to be removed, and
+// the installation's folders.
 Manifest manifest_of(std::string version, const std::vector<PayloadEntry>& entries,
-                     std::span<const ManifestEntry> still_there, std::optional<std::string> shortcut) {
-  Manifest manifest{std::move(version), {}, std::move(shortcut)};
+                     std::span<const ManifestEntry> still_there, std::optional<std::string> shortcut,
+                     std::vector<std::string> folders) {
+  Manifest manifest{std::move(version), {}, std::move(shortcut), std::move(folders)};
   for (const PayloadEntry& entry : entries) manifest.entries.push_back(ManifestEntry{std::string(entry.name), entry.role});
   manifest.entries.insert(manifest.entries.end(), still_there.begin(), still_there.end());
   return manifest;
+}
+
+// The paths of both lists, each once (ignoring ASCII letter case), in the order of the first.
+std::vector<std::string> merged_paths(std::span<const std::string> first, std::span<const std::string> second) {
+  std::vector<std::string> merged(first.begin(), first.end());
+  for (const std::string& path : second) {
+    if (!contains_path(merged, path)) merged.push_back(path);
+  }
+  return merged;
 }
 
 struct PathTexts {
@@ -172,6 +184,29 @@ struct InstallRun {
   std::vector<ManifestEntry> dropped;  // the old entries that the payload does not carry
   std::vector<NativePath> leftovers;   // staging files of an earlier run
   std::string shortcut_name;
+  FolderSurvey folders;
+  // The folders that are the installation's, spelled as on disk: those an earlier install made
+  // and those this one made.
+  std::vector<std::string> own_folders;
+  std::vector<std::string> made_folders;  // by this run
+
+  // The installation's folders that the payload needs, outermost first, then those it no
+  // longer needs, which go once they are empty.
+  std::vector<std::string> folders_to_name() const {
+    std::vector<std::string> named;
+    for (const std::string& needed : folders.needed) {
+      const auto own = std::ranges::find_if(own_folders, [&](const std::string& f) { return names_equal(f, needed); });
+      if (own != own_folders.end()) named.push_back(*own);
+    }
+    return merged_paths(named, own_folders);
+  }
+  std::vector<std::string> unneeded_folders() const {
+    std::vector<std::string> unneeded;
+    for (const std::string& own : own_folders) {
+      if (!contains_path(folders.needed, own)) unneeded.push_back(own);
+    }
+    return unneeded;
+  }
 };
 
 // Staging writes each file anew and deletes what stands at its name first, but without waiting
@@ -185,22 +220,49 @@ std::expected<void, InstallError> remove_leftovers(InstallRun& run) {
   return {};
 }
 
+// An installation's folder that the payload spells in other letter case takes the payload's
+// spelling, as a file does when it is replaced. Best effort: a folder that cannot be renamed
+// keeps its name, which serves all the same, and the manifest keeps that spelling.
+void respell_own_folders(InstallRun& run) {
+  for (std::string& own : run.own_folders) {
+    const auto needed = std::ranges::find_if(run.folders.needed, [&](const std::string& n) { return names_equal(n, own); });
+    if (needed == run.folders.needed.end() || *needed == own) continue;
+    if (run.system.files.move_file(to_wide(join_path(run.folder, own)), to_wide(join_path(run.folder, *needed)))) {
+      own = *needed;
+    } else {
+      run.system.log.note("ignored", "the folder keeps its letter case");
+    }
+  }
+}
+
+// Creates the folders the payload needs that are missing, after the journal has named them.
+std::expected<void, InstallError> make_folders(InstallRun& run) {
+  auto created = create_folders(run.system.files, run.folder, run.folders.missing, run.made_folders);
+  run.own_folders = merged_paths(run.own_folders, run.made_folders);
+  if (!created) return std::unexpected(InstallError{std::move(created.error())});
+  respell_own_folders(run);
+  return {};
+}
+
 // Staging, the swap and the manifest that records it, as one transaction: when it fails, the
-// old files are back and the manifest names them. Before the swap the manifest is made to name
-// the old and the new entries under the old version, so that whatever a crash leaves of ours
-// is named by it or carries a staging or backup suffix; an installation without a version
+// old files are back and the manifest names them. Before the first folder is made and the first
+// file staged, the manifest is made to name the old and the new entries and the folders to be
+// made, under the old version, so that whatever a crash leaves of ours is named by it or
+// carries a staging or backup suffix; an installation without a version
 // (the first) gets an empty version, which gates nothing. After the swap it names the new
 // version. Returns the total size and the manifest on disk.
 std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(InstallRun& run) {
   const auto& entries = run.payload.entries;
   const std::optional<Manifest>& old = run.old_manifest;
   const Manifest journal = manifest_of(old ? old->version : std::string(), entries, run.dropped,
-                                       old ? old->shortcut : run.shortcut_name);
+                                       old ? old->shortcut : run.shortcut_name,
+                                       merged_paths(run.own_folders, run.folders.missing));
   if (journal != run.old_manifest) {
     if (auto committed = commit_manifest(run.files, run.folder, render_manifest(journal)); !committed) {
       return std::unexpected(committed.error());
     }
   }
+  if (auto made = make_folders(run); !made) return std::unexpected(made.error());
   if (auto removed = remove_leftovers(run); !removed) return std::unexpected(removed.error());
   const auto staged =
       stage_payload(run.system.files, run.system.threads, run.folder, run.payload, run.system.progress);
@@ -214,7 +276,7 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
     discard_staged(run.files, run.folder, run.names);
     return std::unexpected(swapped.error());
   }
-  Manifest installed = manifest_of(run.app.version, entries, run.dropped, run.shortcut_name);
+  Manifest installed = manifest_of(run.app.version, entries, run.dropped, run.shortcut_name, run.folders_to_name());
   if (installed != journal) {
     if (auto committed = commit_manifest(run.files, run.folder, render_manifest(installed)); !committed) {
       roll_back(run.files, *swapped);
@@ -224,10 +286,13 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
   return std::pair{*staged, std::move(installed)};
 }
 
+// A failed install removes the folders it made, which hold nothing of the payload any more.
 // A failed first install leaves the folder as it found it: the manifest that named what the
 // failure was to remove goes, and so does the folder when the install made it. When anything
 // of ours may still be there, because a cleanup failed too, the manifest stays to name it.
-void undo_first_install(InstallRun& run, bool made_folder) {
+void undo_failed_install(InstallRun& run, bool made_folder) {
+  const bool folders_left = !remove_empty_folders(run.files, run.folder, run.made_folders).empty();
+  if (run.old_manifest || folders_left) return;
   FileSystemApi& files = run.system.files;
   for (const std::string& name : run.names) {
     for (const std::string& left : {name, staging_name(name), backup_name(name)}) {
@@ -300,7 +365,12 @@ void clean_up(InstallRun& run, const Manifest& installed) {
   remove_backups(run.files, run.folder, run.listing, run.names);
   const std::vector<ManifestEntry> still_there =
       remove_stale_files(run.files, run.folder, run.listing, run.dropped, run.names);
-  const Manifest final_manifest = manifest_of(run.app.version, run.payload.entries, still_there, run.shortcut_name);
+  const std::vector<std::string> kept = remove_empty_folders(run.files, run.folder, run.unneeded_folders());
+  std::erase_if(run.own_folders, [&](const std::string& own) {
+    return !contains_path(run.folders.needed, own) && !contains_path(kept, own);
+  });
+  const Manifest final_manifest =
+      manifest_of(run.app.version, run.payload.entries, still_there, run.shortcut_name, run.folders_to_name());
   if (final_manifest != installed) {
     if (!commit_manifest(run.files, run.folder, render_manifest(final_manifest))) {
       run.system.log.note("ignored", "the manifest still names the files that could not be removed");
@@ -356,6 +426,11 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   }
   auto listing = FolderListing::of(system.files, *folder);
   if (!listing) return io_failure(IoError::os(listing.error()));
+  if (auto listed = listing->add_folders(system.files, *folder, folders_of(names)); !listed) {
+    return io_failure(IoError::os(listed.error()));
+  }
+  auto folders = survey_folders(*listing, *folder, names);
+  if (!folders) return std::unexpected(folders.error());
   auto leftovers = check_owned_names(system.files, *folder, *listing, names);
   if (!leftovers) return std::unexpected(std::move(leftovers.error()));
   FileRetry files(system.files, system.process, system.log, system.progress);
@@ -364,6 +439,11 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   system.log.write_line("case: " + install_case(*old_manifest, app.version));
   if (*old_manifest && is_newer_installed((*old_manifest)->version, app.version)) {
     return std::unexpected(InstallError{NewerInstalled{(*old_manifest)->version}});
+  }
+  if (*old_manifest) {
+    if (auto listed = listing->add_folders(system.files, *folder, folders_of(**old_manifest)); !listed) {
+      return io_failure(IoError::os(listed.error()));
+    }
   }
   system.progress.begin(progress_line(lang, app, *old_manifest), payload_bytes(payload), entries.size());
 
@@ -375,6 +455,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
 
   std::vector<ManifestEntry> dropped =
       *old_manifest ? dropped_entries((*old_manifest)->entries, names) : std::vector<ManifestEntry>{};
+  std::vector<std::string> own_folders = *old_manifest ? (*old_manifest)->folders : std::vector<std::string>{};
   InstallRun run{.system = system,
                  .files = files,
                  .app = app,
@@ -385,10 +466,12 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
                  .names = std::move(names),
                  .dropped = std::move(dropped),
                  .leftovers = std::move(*leftovers),
-                 .shortcut_name = app.display_name + ".lnk"};
+                 .shortcut_name = app.display_name + ".lnk",
+                 .folders = std::move(*folders),
+                 .own_folders = std::move(own_folders)};
   const auto placed = place_files(run);
   if (!placed) {
-    if (!run.old_manifest) undo_first_install(run, *created);
+    undo_failed_install(run, *created);
     return std::unexpected(placed.error());
   }
   const auto registered = register_installation(run, lang, *texts, program_path, placed->first);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "install/entry_folders.h"
 #include "install/file_swap.h"
 #include "install/install.h"
 #include "install/moved_uninstallers.h"
@@ -129,6 +130,24 @@ Step remove_files(FileRetry& files, const NativePath& folder, ListedNames& names
   return {};
 }
 
+// The installation's folders, deepest first, once their files are gone. A folder that still
+// holds something is the user's to keep, with the folders around it, and so is a file that
+// took a folder's name; any other refusal ends the run before the manifest goes, so that a
+// later run can finish the job.
+Step remove_folders(FileRetry& files, const NativePath& folder, const Manifest& manifest) {
+  for (const std::string& own : deepest_first(manifest.folders)) {
+    const NativePath path = join_path(folder, own);
+    const auto removed = files.remove_folder(path);
+    if (removed || is_not_found(removed.error())) continue;
+    if (removed.error() == win32_error::dir_not_empty || removed.error() == win32_error::directory) {
+      files.log().note("kept", from_wide_lossy(path) + " holds files that are not the installation's");
+      continue;
+    }
+    return io_failure(IoError::os(removed.error()));
+  }
+  return {};
+}
+
 Step remove_shortcut(WindowsApi& system, FileRetry& files, const Manifest& manifest) {
   if (!manifest.shortcut) return {};
   auto programs = existing_known_folder_path(system.shell, known_folder::programs);
@@ -176,6 +195,7 @@ Step remove_installation(WindowsApi& system, FileRetry& files, const NativePath&
   ListedNames names(system.files, folder, listing);
   if (folder_is_ours) {
     if (auto removed = remove_files(files, folder, names, self_path, manifest); !removed) return removed;
+    if (auto removed = remove_folders(files, folder, manifest); !removed) return removed;
   }
   if (auto removed = remove_shortcut(system, files, manifest); !removed) return removed;
   if (auto removed = remove_url_protocol(system.registry, folder, manifest); !removed) return removed;
@@ -230,8 +250,11 @@ std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, Lang l
     return std::unexpected(UninstallError{Cancelled{}});
   }
   system.progress.begin(message(lang, "installer.progress_uninstall"), 0, manifest->entries.size());
-  const auto listing = FolderListing::of(system.files, self.folder);
+  auto listing = FolderListing::of(system.files, self.folder);
   if (!listing) return io_failure(IoError::os(listing.error()));
+  if (auto listed = listing->add_folders(system.files, self.folder, folders_of(*manifest)); !listed) {
+    return io_failure(IoError::os(listed.error()));
+  }
   if (auto closed = close_program(system, ui, lang, self.folder, *listing, *manifest); !closed) return closed;
   const bool folder_is_ours = name_kind(system.files, self.folder) != NameKind::Link;
   if (!folder_is_ours) system.log.note("left alone", "the install folder is a link");

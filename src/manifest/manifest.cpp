@@ -80,8 +80,17 @@ class ManifestBuilder {
       return {};
     }
     if (const auto role = role_named(key)) {
-      if (!is_acceptable_entry_name(value)) return fault(line_fault(line_number, "invalid file ", value));
+      if (!is_acceptable_path(value, *role, PathCollisions::Kind::File)) {
+        return fault(line_fault(line_number, "invalid file ", value));
+      }
       manifest_.entries.push_back(ManifestEntry{std::string(value), *role});
+      return {};
+    }
+    if (key == "folder") {
+      if (!is_acceptable_path(value, EntryRole::File, PathCollisions::Kind::Folder)) {
+        return fault(line_fault(line_number, "invalid folder ", value));
+      }
+      manifest_.folders.emplace_back(value);
       return {};
     }
     return unknown(line_number, key);
@@ -97,12 +106,18 @@ class ManifestBuilder {
     return fault(line_fault(line_number, "unknown ", key));
   }
 
-  bool is_acceptable_entry_name(std::string_view name) const {
-    if (!is_file_name(name) || is_own_name(name)) return false;
-    return std::ranges::none_of(manifest_.entries, [&](const ManifestEntry& e) { return names_equal(e.name, name); });
+  // A path of the rules that no earlier file or folder collides with; the program and the
+  // uninstaller lie at the top. Paths are taken once they pass.
+  bool is_acceptable_path(std::string_view path, EntryRole role, PathCollisions::Kind kind) {
+    if (!is_entry_path(path) || (role != EntryRole::File && !is_top_level(path)) || paths_.conflict(path, kind)) {
+      return false;
+    }
+    paths_.add(path, kind);
+    return true;
   }
 
   Manifest manifest_;
+  PathCollisions paths_;
   bool version_seen_ = false;
 };
 
@@ -120,6 +135,7 @@ std::string render_manifest(const Manifest& manifest) {
   text += '\n';
   line("version", manifest.version);
   for (const ManifestEntry& entry : manifest.entries) line(role_word(entry.role), entry.name);
+  for (const std::string& folder : manifest.folders) line("folder", folder);
   if (manifest.shortcut) line("shortcut", *manifest.shortcut);
   return text;
 }

@@ -24,6 +24,9 @@ struct Manifest {
   std::string version;  // as written; not validated here
   std::vector<ManifestEntry> entries;
   std::optional<std::string> shortcut;  // the Start-menu shortcut's file name
+  // The folders inside the install folder that an install made, each a path in "/" form;
+  // only these are ever removed, and only when empty.
+  std::vector<std::string> folders;
   friend bool operator==(const Manifest&, const Manifest&) = default;
 };
 
@@ -33,8 +36,8 @@ struct ManifestError {
   friend bool operator==(const ManifestError&, const ManifestError&) = default;
 };
 
-// The comment line, the version line, one line per entry, the shortcut line if any; every
-// line ends with LF.
+// The comment line, the version line, one line per entry, one per folder, the shortcut line if
+// any; every line ends with LF.
 std::string render_manifest(const Manifest& manifest);
 
 // The manifest a text records, or the first fault in it. Lines end with LF or CR LF;

@@ -89,4 +89,54 @@ bool is_own_name(std::string_view name) {
          ends_with_ignoring_ascii_case(name, backup_suffix);
 }
 
+bool is_entry_path(std::string_view path) {
+  if (path.empty() || path.size() > max_path_bytes) return false;
+  std::size_t components = 0;
+  for (std::size_t start = 0;; ++components) {
+    const std::size_t end = std::min(path.find(path_separator, start), path.size());
+    const std::string_view component = path.substr(start, end - start);
+    if (components == max_path_components || !is_file_name(component) || is_own_name(component)) return false;
+    if (end == path.size()) return true;
+    start = end + 1;
+  }
+}
+
+bool is_top_level(std::string_view path) { return path.find(path_separator) == std::string_view::npos; }
+
+std::vector<std::string_view> enclosing_folders(std::string_view path) {
+  std::vector<std::string_view> folders;
+  for (std::size_t end = path.find(path_separator); end != std::string_view::npos;
+       end = path.find(path_separator, end + 1)) {
+    folders.push_back(path.substr(0, end));
+  }
+  return folders;
+}
+
+std::size_t path_depth(std::string_view path) {
+  return static_cast<std::size_t>(std::ranges::count(path, path_separator)) + 1;
+}
+
+std::optional<std::size_t> PathCollisions::conflict(std::string_view path, Kind kind) const {
+  std::string key(path);
+  std::ranges::transform(key, key.begin(), to_ascii_lower);
+  if (const auto same = added_.find(key); same != added_.end()) return same->second.position;
+  for (const std::string_view folder : enclosing_folders(key)) {
+    const auto enclosing = added_.find(std::string(folder));
+    if (enclosing != added_.end() && enclosing->second.kind == Kind::File) return enclosing->second.position;
+  }
+  if (kind == Kind::File) {
+    // Paths inside this one sort right after its name and the separator.
+    key += path_separator;
+    const auto inside = added_.lower_bound(key);
+    if (inside != added_.end() && inside->first.starts_with(key)) return inside->second.position;
+  }
+  return std::nullopt;
+}
+
+void PathCollisions::add(std::string_view path, Kind kind) {
+  std::string key(path);
+  std::ranges::transform(key, key.begin(), to_ascii_lower);
+  added_.emplace(std::move(key), Added{added_.size(), kind});
+}
+
 }  // namespace tessaro

@@ -2,8 +2,12 @@
 // The rules for every name taken from the payload or a manifest before it is joined to a
 // folder, and the names the setup keeps for its own files inside the install folder.
 
+#include <cstddef>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessaro {
 
@@ -29,5 +33,41 @@ bool names_equal(std::string_view a, std::string_view b);
 // The manifest's name, or a name ending in the staging or backup suffix, in any letter case:
 // an entry of that name would collide with the setup's own files.
 bool is_own_name(std::string_view name);
+
+// Entry paths: names of files inside the install folder, relative to it, with their folders.
+inline constexpr char path_separator = '/';
+inline constexpr std::size_t max_path_components = 8;
+inline constexpr std::size_t max_path_bytes = 200;
+
+// 1 to 8 components joined by "/", each a plain file name and none one of the setup's own
+// names, at most 200 bytes in all. So a path holds no "\", no drive colon, no empty
+// component, no "." and no "..": joined to a folder it always stays inside it.
+bool is_entry_path(std::string_view path);
+// A path directly in the install folder, not inside one of its folders.
+bool is_top_level(std::string_view path);
+// The folders that a path lies in, outermost first: "a/b/c" gives "a" and "a/b".
+std::vector<std::string_view> enclosing_folders(std::string_view path);
+// How many components a path has.
+std::size_t path_depth(std::string_view path);
+
+// Entry paths and folders collected one at a time, compared component by component ignoring
+// ASCII letter case, so that no two name one object: a path conflicts with an equal one, a
+// file with anything inside it, and anything with a file it would lie in. A folder may hold
+// files and folders.
+class PathCollisions {
+ public:
+  enum class Kind { File, Folder };
+  // The position (in the order of adding) of the earlier path that this one would conflict
+  // with; none when it can stand beside all of them.
+  std::optional<std::size_t> conflict(std::string_view path, Kind kind) const;
+  void add(std::string_view path, Kind kind);
+
+ private:
+  struct Added {
+    std::size_t position;
+    Kind kind;
+  };
+  std::map<std::string, Added> added_;  // by the path in lower case
+};
 
 }  // namespace tessaro

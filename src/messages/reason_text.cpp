@@ -38,6 +38,9 @@ std::string text_of(const LinkInTheWay& reason) {
 std::string text_of(const InstallFolderInTheWay& reason) {
   return (reason.link ? "link " : "file ") + from_wide_lossy(reason.path) + " stands where the install folder belongs";
 }
+std::string text_of(const NotAFolder& reason) {
+  return from_wide_lossy(reason.path) + " is not a folder, but a folder of the installation belongs there";
+}
 
 // The texts of the reasons that carry a system error.
 std::string text_of(ProcessApi& system, const IoError& reason) { return io_error_text(system, reason); }

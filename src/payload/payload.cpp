@@ -38,11 +38,13 @@ std::string_view as_text(std::span<const std::byte> bytes) {
 
 std::unexpected<PayloadError> fail(std::string_view detail) { return std::unexpected(PayloadError{std::string(detail)}); }
 
-bool has_name(const std::vector<PayloadEntry>& entries, std::string_view name) {
-  return std::ranges::any_of(entries, [&](const PayloadEntry& e) { return names_equal(e.name, name); });
+// A path the rules admit, and for the program and the uninstaller one at the top of the folder,
+// where the shortcut, the URL protocol and the uninstall entry point.
+bool is_acceptable_path(std::string_view name, EntryRole role) {
+  return is_entry_path(name) && (role == EntryRole::File || is_top_level(name));
 }
 
-std::expected<PayloadEntry, PayloadError> read_entry(Reader& reader, const std::vector<PayloadEntry>& earlier) {
+std::expected<PayloadEntry, PayloadError> read_entry(Reader& reader, PathCollisions& earlier) {
   if (reader.left() == 0) return fail(payload_detail::truncated);
   const auto role = role_from_byte(reader.take_uint(1));
   if (!role) return fail(payload_detail::role);
@@ -50,10 +52,13 @@ std::expected<PayloadEntry, PayloadError> read_entry(Reader& reader, const std::
   const auto name_length = static_cast<std::size_t>(reader.take_uint(2));
   if (reader.left() < name_length) return fail(payload_detail::truncated);
   const auto name = as_text(reader.take(name_length));
-  // is_file_name admits ASCII only, so it also refuses every name that is not valid UTF-8. An
-  // entry under one of the setup's own names would overwrite the manifest or be taken for a
-  // leftover staging or backup file and deleted.
-  if (!is_file_name(name) || is_own_name(name) || has_name(earlier, name)) return fail(payload_detail::name);
+  // The path rules admit ASCII only, so they also refuse every name that is not valid UTF-8.
+  // An entry under one of the setup's own names would overwrite the manifest or be taken for
+  // a leftover staging or backup file and deleted.
+  if (!is_acceptable_path(name, *role) || earlier.conflict(name, PathCollisions::Kind::File)) {
+    return fail(payload_detail::name);
+  }
+  earlier.add(name, PathCollisions::Kind::File);
   if (reader.left() < 16) return fail(payload_detail::truncated);
   const std::uint64_t size = reader.take_uint(8);
   const std::uint64_t stored_size = reader.take_uint(8);
@@ -96,8 +101,9 @@ std::expected<Payload, PayloadError> parse_payload(std::span<const std::byte> ra
 
   // The count reserves nothing: a damaged count runs into "truncated" entry by entry.
   Payload payload;
+  PathCollisions names;
   for (std::uint64_t i = 0; i < count; ++i) {
-    auto entry = read_entry(reader, payload.entries);
+    auto entry = read_entry(reader, names);
     if (!entry) return std::unexpected(std::move(entry.error()));
     payload.entries.push_back(*entry);
   }

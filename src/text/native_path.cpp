@@ -1,5 +1,7 @@
 #include "text/native_path.h"
 
+#include <algorithm>
+
 #include "text/wide_text.h"
 
 namespace tessaro {
@@ -17,7 +19,9 @@ NativePath join_path(const NativePath& folder, const NativePath& name) {
 }
 
 NativePath join_path(const NativePath& folder, std::string_view name_utf8) {
-  return join_path(folder, native_path(name_utf8));
+  NativePath name = native_path(name_utf8);
+  std::ranges::replace(name, u'/', u'\\');
+  return join_path(folder, name);
 }
 
 std::optional<NativePath> parent_folder(const NativePath& path) {

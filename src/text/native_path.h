@@ -8,7 +8,8 @@
 
 namespace tessaro {
 
-// folder + "\" + name; no separator is added when folder already ends with one.
+// folder + "\" + name; no separator is added when folder already ends with one. A name in
+// UTF-8 may be a relative path in "/" form, which is joined in the Windows form.
 NativePath join_path(const NativePath& folder, std::string_view name_utf8);
 NativePath join_path(const NativePath& folder, const NativePath& name);
 

@@ -37,6 +37,10 @@ void FileRetry::delete_if_possible(const NativePath& path) {
   if (!deleted && !is_not_found(deleted.error())) log_.note("ignored", from_wide_lossy(path) + " stays");
 }
 
+Win32Result<> FileRetry::remove_folder(const NativePath& path) {
+  return while_held_elsewhere([&] { return files_.remove_directory(to_wide(path)); });
+}
+
 Win32Result<> FileRetry::patiently(const NativePath* blocking, const std::function<Win32Result<>()>& attempt) {
   bool examined = false;
   for (;;) {

@@ -66,6 +66,8 @@ class FileRetry {
   Win32Result<> move_file_replace(const NativePath& from, const NativePath& to);
   // A deletion that nothing waits on: a file that cannot go stays, and the log says so.
   void delete_if_possible(const NativePath& path);
+  // RemoveDirectoryW of a folder of ours, waiting while another process has it open.
+  Win32Result<> remove_folder(const NativePath& path);
 
   // Repeats attempt after a pause while it fails because another process has the file open
   // and the patience lasts; the result of the last attempt.

@@ -1,6 +1,7 @@
 #include "windows/folder_listing.h"
 
 #include "errors/errors.h"
+#include "text/native_path.h"
 #include "text/unicode_lower.h"
 #include "text/wide_text.h"
 
@@ -13,10 +14,29 @@ std::expected<FolderListing, Win32Code> FolderListing::of(FileSystemApi& files, 
     return std::unexpected(entries.error());
   }
   FolderListing listing;
-  for (const FolderEntry& entry : *entries) {
-    listing.attributes_by_folded_name_.emplace(to_lower_full(from_wide_lossy(entry.name)), entry.attributes);
-  }
+  listing.add("", *entries);
   return listing;
+}
+
+std::expected<void, Win32Code> FolderListing::add_folders(FileSystemApi& files, const NativePath& folder,
+                                                          std::span<const std::string> subfolders) {
+  for (const std::string& subfolder : subfolders) {
+    if (!has_folder(subfolder) || !listed_folders_.insert(to_lower_full(subfolder)).second) continue;
+    const auto entries = files.list_folder(to_wide(join_path(folder, subfolder)));
+    if (!entries) {
+      if (is_not_found(entries.error())) continue;
+      return std::unexpected(entries.error());
+    }
+    add(subfolder + "/", *entries);
+  }
+  return {};
+}
+
+void FolderListing::add(std::string_view prefix, const std::vector<FolderEntry>& entries) {
+  for (const FolderEntry& entry : entries) {
+    attributes_by_folded_name_.emplace(to_lower_full(std::string(prefix) + from_wide_lossy(entry.name)),
+                                       entry.attributes);
+  }
 }
 
 std::optional<std::uint32_t> FolderListing::attributes(std::string_view name) const {

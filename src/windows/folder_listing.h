@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "system/file_system_api.h"
 #include "system/wide_string.h"
@@ -24,7 +27,14 @@ class FolderListing {
   // A listing of a folder known to hold nothing.
   FolderListing() = default;
 
-  // The attributes of the name (UTF-8, without the folder) as listed; none when it was not there.
+  // Lists each of the folders inside the listed one (relative paths in "/" form, outermost
+  // first) that the listing shows as a folder, once; the names in it are then known by their
+  // paths, such as "plugins/x64/agent.dll". A folder that is gone by now lists as empty.
+  std::expected<void, Win32Code> add_folders(FileSystemApi& files, const NativePath& folder,
+                                             std::span<const std::string> subfolders);
+
+  // The attributes of the name (UTF-8, relative to the folder) as listed; none when it was not
+  // there, or lies in a folder that was not listed.
   // Names compare as the file system compares them, whatever their letter case.
   std::optional<std::uint32_t> attributes(std::string_view name) const;
   bool has(std::string_view name) const { return attributes(name).has_value(); }
@@ -34,7 +44,11 @@ class FolderListing {
   bool has_folder(std::string_view name) const;
 
  private:
+  // Adds what one listing gave, each name after the prefix ("" or a folder's path and "/").
+  void add(std::string_view prefix, const std::vector<FolderEntry>& entries);
+
   std::unordered_map<std::string, std::uint32_t> attributes_by_folded_name_;
+  std::unordered_set<std::string> listed_folders_;  // by folded path
 };
 
 }  // namespace tessaro

@@ -16,11 +16,16 @@
 namespace tessaro::test {
 namespace {
 
-// The program, `count` further files and the uninstaller; each content names the tag.
-std::vector<PayloadFile> client_of(std::size_t count, std::string_view tag) {
+// Files per folder of a client in folders.
+constexpr std::size_t files_per_folder = 8;
+
+// The program, `count` further files and the uninstaller; each content names the tag. In
+// folders, the files lie eight to a folder, in folders of two levels.
+std::vector<PayloadFile> client_of(std::size_t count, std::string_view tag, bool in_folders = false) {
   std::vector<PayloadFile> files{{program_role, "tessaro-desktop.exe", "program " + std::string(tag)}};
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string name = "part-" + std::to_string(i) + ".dat";
+    const std::string folder = "plugins/set-" + std::to_string(i / files_per_folder) + "/";
+    const std::string name = (in_folders ? folder : "") + "part-" + std::to_string(i) + ".dat";
     files.push_back({file_role, name, name + " " + std::string(tag)});
   }
   files.push_back({uninstaller_role, "uninstall.exe", "uninstaller " + std::string(tag)});
@@ -69,6 +74,25 @@ std::size_t update(std::size_t count) {
   return calls_of(world, [&] { EXPECT_EQ(run(world, quiet_install(), payload), 0); });
 }
 
+std::size_t first_install_in_folders(std::size_t count) {
+  sim::SimulatedWindows world;
+  const Bytes payload = payload_of(client_of(count, "new", true));
+  return calls_of(world, [&] { EXPECT_EQ(run(world, quiet_install(), payload), 0); });
+}
+
+std::size_t reinstall_in_folders(std::size_t count) {
+  sim::SimulatedWindows world;
+  const Bytes payload = payload_of(client_of(count, "new", true));
+  EXPECT_EQ(run(world, quiet_install(), payload), 0);
+  return calls_of(world, [&] { EXPECT_EQ(run(world, quiet_install(), payload), 0); });
+}
+
+std::size_t uninstall_in_folders(std::size_t count) {
+  sim::SimulatedWindows world;
+  install_then_start_uninstaller(world, payload_of(client_of(count, "new", true)));
+  return calls_of(world, [&] { EXPECT_EQ(run(world, tessaro::Uninstall{.quiet = true}, Bytes{}), 0); });
+}
+
 std::size_t uninstall(std::size_t count) {
   sim::SimulatedWindows world;
   install_then_start_uninstaller(world, payload_of(client_of(count, "new")));
@@ -101,14 +125,19 @@ TEST_P(CallBudget, EachFileCostsAFixedNumberOfCalls) {
 
 // first install: create, write, flush and close the staging file, rename it into place;
 // reinstall: that, the move aside and the deletion of the backup; update: as a reinstall, and
-// each dropped file (one for every four kept) one deletion; uninstall: one deletion. Each file
-// that is there before a rename or a deletion costs one call more: the question where its name
-// leads, which finds a symbolic link that the listing shows as a plain file (as Wine does).
+// each dropped file (one for every four kept) one deletion; uninstall: one deletion. In folders,
+// each folder of eight files adds one call: its creation; the listing of it on a reinstall;
+// its listing and its removal on the uninstall. Each file that is there before a rename or a
+// deletion costs one call more: the question where its name leads, which finds a symbolic link
+// that the listing shows as a plain file (as Wine does).
 INSTANTIATE_TEST_SUITE_P(Runs, CallBudget,
                          testing::Values(BudgetCase{"first install", first_install, 5},
                                          BudgetCase{"reinstall", reinstall, 8},
                                          BudgetCase{"update", update, 8.5},
-                                         BudgetCase{"uninstall", uninstall, 2}),
+                                         BudgetCase{"uninstall", uninstall, 2},
+                                         BudgetCase{"first install in folders", first_install_in_folders, 5.125},
+                                         BudgetCase{"reinstall in folders", reinstall_in_folders, 8.125},
+                                         BudgetCase{"uninstall in folders", uninstall_in_folders, 2.25}),
                          [](const auto& test) {
                            std::string name = test.param.run;
                            std::erase(name, ' ');

@@ -2,15 +2,19 @@
 // fallible call, pairs of faults (the second anywhere after the first, inside the rollback
 // and the cleanups included), a fault and then a crash, faults that clear after a few tries,
 // and a read-only file at every name that the setup owns; over a first install, an update
-// (a file added, one dropped, one in other letter case), a reinstall and an uninstall.
+// (a file added, one dropped, one in other letter case), a reinstall and an uninstall, and over
+// a first install, an update and an uninstall of a client whose files lie in two levels of
+// folders (a folder added, one dropped, a file moved between folders, a folder in other letter
+// case; the user's own file in one of our folders).
 //
 // After every run:
 // - every installed name holds its complete old content, its complete new content, or
 //   nothing where the old version had no such file (a crash may also leave the old content
 //   moved aside under the backup name, never lost);
 // - every file of the setup's in the install folder is named by the manifest on disk or is
-//   the staging or backup name of a file it names; nothing else is touched, the user's own
-//   read-only file in the folder included;
+//   the staging or backup name of a file it names, and every folder in it is named by the
+//   manifest or holds the user's file; nothing else is touched, the user's own read-only file
+//   in the folder included;
 // - the exit code and the one message match what happened;
 // - a fault-free install then leaves exactly what a fault-free install leaves, and a
 //   fault-free uninstall after it exactly what it leaves on an untouched machine.
@@ -34,8 +38,8 @@
 
 #include "manifest/manifest.h"
 #include "manifest/name_rules.h"
-#include "manifest/name_rules.h"
 #include "setup_world.h"
+#include "text/native_path.h"
 #include "text/wide_text.h"
 #include "product.h"
 
@@ -49,22 +53,9 @@ constexpr std::size_t pair_stride = 11;
 
 const std::string folder_text = from_wide_lossy(install_dir);
 const std::string manifest_path = folder_text + "\\tessaro-install.txt";
-const NativePath users_notes = installed("notes.txt");
 const std::string users_notes_text = "the user's own notes";
 
 std::string path_of(std::string_view name) { return folder_text + "\\" + std::string(name); }
-
-const Bytes new_payload = payload_of(release_files("new"));
-
-int quiet_install(sim::SimulatedWindows& world) {
-  world.process.module_path = setup_path;
-  return run(world, Install{.quiet = true, .launch = false}, new_payload);
-}
-
-int quiet_uninstall(sim::SimulatedWindows& world) {
-  world.process.module_path = installed("uninstall.exe");
-  return run(world, tessaro::Uninstall{.quiet = true}, Bytes{});
-}
 
 std::map<std::string, std::string> contents(const std::vector<PayloadFile>& files) {
   std::map<std::string, std::string> map;
@@ -72,10 +63,10 @@ std::map<std::string, std::string> contents(const std::vector<PayloadFile>& file
   return map;
 }
 
-// The user keeps a read-only file of their own in the install folder.
-void add_users_notes(sim::SimulatedWindows& world) {
-  world.files.add_file(users_notes, users_notes_text);
-  world.files.set_attributes(users_notes, file_attribute::read_only);
+// The user keeps a read-only file of their own in the install folder, or in one of its folders.
+void add_users_notes(sim::SimulatedWindows& world, const NativePath& notes) {
+  world.files.add_file(notes, users_notes_text);
+  world.files.set_attributes(notes, file_attribute::read_only);
 }
 
 struct Scenario {
@@ -83,6 +74,8 @@ struct Scenario {
   std::function<void(sim::SimulatedWindows&)> prepare;
   std::map<std::string, std::string> old_files;  // name -> content before the run
   bool uninstall = false;
+  std::vector<PayloadFile> new_files = release_files("new");  // what the run installs
+  NativePath users_notes = installed("notes.txt");
 };
 
 void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
@@ -98,29 +91,51 @@ std::vector<PayloadFile> older_release() {
 
 std::vector<Scenario> scenarios() {
   const std::vector<PayloadFile> older = older_release();
+  const std::vector<PayloadFile> older_nested = older_nested_release_files();
+  const std::vector<PayloadFile> nested = nested_release_files("new");
+  const NativePath notes = installed("notes.txt");
+  // In a folder that the update drops, and in the deepest folder that the uninstall removes.
+  const NativePath notes_in_dropped_folder = installed("legacy\\notes.txt");
+  const NativePath notes_in_plugins = installed("plugins\\x64\\notes.txt");
   return {
       {"FirstInstall", [](sim::SimulatedWindows&) {}, {}},
       {"Update",
-       [older](sim::SimulatedWindows& world) {
+       [older, notes](sim::SimulatedWindows& world) {
          // A registered installation of 1.0.0-alpha.
          run(world, Install{.quiet = true, .launch = false}, payload_of(older));
          world.files.add_file(installed("tessaro-install.txt"), manifest_for("1.0.0-alpha", older));
-         add_users_notes(world);
+         add_users_notes(world, notes);
        },
        contents(older)},
       {"Reinstall",
-       [](sim::SimulatedWindows& world) {
-         quiet_install(world);
-         add_users_notes(world);
+       [notes](sim::SimulatedWindows& world) {
+         quiet_install(world, release_files("new"));
+         add_users_notes(world, notes);
        },
        contents(release_files("new"))},
       {"Uninstall",
-       [](sim::SimulatedWindows& world) {
-         quiet_install(world);
-         add_users_notes(world);
+       [notes](sim::SimulatedWindows& world) {
+         quiet_install(world, release_files("new"));
+         add_users_notes(world, notes);
          world.process.module_path = installed("uninstall.exe");
        },
        contents(release_files("new")), true},
+      {"NestedFirstInstall", [](sim::SimulatedWindows&) {}, {}, false, nested},
+      {"NestedUpdate",
+       [older_nested, notes_in_dropped_folder](sim::SimulatedWindows& world) {
+         run(world, Install{.quiet = true, .launch = false}, payload_of(older_nested));
+         world.files.add_file(installed("tessaro-install.txt"),
+                              manifest_for("1.0.0-alpha", older_nested, "Tessaro.lnk", older_nested_folders()));
+         add_users_notes(world, notes_in_dropped_folder);
+       },
+       contents(older_nested), false, nested, notes_in_dropped_folder},
+      {"NestedUninstall",
+       [nested, notes_in_plugins](sim::SimulatedWindows& world) {
+         quiet_install(world, nested);
+         add_users_notes(world, notes_in_plugins);
+         world.process.module_path = installed("uninstall.exe");
+       },
+       contents(nested), true, nested, notes_in_plugins},
   };
 }
 
@@ -133,7 +148,7 @@ struct References {
 };
 
 int scenario_run(const Scenario& s, sim::SimulatedWindows& world) {
-  return s.uninstall ? quiet_uninstall(world) : quiet_install(world);
+  return s.uninstall ? quiet_uninstall(world) : quiet_install(world, s.new_files);
 }
 
 References references_of(const Scenario& s) {
@@ -148,7 +163,7 @@ References references_of(const Scenario& s) {
   EXPECT_EQ(fault_free.world->process.sleeps(), 0u) << s.name << ": the fault-free run waited";
   for (const sim::CallRecord& call : fault_free.calls) r.operations.push_back(call.operation);
   r.after_run = fault_free.world->state();
-  EXPECT_EQ(quiet_install(*fault_free.world), 0);
+  EXPECT_EQ(quiet_install(*fault_free.world, s.new_files), 0);
   EXPECT_EQ(quiet_uninstall(*fault_free.world), 0);
   r.clean = fault_free.world->state();
   return r;
@@ -198,7 +213,7 @@ class Inspection {
     };
     for (const auto& [name, content] : s_.old_files) names[fold(name)].first = content;
     if (!s_.uninstall) {
-      for (const auto& [name, content] : contents(release_files("new"))) names[fold(name)].second = content;
+      for (const auto& [name, content] : contents(s_.new_files)) names[fold(name)].second = content;
     }
     for (const auto& [name, old_and_new] : names) {
       const auto& [old_content, new_content] = old_and_new;
@@ -227,14 +242,29 @@ class Inspection {
     const auto named = [&](std::string_view name) {
       return manifest && std::ranges::any_of(manifest->entries, [&](const ManifestEntry& e) { return names_equal(e.name, name); });
     };
-    for (const NativePath& stored : world_.files.list(install_dir)) {
-      const std::string name = from_wide_lossy(stored);
-      if (installed(name) == users_notes || names_equal(name, manifest_file_name) ||
+    const auto named_folder = [&](std::string_view name) {
+      return manifest && std::ranges::any_of(manifest->folders, [&](const std::string& f) { return names_equal(f, name); });
+    };
+    const std::string users_notes = from_wide_lossy(s_.users_notes);
+    const auto holds_users_notes = [&](const std::string& folder) {
+      return users_notes.size() > folder.size() && names_equal(std::string_view(users_notes).substr(0, folder.size() + 1),
+                                                              folder + "\\");
+    };
+    const std::string prefix = path_of("");
+    const auto relative = [&](const std::string& path) {
+      std::string name = path.substr(prefix.size());
+      std::ranges::replace(name, '\\', '/');
+      return name;
+    };
+    for (const std::string& folder : state_.folders) {
+      if (!starts_with(folder, prefix)) continue;
+      if (!named_folder(relative(folder)) && !holds_users_notes(folder)) add("the folder " + folder + " is named by no manifest");
+    }
+    for (const auto& [path, content] : state_.files) {
+      if (!starts_with(path, prefix)) continue;
+      const std::string name = relative(path);
+      if (path == users_notes || names_equal(name, manifest_file_name) ||
           names_equal(name, staging_name(manifest_file_name))) {
-        continue;
-      }
-      if (world_.files.is_directory(installed(name))) {
-        add("a folder " + name + " in the install folder");
         continue;
       }
       std::string base = name;
@@ -263,9 +293,14 @@ class Inspection {
     for (const std::string& path : paths) {
       if (!may_change(path) && file(r_.prepared, path) != file(state_, path)) add("outside the install folder: " + path);
     }
+    // Folders inside the install folder are the manifest's to answer for (ours_are_named).
     for (const std::string& folder : r_.prepared.folders) {
-      if (std::ranges::find(state_.folders, folder) == state_.folders.end() && folder != folder_text) add("folder gone: " + folder);
+      if (std::ranges::find(state_.folders, folder) == state_.folders.end() && folder != folder_text &&
+          !starts_with(folder, path_of(""))) {
+        add("folder gone: " + folder);
+      }
     }
+    const NativePath& users_notes = s_.users_notes;
     if (r_.prepared.files.contains(from_wide_lossy(users_notes)) &&
         (world_.files.content(users_notes) != users_notes_text ||
          world_.files.attributes(users_notes) != file_attribute::read_only)) {
@@ -291,7 +326,7 @@ class Inspection {
         return;
       }
       if (!lines.empty()) add("success with a message");
-      for (const auto& [name, content] : contents(release_files("new"))) {
+      for (const auto& [name, content] : contents(s_.new_files)) {
         if (world_.files.content(installed(name)) != content) add("success without the new " + name);
       }
       if (state_.registry != r_.after_run.registry) add("success without the registrations");
@@ -317,12 +352,12 @@ class Inspection {
 
   void converges() {
     if (!s_.uninstall) {
-      if (const int rerun = quiet_install(world_); rerun != 0) add("the next install ended with " + std::to_string(rerun));
+      if (const int rerun = quiet_install(world_, s_.new_files); rerun != 0) add("the next install ended with " + std::to_string(rerun));
       // A manifest that says what it has to stays as it is, read-only or not.
       sim::WorldState now = world_.state();
       now.attributes.erase(manifest_path);
       if (now != r_.after_run) add("the next install differs:\n" + sim::difference(r_.after_run, now));
-    } else if (const int install = quiet_install(world_); install != 0) {
+    } else if (const int install = quiet_install(world_, s_.new_files); install != 0) {
       add("the install after it ended with " + std::to_string(install));
     }
     if (const int uninstall = quiet_uninstall(world_); uninstall != 0) {
@@ -450,16 +485,19 @@ TEST_P(Sweep, TransientFaults) {
 }
 
 // Every name the setup owns: each file's own name, staging and backup name, the manifest and
-// its staging name. A file there is made read-only; where none is, a read-only leftover is put.
+// its staging name. A file there is made read-only; where none is, a read-only leftover is put,
+// but only into a folder that is there: a folder made for it would be the user's.
 TEST_P(Sweep, ReadOnlyFilesAtEveryOwnedName) {
   Sweeper sweeper(GetParam());
   std::set<std::string> names{std::string(manifest_file_name), staging_name(manifest_file_name)};
   std::vector<std::string> entries;
   for (const auto& [name, content] : GetParam().old_files) entries.push_back(name);
-  for (const PayloadFile& f : release_files("new")) entries.push_back(f.name);
+  for (const PayloadFile& f : GetParam().new_files) entries.push_back(f.name);
   for (const std::string& name : entries) names.insert({name, staging_name(name), backup_name(name)});
   for (const std::string& name : names) {
     const auto read_only_at = [&](sim::SimulatedWindows& world) {
+      const auto folder = parent_folder(installed(name));
+      if (!world.files.is_directory(*folder)) return;
       if (!world.files.exists(installed(name))) world.files.add_file(installed(name), "left over");
       world.files.set_attributes(installed(name), file_attribute::read_only);
     };

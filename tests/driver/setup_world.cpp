@@ -16,6 +16,28 @@ std::vector<PayloadFile> release_files(std::string_view tag) {
           file_of(file_role, "THIRD-PARTY-NOTICES.txt"), file_of(uninstaller_role, "uninstall.exe")};
 }
 
+std::vector<PayloadFile> nested_release_files(std::string_view tag) {
+  const auto file_of = [&](std::uint8_t role, std::string name) {
+    return PayloadFile{role, name, name + " " + std::string(tag)};
+  };
+  return {file_of(program_role, "tessaro-desktop.exe"),     file_of(file_role, "plugins/sftp-plugin.dll"),
+          file_of(file_role, "plugins/x64/agent.dll"),      file_of(file_role, "plugins/de.pak"),
+          file_of(file_role, "locales/en.pak"),             file_of(file_role, "resources/icons/app.ico"),
+          file_of(file_role, "themes/dark.css"),            file_of(uninstaller_role, "uninstall.exe")};
+}
+
+std::vector<PayloadFile> older_nested_release_files() {
+  const auto file_of = [&](std::uint8_t role, std::string name) { return PayloadFile{role, name, name + " old"}; };
+  return {file_of(program_role, "tessaro-desktop.exe"),  file_of(file_role, "plugins/sftp-plugin.dll"),
+          file_of(file_role, "plugins/x64/agent.dll"),   file_of(file_role, "locales/de.pak"),
+          file_of(file_role, "locales/en.pak"),          file_of(file_role, "Resources/icons/app.ico"),
+          file_of(file_role, "legacy/old.bin"),          file_of(uninstaller_role, "uninstall.exe")};
+}
+
+std::vector<std::string> older_nested_folders() {
+  return {"plugins", "plugins/x64", "locales", "Resources", "Resources/icons", "legacy"};
+}
+
 Bytes payload_of(const std::vector<PayloadFile>& files) {
   std::vector<EntryBytes> entries;
   // The program is packed in segments of a few bytes, as the packer packs a large one, so every
@@ -28,7 +50,7 @@ Bytes payload_of(const std::vector<PayloadFile>& files) {
 }
 
 std::string manifest_for(std::string_view version, const std::vector<PayloadFile>& files,
-                         std::optional<std::string> shortcut) {
+                         std::optional<std::string> shortcut, const std::vector<std::string>& folders) {
   std::string text =
       "# The install manifest of Tessaro, written by its setup. Update and uninstall remove only the files named here.\n";
   text += "version " + std::string(version) + "\n";
@@ -36,6 +58,7 @@ std::string manifest_for(std::string_view version, const std::vector<PayloadFile
     const char* key = file.role == program_role ? "program" : file.role == file_role ? "file" : "uninstaller";
     text += std::string(key) + " " + file.name + "\n";
   }
+  for (const std::string& folder : folders) text += "folder " + folder + "\n";
   if (shortcut) text += "shortcut " + *shortcut + "\n";
   return text;
 }
@@ -48,6 +71,16 @@ void plant_installation(sim::SimulatedWindows& world, std::string_view manifest_
 
 int run(sim::SimulatedWindows& world, const Request& request, const Bytes& payload) {
   return static_cast<int>(run_setup(world.api(), request, payload));
+}
+
+int quiet_install(sim::SimulatedWindows& world, const std::vector<PayloadFile>& files) {
+  world.process.module_path = setup_path;
+  return run(world, Install{.quiet = true, .launch = false}, payload_of(files));
+}
+
+int quiet_uninstall(sim::SimulatedWindows& world) {
+  world.process.module_path = installed("uninstall.exe");
+  return run(world, tessaro::Uninstall{.quiet = true}, Bytes{});
 }
 
 void install_then_start_uninstaller(sim::SimulatedWindows& world, const Bytes& payload) {

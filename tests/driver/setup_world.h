@@ -35,12 +35,23 @@ struct PayloadFile {
 // tessaro-desktop.exe, lib.dll, THIRD-PARTY-NOTICES.txt and uninstall.exe, each holding its
 // name and the tag.
 std::vector<PayloadFile> release_files(std::string_view tag);
+// A client whose files lie in two levels of folders: plugins (with x64 inside), locales,
+// resources/icons and themes, each file holding its path and the tag.
+std::vector<PayloadFile> nested_release_files(std::string_view tag);
+// The release before it, tagged "old": it has no themes and a folder legacy, spells
+// Resources/icons in other letter case and keeps de.pak in locales, where the later release
+// moved it to plugins.
+std::vector<PayloadFile> older_nested_release_files();
+// The folders an install of older_nested_release_files makes, outermost first.
+std::vector<std::string> older_nested_folders();
+
 // The container of the files; the program's stream is segmented (every 8 bytes of content).
 Bytes payload_of(const std::vector<PayloadFile>& files);
 
 // The manifest text that an install of these files at this version writes.
 std::string manifest_for(std::string_view version, const std::vector<PayloadFile>& files,
-                         std::optional<std::string> shortcut = "Tessaro.lnk");
+                         std::optional<std::string> shortcut = "Tessaro.lnk",
+                         const std::vector<std::string>& folders = {});
 
 // The files and the manifest of an earlier installation, without registry or shortcut.
 void plant_installation(sim::SimulatedWindows& world, std::string_view manifest_text,
@@ -48,6 +59,11 @@ void plant_installation(sim::SimulatedWindows& world, std::string_view manifest_
 
 // run_setup on the world.
 int run(sim::SimulatedWindows& world, const Request& request, const Bytes& payload);
+
+// A quiet install of the files without starting the client, by the setup in the downloads folder.
+int quiet_install(sim::SimulatedWindows& world, const std::vector<PayloadFile>& files);
+// A quiet uninstall by the installed uninstaller.
+int quiet_uninstall(sim::SimulatedWindows& world);
 
 // A quiet install of the payload, then the running program made the installed uninstaller.
 void install_then_start_uninstaller(sim::SimulatedWindows& world, const Bytes& payload);

@@ -42,6 +42,25 @@ TEST(RenderManifest, LeavesOutAnAbsentShortcutAndKeepsEntryOrder) {
   EXPECT_EQ(render_manifest(manifest), comment + "version 2\nuninstaller u.exe\nfile a.dll\n");
 }
 
+TEST(RenderManifest, NamesFilesInFoldersByTheirPathsAndTheFoldersAfterThem) {
+  const Manifest manifest{"1.0.0",
+                          {{"tessaro-desktop.exe", EntryRole::Program},
+                           {"plugins/sftp-plugin.dll", EntryRole::File},
+                           {"plugins/x64/agent.dll", EntryRole::File},
+                           {"uninstall.exe", EntryRole::Uninstaller}},
+                          "Tessaro.lnk",
+                          {"plugins", "plugins/x64"}};
+  EXPECT_EQ(render_manifest(manifest), comment +
+                                           "version 1.0.0\n"
+                                           "program tessaro-desktop.exe\n"
+                                           "file plugins/sftp-plugin.dll\n"
+                                           "file plugins/x64/agent.dll\n"
+                                           "uninstaller uninstall.exe\n"
+                                           "folder plugins\n"
+                                           "folder plugins/x64\n"
+                                           "shortcut Tessaro.lnk\n");
+}
+
 struct ParseFailure {
   std::string label;
   std::string text;
@@ -81,6 +100,19 @@ INSTANTIATE_TEST_SUITE_P(
         ParseFailure{"a device as shortcut", "version 1\nshortcut CON.lnk\n", "manifest line 2: unknown shortcut"},
         ParseFailure{"a path instead of a name", "version 1\nuninstaller ..\\u.exe\n",
                      "manifest line 2: invalid file ..\\u.exe"},
+        ParseFailure{"a program in a folder", "version 1\nprogram bin/p.exe\n",
+                     "manifest line 2: invalid file bin/p.exe"},
+        ParseFailure{"an uninstaller in a folder", "version 1\nuninstaller bin/u.exe\n",
+                     "manifest line 2: invalid file bin/u.exe"},
+        ParseFailure{"a .. component", "version 1\nfile a/../b\n", "manifest line 2: invalid file a/../b"},
+        ParseFailure{"a file under a file", "version 1\nfile a/b\nfile A/b/c\n", "manifest line 3: invalid file A/b/c"},
+        ParseFailure{"paths differing in case", "version 1\nfile a/b\nfile A/B\n", "manifest line 3: invalid file A/B"},
+        ParseFailure{"a folder where a file is", "version 1\nfile a/b\nfolder A/B\n",
+                     "manifest line 3: invalid folder A/B"},
+        ParseFailure{"a folder inside a file", "version 1\nfile a\nfolder a/b\n", "manifest line 3: invalid folder a/b"},
+        ParseFailure{"a file where a folder is", "version 1\nfolder a/b\nfile a\n", "manifest line 3: invalid file a"},
+        ParseFailure{"a folder twice", "version 1\nfolder a\nfolder A\n", "manifest line 3: invalid folder A"},
+        ParseFailure{"a folder that is no path", "version 1\nfolder a/\n", "manifest line 2: invalid folder a/"},
         ParseFailure{"byte-order mark", "\xEF\xBB\xBF" + comment + "version 1\n",
                      "manifest line 1: unknown \xEF\xBB\xBF#"},
         ParseFailure{"second version", "version 1\nversion 2\n", "manifest line 2: unknown version"},
@@ -131,7 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
                               {{"b.dat", EntryRole::File}, {"p.exe", EntryRole::Program}, {"q.exe", EntryRole::Program}},
                               "My App.lnk"}},
         ParseSuccess{"no program and no uninstaller", "version 1\nfile a\n",
-                     Manifest{"1", {{"a", EntryRole::File}}, std::nullopt}}));
+                     Manifest{"1", {{"a", EntryRole::File}}, std::nullopt}},
+        ParseSuccess{"folders anywhere, a file in one and beside one",
+                     "folder a\nversion 1\nfile a/b/c\nfolder a/B\nfile a/bc\n",
+                     Manifest{"1", {{"a/b/c", EntryRole::File}, {"a/bc", EntryRole::File}}, std::nullopt, {"a", "a/B"}}}));
 
 // Manifests that satisfy what render_manifest promises to keep: a version without line
 // breaks, plain and pairwise different entry names other than the setup's own, a
@@ -144,13 +179,21 @@ class ManifestGenerator {
     Manifest manifest;
     manifest.version = version();
     const std::size_t count = pick(0, 8);
+    PathCollisions paths;
     while (manifest.entries.size() < count) {
+      const EntryRole chosen = role();
       std::string candidate = name();
-      const bool fits = is_file_name(candidate) && !is_own_name(candidate) &&
-                        std::ranges::none_of(manifest.entries, [&](const ManifestEntry& e) {
-                          return names_equal(e.name, candidate);
-                        });
-      if (fits) manifest.entries.push_back({std::move(candidate), role()});
+      if (chosen == EntryRole::File && pick(0, 2) == 0) candidate = name() + "/" + candidate;
+      const bool fits = is_entry_path(candidate) && !paths.conflict(candidate, PathCollisions::Kind::File);
+      if (!fits || (chosen != EntryRole::File && !is_top_level(candidate))) continue;
+      paths.add(candidate, PathCollisions::Kind::File);
+      for (const std::string_view folder : enclosing_folders(candidate)) {
+        if (!paths.conflict(folder, PathCollisions::Kind::Folder)) {
+          paths.add(folder, PathCollisions::Kind::Folder);
+          manifest.folders.emplace_back(folder);
+        }
+      }
+      manifest.entries.push_back({std::move(candidate), chosen});
     }
     if (pick(0, 3) != 0) manifest.shortcut = shortcut();
     return manifest;

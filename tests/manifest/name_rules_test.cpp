@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -72,6 +75,68 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"tessaro-install.txt.bak", false}, NameCase{"my-tessaro-install.txt", false},
                     NameCase{"lib.dll.tessaro-newer", false}, NameCase{"tessaro-new", false},
                     NameCase{"lib.tessaro-old.dll", false}, NameCase{"tessaro-desktop.exe", false}));
+
+class EntryPathTest : public testing::TestWithParam<NameCase> {};
+
+TEST_P(EntryPathTest, AcceptsOnlyRelativePathsOfPlainNames) {
+  EXPECT_EQ(is_entry_path(GetParam().name), GetParam().accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, EntryPathTest,
+    testing::Values(NameCase{"a", true}, NameCase{"plugins/sftp-plugin.dll", true}, NameCase{"a/b/c/d/e/f/g/h", true},
+                    NameCase{"a/b/c/d/e/f/g/h/i", false},
+                    NameCase{std::string(100, 'x') + "/" + std::string(99, 'y'), true},
+                    NameCase{std::string(100, 'x') + "/" + std::string(100, 'y'), false},
+                    NameCase{std::string(99, 'x') + "/" + std::string(99, 'y') + "/", false},
+                    NameCase{std::string(101, 'x') + "/y", false}, NameCase{"", false},
+                    NameCase{"/a", false}, NameCase{"a/", false}, NameCase{"a//b", false}, NameCase{"./a", false},
+                    NameCase{"a/./b", false}, NameCase{"a/../b", false}, NameCase{"../a", false},
+                    NameCase{"a/..", false}, NameCase{"a\\b", false}, NameCase{"c:/a", false},
+                    NameCase{"C:a", false}, NameCase{"a/nul.txt", false}, NameCase{"Con/a", false},
+                    NameCase{"a/.hidden", false}, NameCase{"a /b", false}, NameCase{"caf\xC3\xA9/a", false},
+                    NameCase{"a/tessaro-install.txt", false}, NameCase{"a.tessaro-new/b", false},
+                    NameCase{"a/b.TESSARO-OLD", false}, NameCase{"a..b/c.d", true}));
+
+struct CollisionCase {
+  std::vector<std::string> files;
+  std::vector<std::string> folders;  // added after the files
+  std::optional<std::size_t> conflict_of_last;
+};
+
+void PrintTo(const CollisionCase& c, std::ostream* out) {
+  for (const auto& f : c.files) *out << f << ' ';
+  for (const auto& f : c.folders) *out << "folder:" << f << ' ';
+}
+
+class PathCollisionTest : public testing::TestWithParam<CollisionCase> {};
+
+// Every path but the last is added; the last is asked about.
+TEST_P(PathCollisionTest, RefusesTwoNamesForOneObject) {
+  const CollisionCase& c = GetParam();
+  PathCollisions paths;
+  using Kind = PathCollisions::Kind;
+  std::vector<std::pair<std::string, Kind>> all;
+  for (const auto& f : c.files) all.emplace_back(f, Kind::File);
+  for (const auto& f : c.folders) all.emplace_back(f, Kind::Folder);
+  for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+    ASSERT_EQ(paths.conflict(all[i].first, all[i].second), std::nullopt) << all[i].first;
+    paths.add(all[i].first, all[i].second);
+  }
+  EXPECT_EQ(paths.conflict(all.back().first, all.back().second), c.conflict_of_last);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PathCollisionTest,
+    testing::Values(CollisionCase{{"a/x.dll", "b/x.dll"}, {}, std::nullopt},
+                    CollisionCase{{"a/x.dll", "A/X.DLL"}, {}, 0}, CollisionCase{{"a/b", "a/b/c"}, {}, 0},
+                    CollisionCase{{"a/b/c", "a/b"}, {}, 0}, CollisionCase{{"a/b/c", "A/B"}, {}, 0},
+                    CollisionCase{{"A/b", "a/B/c"}, {}, 0}, CollisionCase{{"x", "a/b/c", "a"}, {}, 1},
+                    CollisionCase{{"a/b", "a/bc"}, {}, std::nullopt}, CollisionCase{{"a/b-c", "a/b"}, {}, std::nullopt},
+                    CollisionCase{{"a.b/c", "a"}, {}, std::nullopt}, CollisionCase{{"de.pak", "locales/de.pak"}, {}, std::nullopt},
+                    CollisionCase{{"a/b"}, {"a"}, std::nullopt}, CollisionCase{{"a/b"}, {"A/B"}, 0},
+                    CollisionCase{{"a"}, {"a/b"}, 0}, CollisionCase{{}, {"a", "A"}, 0},
+                    CollisionCase{{}, {"a/b", "a"}, std::nullopt}));
 
 struct PairCase {
   std::string a;

@@ -54,6 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
                     InstallReason{IoError::os(5), "Access is denied. (os error 5)"},
                     InstallReason{FolderInTheWay{u"C:\\P\\tessaro\\lib.dll"},
                                   "folder C:\\P\\tessaro\\lib.dll stands where a file of the installation belongs"},
+                    InstallReason{NotAFolder{u"C:\\P\\tessaro\\plugins"},
+                                  "C:\\P\\tessaro\\plugins is not a folder, but a folder of the installation belongs "
+                                  "there"},
                     InstallReason{UnreadableManifest{u"C:\\P\\tessaro\\tessaro-install.txt", IoError::os(5)},
                                   "the install manifest C:\\P\\tessaro\\tessaro-install.txt cannot be read: Access is "
                                   "denied. (os error 5)"},

@@ -16,14 +16,14 @@ import zlib
 PACK = None
 
 FILES = {
-    "bin/tessaro-desktop.exe": bytes(range(256)) * 300 + b"MZ" * 1000,
+    "tessaro-desktop.exe": bytes(range(256)) * 300 + b"MZ" * 1000,
     "docs/THIRD-PARTY-NOTICES.txt": "".join(f"notice line {i}\n" for i in range(2000)).encode(),
     "empty.dat": b"",
     "uninstall.exe": b"uninstaller \x00\x01\x02 bytes",
 }
 
 LIST = """# the client
-program bin/tessaro-desktop.exe
+program tessaro-desktop.exe
 
 file docs/THIRD-PARTY-NOTICES.txt
    # an indented comment
@@ -73,8 +73,8 @@ class PackTest(unittest.TestCase):
     def test_streams_inflate_to_the_files_in_list_order(self):
         entries = read_container(self.out.read_bytes())
         expected = [
-            (1, "tessaro-desktop.exe", "bin/tessaro-desktop.exe"),
-            (2, "THIRD-PARTY-NOTICES.txt", "docs/THIRD-PARTY-NOTICES.txt"),
+            (1, "tessaro-desktop.exe", "tessaro-desktop.exe"),
+            (2, "docs/THIRD-PARTY-NOTICES.txt", "docs/THIRD-PARTY-NOTICES.txt"),
             (2, "empty.dat", "empty.dat"),
             (3, "uninstall.exe", "uninstall.exe"),
         ]
@@ -99,9 +99,9 @@ class PackTest(unittest.TestCase):
         self.assertEqual(
             result.stdout.splitlines(),
             [
-                f"program tessaro-desktop.exe {len(FILES['bin/tessaro-desktop.exe'])} {stored['tessaro-desktop.exe']}",
-                f"file THIRD-PARTY-NOTICES.txt {len(FILES['docs/THIRD-PARTY-NOTICES.txt'])} "
-                f"{stored['THIRD-PARTY-NOTICES.txt']}",
+                f"program tessaro-desktop.exe {len(FILES['tessaro-desktop.exe'])} {stored['tessaro-desktop.exe']}",
+                f"file docs/THIRD-PARTY-NOTICES.txt {len(FILES['docs/THIRD-PARTY-NOTICES.txt'])} "
+                f"{stored['docs/THIRD-PARTY-NOTICES.txt']}",
                 f"file empty.dat 0 {stored['empty.dat']}",
                 f"uninstaller uninstall.exe {len(FILES['uninstall.exe'])} {stored['uninstall.exe']}",
             ],
@@ -159,17 +159,41 @@ class PackTest(unittest.TestCase):
         (self.dir / "NOTES.TXT").write_text("b")
         (self.dir / "nul.txt").write_text("c")
         (self.dir / "my file.txt").write_text("d")
-        head = "program bin/tessaro-desktop.exe\nuninstaller uninstall.exe\n"
+        (self.dir / "client" / "lib").mkdir(parents=True)
+        (self.dir / "client" / "lib" / "a.dll").write_text("e")
+        (self.dir / "client" / "Lib").write_text("f")
+        (self.dir / "client" / "back\\slash.txt").write_text("g")
+        (self.dir / "sub").mkdir()
+        (self.dir / "sub" / "tessaro-desktop.exe").write_text("h")
+        head = "program tessaro-desktop.exe\nuninstaller uninstall.exe\n"
         cases = [
             ("bad role", head + "library empty.dat\n", "bad.list:3: unknown role \"library\""),
-            ("device name", head + "file nul.txt\n", "bad.list:3: \"nul.txt\" is not a plain file name"),
-            ("space in the name", head + "file my file.txt\n", "bad.list:3: \"my file.txt\" is not a plain file name"),
+            ("device name", head + "file nul.txt\n", "bad.list:3: \"nul.txt\" is not a plain path"),
+            ("space in the name", head + "file my file.txt\n", "bad.list:3: \"my file.txt\" is not a plain path"),
+            ("a backslash", head + "file client/back\\slash.txt\n",
+             "bad.list:3: \"client/back\\slash.txt\" is not a plain path"),
+            ("a folder above the list's", head + "file ../outside.txt\n",
+             "bad.list:3: \"../outside.txt\" lies outside the folder of the list"),
+            ("an absolute path", head + "file /etc/hostname\n",
+             "bad.list:3: \"/etc/hostname\" lies outside the folder of the list"),
+            ("a tree above the list's", head + "tree client/../..\n",
+             "bad.list:3: \"client/../..\" lies outside the folder of the list"),
+            ("a program in a folder", "program sub/tessaro-desktop.exe\nuninstaller uninstall.exe\n",
+             "bad.list:1: \"sub/tessaro-desktop.exe\": the program lies at the top of the folder"),
+            ("a file under a file", head + "file client/Lib\nfile client/lib/a.dll\n",
+             "bad.list:4: \"client/lib/a.dll\" lies in \"client/Lib\", which is a file (bad.list:3)"),
+            ("a file where a folder belongs", head + "file client/lib/a.dll\nfile client/Lib\n",
+             "bad.list:4: \"client/Lib\" is a file where the folder of \"client/lib/a.dll\" (bad.list:3) belongs"),
+            ("a tree with a name the rules refuse", head + "tree client\n",
+             "bad.list:3: \"client/back\\slash.txt\" is not a plain path"),
+            ("a tree of a file", head + "tree empty.dat\n", "bad.list:3: \"empty.dat\" is not a folder"),
+            ("a tree without a path", head + "tree\n", "bad.list:3: expected tree PATH"),
             ("names differing in case", head + "file Notes.txt\n# x\nfile NOTES.TXT\n",
              "bad.list:5: \"NOTES.TXT\" repeats the name \"Notes.txt\" of bad.list:3"),
             ("two programs", head + "program empty.dat\n", "bad.list:3: a second program (the first is bad.list:1)"),
             ("two uninstallers", head + "uninstaller empty.dat\n",
              "bad.list:3: a second uninstaller (the first is bad.list:2)"),
-            ("no uninstaller", "program bin/tessaro-desktop.exe\n", "bad.list: no uninstaller entry"),
+            ("no uninstaller", "program tessaro-desktop.exe\n", "bad.list: no uninstaller entry"),
             ("no program", "uninstaller uninstall.exe\n", "bad.list: no program entry"),
             ("missing file", head + "file absent.txt\n", "bad.list:3: cannot read"),
             ("role without path", head + "file\n", "bad.list:3: expected ROLE PATH"),
@@ -193,7 +217,7 @@ class PackTest(unittest.TestCase):
 
     def test_every_fault_of_a_list_is_reported_on_a_line_of_its_own(self):
         (self.dir / "plugins").mkdir()
-        (self.dir / "bad.list").write_text("program bin/tessaro-desktop.exe\nfile absent.dll\nfile EMPTY.DAT\n"
+        (self.dir / "bad.list").write_text("program tessaro-desktop.exe\nfile absent.dll\nfile EMPTY.DAT\n"
                                            "file empty.dat\nfile plugins\nfile tessaro-install.txt\n")
         expected = [
             'tessaro-pack: bad.list:4: "empty.dat" repeats the name "EMPTY.DAT" of bad.list:3',
@@ -214,7 +238,7 @@ class PackTest(unittest.TestCase):
                 self.assertEqual(sorted(p.name for p in self.dir.iterdir()), before)
 
     def test_check_takes_the_entries_the_build_adds_before_their_files_exist(self):
-        (self.dir / "client.list").write_text("program bin/tessaro-desktop.exe\nfile empty.dat\n")
+        (self.dir / "client.list").write_text("program tessaro-desktop.exe\nfile empty.dat\n")
         cases = [
             ("an uninstaller still to be built", ["uninstaller", "not-built/uninstall.exe"], 0, ""),
             ("its name collides with a listed one", ["uninstaller", "later/Empty.dat"], 1,
@@ -238,6 +262,98 @@ class PackTest(unittest.TestCase):
                 result = run(*args)
                 self.assertEqual(result.returncode, 2)
                 self.assertIn("tessaro-pack create OUT LIST [ROLE PATH]...", result.stderr)
+
+
+class TreePackTest(unittest.TestCase):
+    """A client in folders, taken with tree lines."""
+    CLIENT = {
+        "tessaro-desktop.exe": b"program",
+        "uninstall.exe": b"uninstaller",
+        "plugins/sftp-plugin.dll": b"sftp",
+        "plugins/x64/agent.dll": b"agent",
+        "plugins/README.txt": b"readme",
+        "locales/de.pak": b"de",
+        "locales/en.pak": b"en",
+        "locales/empty/.keep-me-not": None,  # an empty folder: nothing to install
+    }
+    LIST = "program tessaro-desktop.exe\ntree .\nfile plugins/x64/agent.dll\nuninstaller uninstall.exe\n"
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = pathlib.Path(self.tmp.name) / "client"
+        for name, content in self.CLIENT.items():
+            path = self.dir / name
+            path.parent.mkdir(parents=True, exist_ok=True)
+            if content is not None:
+                path.write_bytes(content)
+        (self.dir / "locales" / "empty" / ".keep-me-not").parent.mkdir(parents=True, exist_ok=True)
+        (self.dir / "payload.list").write_text(self.LIST)
+        self.out = pathlib.Path(self.tmp.name) / "payload.bin"
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def create(self, out=None):
+        return run("create", out or self.out, self.dir / "payload.list")
+
+    def test_a_tree_takes_every_file_below_in_name_order_without_the_lines_of_its_own(self):
+        result = self.create()
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        entries = read_container(self.out.read_bytes())
+        self.assertEqual([(role, name) for role, name, _, _ in entries], [
+            (1, "tessaro-desktop.exe"),
+            (2, "locales/de.pak"),
+            (2, "locales/en.pak"),
+            (2, "plugins/README.txt"),
+            (2, "plugins/sftp-plugin.dll"),
+            (2, "plugins/x64/agent.dll"),
+            (3, "uninstall.exe"),
+        ])
+        for _, name, size, stored in entries:
+            with self.subTest(name=name):
+                self.assertEqual(zlib.decompress(stored), self.CLIENT[name])
+        listed = run("list", self.out).stdout.splitlines()
+        self.assertEqual([line.split()[:2] for line in listed], [["program", "tessaro-desktop.exe"],
+                         ["file", "locales/de.pak"], ["file", "locales/en.pak"], ["file", "plugins/README.txt"],
+                         ["file", "plugins/sftp-plugin.dll"], ["file", "plugins/x64/agent.dll"],
+                         ["uninstaller", "uninstall.exe"]])
+        self.assertEqual(run("verify", self.out).returncode, 0)
+
+    def test_a_tree_of_a_subfolder_names_its_files_from_the_lists_folder(self):
+        (self.dir / "payload.list").write_text("program tessaro-desktop.exe\ntree plugins\nuninstaller uninstall.exe\n")
+        self.assertEqual(self.create().returncode, 0)
+        names = [name for _, name, _, _ in read_container(self.out.read_bytes())]
+        self.assertEqual(names, ["tessaro-desktop.exe", "plugins/README.txt", "plugins/sftp-plugin.dll",
+                                 "plugins/x64/agent.dll", "uninstall.exe"])
+
+    def test_output_is_deterministic(self):
+        self.assertEqual(self.create().returncode, 0)
+        again = pathlib.Path(self.tmp.name) / "again.bin"
+        # Files made in another order give the same container.
+        for name in ("plugins/sftp-plugin.dll", "locales/de.pak"):
+            path = self.dir / name
+            content = path.read_bytes()
+            path.unlink()
+            path.write_bytes(content)
+        self.assertEqual(self.create(again).returncode, 0)
+        self.assertEqual(again.read_bytes(), self.out.read_bytes())
+
+    def test_a_name_that_collides_is_refused_with_the_line_and_nothing_is_written(self):
+        (self.dir / "payload.list").write_text(self.LIST + "file PLUGINS/README.txt\n")
+        (self.dir / "PLUGINS").mkdir()
+        (self.dir / "PLUGINS" / "README.txt").write_text("again")
+        result = self.create()
+        self.assertEqual(result.returncode, 1)
+        self.assertIn('payload.list:5: "PLUGINS/README.txt" repeats the name "plugins/README.txt" of '
+                      f'{self.dir / "payload.list"}:2', result.stderr)
+        self.assertFalse(self.out.exists())
+
+    def test_a_link_to_a_folder_is_refused(self):
+        os.symlink(self.dir / "locales", self.dir / "plugins" / "linked")
+        result = self.create()
+        self.assertEqual(result.returncode, 1)
+        self.assertIn('payload.list:2: "plugins/linked" is a link to a folder', result.stderr)
+        self.assertFalse(self.out.exists())
 
 
 def large_program(size):

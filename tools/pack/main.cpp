@@ -22,16 +22,19 @@ constexpr std::string_view usage = R"(usage:
   tessaro-pack create OUT LIST [ROLE PATH]...
       Writes the payload container OUT with the files named in LIST, then those of the
       ROLE PATH pairs that follow it, in that order. LIST has one entry a line, "ROLE PATH",
-      with ROLE program, file or uninstaller and PATH relative to LIST's folder; blank
-      lines and lines starting with # are skipped. A PATH after LIST is taken as given.
-      The entry's name is the last component of PATH. Refuses what the setup would refuse,
-      each fault on a line of its own, before anything is compressed.
+      with ROLE program, file or uninstaller and PATH relative to LIST's folder, which is
+      also the entry's path in the install folder ("file plugins/a.dll"); or "tree PATH",
+      every file below the folder PATH in name order, except those that a ROLE line names.
+      Blank lines and lines starting with # are skipped. A PATH after LIST is taken as
+      given, and its entry is named by its last component. Refuses what the setup would
+      refuse, each fault on a line of its own naming the line, before anything is
+      compressed.
   tessaro-pack check LIST [ROLE PATH]...
       Runs every check of create on the same arguments without compressing or writing
       anything; the files of the ROLE PATH pairs after LIST need not exist yet (the build
       makes them), those of LIST must be readable. Prints nothing when all is sound.
   tessaro-pack list PAYLOAD
-      Prints one line per entry: role, name, size, stored size.
+      Prints one line per entry: role, path, size, stored size.
   tessaro-pack verify PAYLOAD
       Reads PAYLOAD as the setup does and inflates every entry; prints nothing when it is
       sound, else the setup's reason on standard error (exit code 1).

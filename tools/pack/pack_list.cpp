@@ -10,6 +10,10 @@
 namespace tessaro::pack {
 namespace {
 
+namespace fs = std::filesystem;
+
+constexpr std::string_view tree_word = "tree";
+
 std::string_view trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r");
   if (first == std::string_view::npos) return {};
@@ -21,34 +25,131 @@ std::unexpected<PackError> fail(const std::string& origin, const std::string& wh
   return std::unexpected(PackError{origin + ": " + what});
 }
 
-std::expected<PackItem, PackError> make_item(std::string_view word, std::string_view path_text,
-                                             const std::filesystem::path& base, std::string origin) {
-  const auto role = role_named(word);
-  if (!role) {
-    return fail(origin, "unknown role \"" + std::string(word) + "\" (program, file or uninstaller)");
-  }
-  if (path_text.empty()) return fail(origin, "expected ROLE PATH");
-  const std::filesystem::path path(path_text);
-  return PackItem{*role, base / path, path.filename().string(), std::move(origin)};
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// One line of a list that is not blank and not a comment.
+struct ListLine {
+  std::string origin;
+  std::string_view word;
+  std::string path;
+};
+
+// PATH of a list line as an entry name: relative to the list's folder, in "/" form, with "."
+// and ".." resolved; none when it leaves that folder.
+std::optional<std::string> name_in_list_folder(std::string_view path_text) {
+  const fs::path path(path_text);
+  if (path.is_absolute() || path.has_root_name()) return std::nullopt;
+  const fs::path normal = path.lexically_normal();
+  if (!normal.empty() && *normal.begin() == "..") return std::nullopt;
+  return normal.generic_string();
 }
 
-}  // namespace
-
-std::expected<std::vector<PackItem>, PackError> read_pack_list(const std::filesystem::path& list_file) {
+std::expected<std::vector<ListLine>, PackError> read_lines(const fs::path& list_file) {
   std::ifstream in(list_file);
   if (!in) return std::unexpected(PackError{"cannot read " + list_file.string()});
-  const std::filesystem::path base = list_file.parent_path();
-  std::vector<PackItem> items;
+  std::vector<ListLine> lines;
   std::string line;
   for (std::size_t number = 1; std::getline(in, line); ++number) {
     const std::string_view text = trimmed(line);
     if (text.empty() || text.starts_with('#')) continue;
     const auto blank = text.find_first_of(" \t");
-    const std::string_view role = text.substr(0, blank);
+    const std::string origin = list_file.string() + ":" + std::to_string(number);
+    const std::string_view word = text.substr(0, blank);
     const std::string_view path = blank == std::string_view::npos ? std::string_view{} : trimmed(text.substr(blank));
-    auto item = make_item(role, path, base, list_file.string() + ":" + std::to_string(number));
-    if (!item) return std::unexpected(std::move(item.error()));
-    items.push_back(std::move(*item));
+    if (word != tree_word && !role_named(word)) {
+      return fail(origin, "unknown role " + in_quotes(word) + " (program, file or uninstaller, or tree for a folder)");
+    }
+    if (path.empty()) return fail(origin, word == tree_word ? "expected tree PATH" : "expected ROLE PATH");
+    // The word is a view into `line`, which the next line replaces: keep the word by its role.
+    const std::string_view kept_word = word == tree_word ? tree_word : role_word(*role_named(word));
+    lines.push_back(ListLine{origin, kept_word, std::string(path)});
+  }
+  return lines;
+}
+
+// The files below a folder of the list, sorted by their names. Links to files are taken as
+// the files; a link to a folder is refused, so that a tree never leaves its folder.
+std::expected<std::vector<std::string>, PackError> tree_names(const fs::path& base, const ListLine& line,
+                                                              const std::string& folder_name,
+                                                              const fs::path& list_file) {
+  const fs::path folder = base / folder_name;
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) return fail(line.origin, in_quotes(line.path) + " is not a folder");
+  std::vector<std::string> names;
+  fs::recursive_directory_iterator walk(folder, error);
+  for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+    const fs::directory_entry& entry = *walk;
+    const std::string name = (fs::path(folder_name) / entry.path().lexically_relative(folder)).lexically_normal().generic_string();
+    if (entry.is_directory(error)) {
+      if (entry.is_symlink(error)) return fail(line.origin, in_quotes(name) + " is a link to a folder, which a tree does not follow");
+      continue;
+    }
+    if (!entry.is_regular_file(error)) return fail(line.origin, in_quotes(name) + " is neither a file nor a folder");
+    if (!fs::equivalent(entry.path(), list_file, error)) names.push_back(name);
+  }
+  if (error) return fail(line.origin, "cannot read the folder " + in_quotes(line.path) + ": " + error.message());
+  std::ranges::sort(names);
+  return names;
+}
+
+std::expected<PackItem, PackError> make_item(std::string_view word, std::string_view path_text,
+                                             const fs::path& base, std::string origin) {
+  const auto role = role_named(word);
+  if (!role) {
+    return fail(origin, "unknown role " + in_quotes(word) + " (program, file or uninstaller)");
+  }
+  if (path_text.empty()) return fail(origin, "expected ROLE PATH");
+  const fs::path path(path_text);
+  return PackItem{*role, base / path, path.filename().string(), std::move(origin)};
+}
+
+bool has_own_name(std::string_view path) {
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(path.find(path_separator, start), path.size());
+    if (is_own_name(path.substr(start, end - start))) return true;
+    if (end == path.size()) return false;
+    start = end + 1;
+  }
+}
+
+// Why an item cannot stand beside the earlier one that it conflicts with.
+std::string conflict_text(const PackItem& item, const PackItem& earlier) {
+  if (names_equal(item.name, earlier.name)) {
+    return in_quotes(item.name) + " repeats the name " + in_quotes(earlier.name) + " of " + earlier.origin;
+  }
+  if (item.name.size() > earlier.name.size()) {
+    return in_quotes(item.name) + " lies in " + in_quotes(earlier.name) + ", which is a file (" + earlier.origin + ")";
+  }
+  return in_quotes(item.name) + " is a file where the folder of " + in_quotes(earlier.name) + " (" + earlier.origin +
+         ") belongs";
+}
+
+}  // namespace
+
+std::expected<std::vector<PackItem>, PackError> read_pack_list(const fs::path& list_file) {
+  const auto lines = read_lines(list_file);
+  if (!lines) return std::unexpected(lines.error());
+  const fs::path base = list_file.parent_path();
+  std::vector<std::string> named;  // by the ROLE lines
+  for (const ListLine& line : *lines) {
+    const auto name = name_in_list_folder(line.path);
+    if (!name) return fail(line.origin, in_quotes(line.path) + " lies outside the folder of the list");
+    if (line.word != tree_word) named.push_back(*name);
+  }
+  std::vector<PackItem> items;
+  for (const ListLine& line : *lines) {
+    const std::string name = *name_in_list_folder(line.path);
+    if (line.word != tree_word) {
+      items.push_back(PackItem{*role_named(line.word), base / name, name, line.origin});
+      continue;
+    }
+    auto found = tree_names(base, line, name, list_file);
+    if (!found) return std::unexpected(std::move(found.error()));
+    for (std::string& file : *found) {
+      if (std::ranges::find(named, file) == named.end()) {
+        items.push_back(PackItem{EntryRole::File, base / file, std::move(file), line.origin});
+      }
+    }
   }
   return items;
 }
@@ -71,26 +172,33 @@ std::vector<PackError> check_items(const std::vector<PackItem>& items, std::stri
   const auto refuse = [&](const std::string& origin, const std::string& what) {
     faults.push_back(PackError{origin + ": " + what});
   };
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const PackItem& item = items[i];
-    if (!is_file_name(item.name)) {
-      refuse(item.origin, "\"" + item.name + "\" is not a plain file name (1 to 100 of A-Z a-z 0-9 . - _, "
-                          "no dot first or last, no device name)");
-      continue;
-    }
-    if (is_own_name(item.name)) {
-      refuse(item.origin, "\"" + item.name + "\" is a name the setup keeps for its own files (" +
+  PathCollisions paths;
+  std::vector<const PackItem*> added;  // in the order of paths
+  for (const PackItem& item : items) {
+    if (has_own_name(item.name)) {
+      refuse(item.origin, in_quotes(item.name) + " is a name the setup keeps for its own files (" +
                               std::string(manifest_file_name) + " and names ending in " +
                               std::string(staging_suffix) + " or " + std::string(backup_suffix) +
                               ", in any letter case)");
       continue;
     }
-    const auto earlier = std::find_if(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(i),
-                                      [&](const PackItem& e) { return names_equal(e.name, item.name); });
-    if (earlier != items.begin() + static_cast<std::ptrdiff_t>(i)) {
-      refuse(item.origin, "\"" + item.name + "\" repeats the name \"" + earlier->name + "\" of " + earlier->origin);
+    if (!is_entry_path(item.name)) {
+      refuse(item.origin, in_quotes(item.name) + " is not a plain path (1 to 8 names joined by /, 200 bytes at most; "
+                                              "each name 1 to 100 of A-Z a-z 0-9 . - _, no dot first or last, no "
+                                              "device name)");
       continue;
     }
+    if (item.role != EntryRole::File && !is_top_level(item.name)) {
+      refuse(item.origin, in_quotes(item.name) + ": the " + std::string(role_word(item.role)) +
+                              " lies at the top of the folder, not in a folder of it");
+      continue;
+    }
+    if (const auto earlier = paths.conflict(item.name, PathCollisions::Kind::File)) {
+      refuse(item.origin, conflict_text(item, *added[*earlier]));
+      continue;
+    }
+    paths.add(item.name, PathCollisions::Kind::File);
+    added.push_back(&item);
     if (item.role != EntryRole::File) {
       const auto first = std::ranges::find(items, item.role, &PackItem::role);
       if (&*first != &item) {

@@ -47,6 +47,27 @@ Win32Result<> result_of(BOOL ok) {
   return {};
 }
 
+// The path as the file calls take it at any length: "\\?\C:\..." or "\\?\UNC\server\share\...".
+// Without that form a call refuses a path of MAX_PATH (260) characters or more, which a long
+// profile folder and a deep entry path reach. GetFullPathNameW first does to the path what a
+// plain call would (a relative path joined to the current folder, "/" made "\", "." and ".."
+// resolved), since the prefixed form takes the path as it stands; so the prefix lifts the limit and changes nothing else. A path already in
+// that form, or naming a device ("\\.\", as "NUL" becomes), is passed on as it is.
+std::wstring extended_path(const WideString& path) {
+  const std::wstring plain = to_wchar(path);
+  const auto verbatim = [](const std::wstring& p) { return p.starts_with(L"\\\\?\\") || p.starts_with(L"\\\\.\\"); };
+  if (verbatim(plain)) return plain;
+  const DWORD needed = GetFullPathNameW(plain.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return plain;  // the call itself reports what is wrong with the path
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(plain.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return plain;
+  full.resize(length);
+  if (verbatim(full)) return full;
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
 // A handle that only reads attributes, to any object, folders included; links are followed.
 HANDLE open_for_attributes(const std::wstring& path) {
   return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -57,7 +78,7 @@ HANDLE open_for_attributes(const std::wstring& path) {
 
 Win32Result<FileHandle> Win32FileSystem::create_file(const WideString& path, std::uint32_t access,
                                                      std::uint32_t share, std::uint32_t disposition) {
-  const std::wstring wide = to_wchar(path);
+  const std::wstring wide = extended_path(path);
   HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::unexpected(GetLastError());
   return from_handle(h);
@@ -84,36 +105,36 @@ Win32Result<> Win32FileSystem::flush_file_buffers(FileHandle file) { return resu
 void Win32FileSystem::close_file(FileHandle file) { CloseHandle(to_handle(file)); }
 
 Win32Result<> Win32FileSystem::delete_file(const WideString& path) {
-  const std::wstring wide = to_wchar(path);
+  const std::wstring wide = extended_path(path);
   return result_of(DeleteFileW(wide.c_str()));
 }
 
 Win32Result<> Win32FileSystem::move_file_replace(const WideString& from, const WideString& to) {
-  const std::wstring source = to_wchar(from);
-  const std::wstring target = to_wchar(to);
+  const std::wstring source = extended_path(from);
+  const std::wstring target = extended_path(to);
   return result_of(MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING));
 }
 
 Win32Result<> Win32FileSystem::move_file(const WideString& from, const WideString& to) {
-  const std::wstring source = to_wchar(from);
-  const std::wstring target = to_wchar(to);
+  const std::wstring source = extended_path(from);
+  const std::wstring target = extended_path(to);
   return result_of(MoveFileExW(source.c_str(), target.c_str(), 0));
 }
 
 Win32Result<std::uint32_t> Win32FileSystem::get_file_attributes(const WideString& path) {
-  const std::wstring wide = to_wchar(path);
+  const std::wstring wide = extended_path(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return std::unexpected(GetLastError());
   return attributes;
 }
 
 Win32Result<> Win32FileSystem::set_file_attributes(const WideString& path, std::uint32_t attributes) {
-  const std::wstring wide = to_wchar(path);
+  const std::wstring wide = extended_path(path);
   return result_of(SetFileAttributesW(wide.c_str(), attributes));
 }
 
 Win32Result<FileMetadata> Win32FileSystem::query_metadata(const WideString& path) {
-  HANDLE h = open_for_attributes(to_wchar(path));
+  HANDLE h = open_for_attributes(extended_path(path));
   if (h == INVALID_HANDLE_VALUE) return std::unexpected(GetLastError());
   BY_HANDLE_FILE_INFORMATION information{};
   const BOOL ok = GetFileInformationByHandle(h, &information);
@@ -124,17 +145,20 @@ Win32Result<FileMetadata> Win32FileSystem::query_metadata(const WideString& path
 }
 
 Win32Result<> Win32FileSystem::create_directory(const WideString& path) {
-  const std::wstring wide = to_wchar(path);
+  const std::wstring wide = extended_path(path);
   return result_of(CreateDirectoryW(wide.c_str(), nullptr));
 }
 
 Win32Result<> Win32FileSystem::remove_directory(const WideString& path) {
-  const std::wstring wide = to_wchar(path);
+  const std::wstring wide = extended_path(path);
   return result_of(RemoveDirectoryW(wide.c_str()));
 }
 
 Win32Result<std::vector<FolderEntry>> Win32FileSystem::list_folder(const WideString& folder) {
-  const std::wstring pattern = to_wchar(folder) + L"\\*";
+  // The unlimited form is taken as it stands: no second separator after a drive root.
+  std::wstring pattern = extended_path(folder);
+  if (!pattern.ends_with(L'\\')) pattern += L'\\';
+  pattern += L'*';
   WIN32_FIND_DATAW found{};
   HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
                                    FIND_FIRST_EX_LARGE_FETCH);
@@ -156,7 +180,7 @@ Win32Result<std::vector<FolderEntry>> Win32FileSystem::list_folder(const WideStr
 }
 
 Win32Result<NativePath> Win32FileSystem::final_path_name(const WideString& path) {
-  HANDLE h = open_for_attributes(to_wchar(path));
+  HANDLE h = open_for_attributes(extended_path(path));
   if (h == INVALID_HANDLE_VALUE) return std::unexpected(GetLastError());
   std::vector<wchar_t> buffer(MAX_PATH + 1);
   DWORD length = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);

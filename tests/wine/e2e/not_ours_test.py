@@ -26,12 +26,13 @@ no_installation = b"Tessaro could not be removed completely: no installation in 
 # The packer refuses an entry under the manifest's name or a staging or backup name, in any
 # letter case, and writes nothing.
 with tempfile.TemporaryDirectory() as work:
+    shutil.copy(os.path.join(args.payload_dir, "tessaro-desktop.exe"), work)
     for name in ("tessaro-install.txt", "lib.dll.tessaro-new", "LIB.DLL.TESSARO-OLD"):
         with open(os.path.join(work, name), "w") as f:
             f.write("collides\n")
         listing = os.path.join(work, "payload.list")
         with open(listing, "w") as f:
-            f.write(f"program {os.path.join(args.payload_dir, 'tessaro-desktop.exe')}\nfile {name}\n")
+            f.write(f"program tessaro-desktop.exe\nfile {name}\n")
         out = os.path.join(work, "payload.bin")
         result = subprocess.run([pack, "create", out, listing, "uninstaller", args.uninstaller],
                                 capture_output=True, text=True)

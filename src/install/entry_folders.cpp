@@ -1,0 +1,86 @@
+#include "install/entry_folders.h"
+
+#include <algorithm>
+
+#include "manifest/name_rules.h"
+#include "text/native_path.h"
+#include "text/wide_text.h"
+
+namespace tessaro {
+
+std::vector<std::string> folders_of(std::span<const std::string> paths) {
+  std::vector<std::string> folders;
+  for (const std::string& path : paths) {
+    for (const std::string_view enclosing : enclosing_folders(path)) {
+      if (!contains_path(folders, enclosing)) folders.emplace_back(enclosing);
+    }
+  }
+  return folders;
+}
+
+std::vector<std::string> folders_of(const Manifest& manifest) {
+  std::vector<std::string> paths = manifest.folders;
+  for (const ManifestEntry& entry : manifest.entries) paths.push_back(entry.name);
+  // A named folder is also a path that lies in its parents.
+  std::vector<std::string> folders = folders_of(paths);
+  for (const std::string& named : manifest.folders) {
+    if (!contains_path(folders, named)) folders.push_back(named);
+  }
+  std::ranges::stable_sort(folders, std::less{}, [](const std::string& f) { return path_depth(f); });
+  return folders;
+}
+
+std::expected<FolderSurvey, InstallError> survey_folders(const FolderListing& listing, const NativePath& folder,
+                                                         std::span<const std::string> entry_paths) {
+  FolderSurvey survey{folders_of(entry_paths), {}};
+  for (const std::string& needed : survey.needed) {
+    // Outermost first: a folder below a missing one is not listed, and is missing too.
+    const auto attributes = listing.attributes(needed);
+    if (!attributes) {
+      survey.missing.push_back(needed);
+    } else if ((*attributes & file_attribute::directory) == 0) {
+      return std::unexpected(InstallError{NotAFolder{join_path(folder, needed)}});
+    }
+  }
+  return survey;
+}
+
+std::expected<void, IoError> create_folders(FileSystemApi& files, const NativePath& folder,
+                                            std::span<const std::string> folders, std::vector<std::string>& made) {
+  for (const std::string& path : folders) {
+    const auto created = files.create_directory(to_wide(join_path(folder, path)));
+    if (created) {
+      made.push_back(path);
+    } else if (created.error() != win32_error::already_exists) {
+      return std::unexpected(IoError::os(created.error()));
+    }
+  }
+  return {};
+}
+
+std::vector<std::string> deepest_first(std::span<const std::string> folders) {
+  std::vector<std::string> sorted(folders.begin(), folders.end());
+  std::ranges::stable_sort(sorted, std::greater{}, [](const std::string& f) { return path_depth(f); });
+  return sorted;
+}
+
+std::vector<std::string> remove_empty_folders(FileRetry& files, const NativePath& folder,
+                                              std::span<const std::string> folders) {
+  std::vector<std::string> kept;
+  for (const std::string& path : deepest_first(folders)) {
+    const auto removed = files.remove_folder(join_path(folder, path));
+    if (!removed && !is_not_found(removed.error())) kept.push_back(path);
+  }
+  std::vector<std::string> in_order;
+  for (const std::string& path : folders) {
+    if (std::ranges::find(kept, path) != kept.end()) in_order.push_back(path);
+  }
+  if (!kept.empty()) files.log().note("ignored", "folders that hold what is not ours stay");
+  return in_order;
+}
+
+bool contains_path(std::span<const std::string> paths, std::string_view path) {
+  return std::ranges::any_of(paths, [&](const std::string& p) { return names_equal(p, path); });
+}
+
+}  // namespace tessaro

@@ -1,0 +1,57 @@
+#pragma once
+// The folders inside the install folder that entry paths lie in. The installation names in
+// its manifest the folders it made, and only those: it makes them before it stages a file in
+// them and removes them, deepest first, only once they are empty.
+
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "errors/errors.h"
+#include "manifest/manifest.h"
+#include "system/file_system_api.h"
+#include "system/wide_string.h"
+#include "windows/file_retry.h"
+#include "windows/folder_listing.h"
+
+namespace tessaro {
+
+// What stands at the folders that the entries lie in.
+struct FolderSurvey {
+  // Every folder an entry lies in, outermost first, spelled as the first entry in it spells it.
+  std::vector<std::string> needed;
+  // Those with nothing at their name: the install makes them.
+  std::vector<std::string> missing;
+};
+
+// Every folder that the paths lie in, outermost first, each once (ignoring ASCII letter case),
+// spelled as the first path in it spells it.
+std::vector<std::string> folders_of(std::span<const std::string> paths);
+
+// The folders that a manifest's entries lie in and those it names, outermost first: the ones a
+// listing of the install folder has to take in to know what the installation left.
+std::vector<std::string> folders_of(const Manifest& manifest);
+
+// What the listing of the install folder and of the folders the entry paths lie in shows at
+// each of those folders. Anything but a folder at one of them is NotAFolder naming it.
+std::expected<FolderSurvey, InstallError> survey_folders(const FolderListing& listing, const NativePath& folder,
+                                                         std::span<const std::string> entry_paths);
+
+// Creates the folders, outermost first, adding each one this call made to `made`; a folder that
+// is there by now is not the installation's. The first failure ends it.
+std::expected<void, IoError> create_folders(FileSystemApi& files, const NativePath& folder,
+                                            std::span<const std::string> folders, std::vector<std::string>& made);
+
+// The folders, the deepest first; folders of one depth keep their order.
+std::vector<std::string> deepest_first(std::span<const std::string> folders);
+
+// Removes each folder once it is empty, deepest first, best effort; returns the ones still
+// there (holding files that are not ours, or refusing), in their order.
+std::vector<std::string> remove_empty_folders(FileRetry& files, const NativePath& folder,
+                                              std::span<const std::string> folders);
+
+// Whether one of the paths equals this one, ignoring ASCII letter case.
+bool contains_path(std::span<const std::string> paths, std::string_view path);
+
+}  // namespace tessaro

@@ -1,0 +1,197 @@
+// A client whose files lie in folders, installed, updated and uninstalled through run_setup on
+// the simulated Windows: the exact files and folders each run leaves, and what is not ours.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "setup_world.h"
+#include "text/wide_text.h"
+
+namespace tessaro::test {
+namespace {
+
+const std::string folder_text = from_wide_lossy(install_dir);
+const std::string comment =
+    "# The install manifest of Tessaro, written by its setup. Update and uninstall remove only the files named here.\n";
+
+// Everything below the install folder, relative to it: folders end with "\", files show
+// their content after "=".
+std::vector<std::string> tree(const sim::SimulatedWindows& world) {
+  const sim::WorldState state = world.state();
+  const std::string prefix = folder_text + "\\";
+  std::vector<std::string> found;
+  for (const std::string& folder : state.folders) {
+    if (folder.starts_with(prefix)) found.push_back(folder.substr(prefix.size()) + "\\");
+  }
+  for (const auto& [path, content] : state.files) {
+    if (path.starts_with(prefix) && !path.ends_with("tessaro-install.txt")) {
+      found.push_back(path.substr(prefix.size()) + "=" + content);
+    }
+  }
+  std::ranges::sort(found);
+  return found;
+}
+
+std::string manifest(const sim::SimulatedWindows& world) {
+  return world.files.content(installed("tessaro-install.txt")).value_or("<none>");
+}
+
+const std::vector<std::string> new_tree{
+    "locales\\",
+    "locales\\en.pak=locales/en.pak new",
+    "plugins\\",
+    "plugins\\de.pak=plugins/de.pak new",
+    "plugins\\sftp-plugin.dll=plugins/sftp-plugin.dll new",
+    "plugins\\x64\\",
+    "plugins\\x64\\agent.dll=plugins/x64/agent.dll new",
+    "resources\\",
+    "resources\\icons\\",
+    "resources\\icons\\app.ico=resources/icons/app.ico new",
+    "tessaro-desktop.exe=tessaro-desktop.exe new",
+    "themes\\",
+    "themes\\dark.css=themes/dark.css new",
+    "uninstall.exe=uninstall.exe new",
+};
+
+const std::string new_manifest = comment +
+                                 "version 1.0.0-beta.1\n"
+                                 "program tessaro-desktop.exe\n"
+                                 "file plugins/sftp-plugin.dll\n"
+                                 "file plugins/x64/agent.dll\n"
+                                 "file plugins/de.pak\n"
+                                 "file locales/en.pak\n"
+                                 "file resources/icons/app.ico\n"
+                                 "file themes/dark.css\n"
+                                 "uninstaller uninstall.exe\n"
+                                 "folder plugins\n"
+                                 "folder plugins/x64\n"
+                                 "folder locales\n"
+                                 "folder resources\n"
+                                 "folder resources/icons\n"
+                                 "folder themes\n"
+                                 "shortcut Tessaro.lnk\n";
+
+TEST(NestedPayload, FirstInstallMakesTheFoldersAndNamesThem) {
+  sim::SimulatedWindows world;
+  ASSERT_EQ(quiet_install(world, nested_release_files("new")), 0) << world.process.standard_error();
+  EXPECT_EQ(tree(world), new_tree);
+  EXPECT_EQ(manifest(world), new_manifest);
+}
+
+TEST(NestedPayload, OlderInstallNamesItsFoldersInItsSpelling) {
+  sim::SimulatedWindows world;
+  ASSERT_EQ(quiet_install(world, older_nested_release_files()), 0);
+  EXPECT_EQ(manifest(world), manifest_for("1.0.0-beta.1", older_nested_release_files(), "Tessaro.lnk",
+                                          older_nested_folders()));
+}
+
+// A folder added (themes), one dropped (legacy), de.pak moved from locales to plugins, and
+// Resources/icons spelled resources/icons: the result is what a first install leaves.
+TEST(NestedPayload, UpdateLeavesWhatAFirstInstallLeaves) {
+  sim::SimulatedWindows world;
+  ASSERT_EQ(quiet_install(world, older_nested_release_files()), 0);
+  ASSERT_EQ(quiet_install(world, nested_release_files("new")), 0) << world.process.standard_error();
+  EXPECT_EQ(tree(world), new_tree);
+  EXPECT_EQ(manifest(world), new_manifest);
+}
+
+TEST(NestedPayload, UpdateKeepsADroppedFolderThatHoldsAFileOfTheUsersAndStillNamesIt) {
+  sim::SimulatedWindows world;
+  ASSERT_EQ(quiet_install(world, older_nested_release_files()), 0);
+  world.files.add_file(installed("legacy\\notes.txt"), "mine");
+  ASSERT_EQ(quiet_install(world, nested_release_files("new")), 0);
+  std::vector<std::string> expected = new_tree;
+  expected.insert(expected.begin(), {"legacy\\", "legacy\\notes.txt=mine"});
+  EXPECT_EQ(tree(world), expected);
+  std::string expected_manifest = new_manifest;
+  expected_manifest.insert(expected_manifest.find("shortcut "), "folder legacy\n");
+  EXPECT_EQ(manifest(world), expected_manifest);
+
+  // Once the user's file is gone, the next update removes the folder.
+  ASSERT_TRUE(world.files.delete_file(to_wide(installed("legacy\\notes.txt"))));
+  ASSERT_EQ(quiet_install(world, nested_release_files("new")), 0);
+  EXPECT_EQ(tree(world), new_tree);
+  EXPECT_EQ(manifest(world), new_manifest);
+}
+
+TEST(NestedPayload, UninstallRemovesEveryFileAndFolder) {
+  sim::SimulatedWindows world;
+  ASSERT_EQ(quiet_install(world, nested_release_files("new")), 0);
+  ASSERT_EQ(quiet_uninstall(world), 0) << world.process.standard_error();
+  EXPECT_FALSE(world.files.exists(install_dir));
+}
+
+TEST(NestedPayload, UninstallKeepsAFileOfTheUsersWithTheFoldersAroundItAndSucceeds) {
+  sim::SimulatedWindows world;
+  ASSERT_EQ(quiet_install(world, nested_release_files("new")), 0);
+  world.files.add_file(installed("plugins\\x64\\my-plugin.cfg"), "mine");
+  ASSERT_EQ(quiet_uninstall(world), 0) << world.process.standard_error();
+  EXPECT_EQ(tree(world), (std::vector<std::string>{"plugins\\", "plugins\\x64\\", "plugins\\x64\\my-plugin.cfg=mine"}));
+  EXPECT_FALSE(world.files.exists(installed("tessaro-install.txt")));
+  EXPECT_EQ(stderr_lines(world).size(), 1u);
+}
+
+// The user replaced one of our folders by a file of that name: it is not ours to delete.
+TEST(NestedPayload, UninstallKeepsAFileWhereOurFolderWas) {
+  sim::SimulatedWindows world;
+  ASSERT_EQ(quiet_install(world, nested_release_files("new")), 0);
+  ASSERT_TRUE(world.files.delete_file(to_wide(installed("themes\\dark.css"))));
+  ASSERT_TRUE(world.files.remove_directory(to_wide(installed("themes"))));
+  world.files.add_file(installed("themes"), "mine");
+  ASSERT_EQ(quiet_uninstall(world), 0) << world.process.standard_error();
+  EXPECT_EQ(tree(world), std::vector<std::string>{"themes=mine"});
+}
+
+// A folder the user made before the first install holds our files but is not ours: the
+// manifest does not name it, and the uninstall leaves it with what the user put there.
+TEST(NestedPayload, AFolderThatWasThereBeforeIsNotOurs) {
+  sim::SimulatedWindows world;
+  world.files.add_file(installed("plugins\\readme.txt"), "mine");
+  ASSERT_EQ(quiet_install(world, nested_release_files("new")), 0);
+  std::string expected_manifest = new_manifest;
+  expected_manifest.erase(expected_manifest.find("folder plugins\n"), std::string("folder plugins\n").size());
+  EXPECT_EQ(manifest(world), expected_manifest);
+  ASSERT_EQ(quiet_uninstall(world), 0);
+  EXPECT_EQ(tree(world), (std::vector<std::string>{"plugins\\", "plugins\\readme.txt=mine"}));
+}
+
+struct NotAFolderCase {
+  std::string label;
+  bool update;
+  std::string path;   // where the file is put
+  std::string named;  // the folder the message names, as the payload spells it
+};
+
+void PrintTo(const NotAFolderCase& c, std::ostream* out) { *out << c.label; }
+
+class NotAFolderAt : public testing::TestWithParam<NotAFolderCase> {};
+
+// A file where one of our folders belongs: refused before anything changes, naming it.
+TEST_P(NotAFolderAt, IsRefusedBeforeAnythingChanges) {
+  sim::SimulatedWindows world;
+  if (GetParam().update) {
+    ASSERT_EQ(quiet_install(world, older_nested_release_files()), 0);
+  }
+  world.files.add_file(installed(GetParam().path), "a file of the user's");
+  const sim::WorldState before = world.state();
+  world.process.module_path = setup_path;
+  const int code = run(world, Install{.quiet = true, .launch = false}, payload_of(nested_release_files("new")));
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(stderr_lines(world), std::vector<std::string>{"Tessaro could not be installed: " + from_wide_lossy(installed(GetParam().named)) +
+                                                          " is not a folder, but a folder of the installation belongs "
+                                                          "there"});
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+  EXPECT_EQ(world.restart_manager.sessions_started(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(NestedPayload, NotAFolderAt,
+                         testing::Values(NotAFolderCase{"UpdateAddingAFolder", true, "themes", "themes"},
+                                         NotAFolderCase{"FirstInstallInAFolderOfTheUsers", false, "plugins\\X64",
+                                                        "plugins\\x64"}),
+                         [](const auto& test) { return test.param.label; });
+
+}  // namespace
+}  // namespace tessaro::test
