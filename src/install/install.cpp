@@ -291,7 +291,7 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
 // failure was to remove goes, and so does the folder when the install made it. When anything
 // of ours may still be there, because a cleanup failed too, the manifest stays to name it.
 void undo_failed_install(InstallRun& run, bool made_folder) {
-  const bool folders_left = !remove_empty_folders(run.files, run.folder, run.made_folders).empty();
+  const bool folders_left = !remove_empty_folders(run.files, run.folder, run.listing, run.made_folders).empty();
   if (run.old_manifest || folders_left) return;
   FileSystemApi& files = run.system.files;
   for (const std::string& name : run.names) {
@@ -365,7 +365,7 @@ void clean_up(InstallRun& run, const Manifest& installed) {
   remove_backups(run.files, run.folder, run.listing, run.names);
   const std::vector<ManifestEntry> still_there =
       remove_stale_files(run.files, run.folder, run.listing, run.dropped, run.names);
-  const std::vector<std::string> kept = remove_empty_folders(run.files, run.folder, run.unneeded_folders());
+  const std::vector<std::string> kept = remove_empty_folders(run.files, run.folder, run.listing, run.unneeded_folders());
   std::erase_if(run.own_folders, [&](const std::string& own) {
     return !contains_path(run.folders.needed, own) && !contains_path(kept, own);
   });

@@ -131,12 +131,16 @@ Step remove_files(FileRetry& files, const NativePath& folder, ListedNames& names
 }
 
 // The installation's folders, deepest first, once their files are gone. A folder that still
-// holds something is the user's to keep, with the folders around it, and so is a file that
-// took a folder's name; any other refusal ends the run before the manifest goes, so that a
-// later run can finish the job.
-Step remove_folders(FileRetry& files, const NativePath& folder, const Manifest& manifest) {
+// holds something is the user's to keep, with the folders around it, and so is a file or a
+// link that took a folder's name; any other refusal ends the run before the manifest goes, so
+// that a later run can finish the job.
+Step remove_folders(FileRetry& files, const NativePath& folder, const FolderListing& listing, const Manifest& manifest) {
   for (const std::string& own : deepest_first(manifest.folders)) {
     const NativePath path = join_path(folder, own);
+    if (listing.has_link(own)) {
+      files.log().note("left alone", from_wide_lossy(path) + " is a link, not the setup's");
+      continue;
+    }
     const auto removed = files.remove_folder(path);
     if (removed || is_not_found(removed.error())) continue;
     if (removed.error() == win32_error::dir_not_empty || removed.error() == win32_error::directory) {
@@ -195,7 +199,7 @@ Step remove_installation(WindowsApi& system, FileRetry& files, const NativePath&
   ListedNames names(system.files, folder, listing);
   if (folder_is_ours) {
     if (auto removed = remove_files(files, folder, names, self_path, manifest); !removed) return removed;
-    if (auto removed = remove_folders(files, folder, manifest); !removed) return removed;
+    if (auto removed = remove_folders(files, folder, listing, manifest); !removed) return removed;
   }
   if (auto removed = remove_shortcut(system, files, manifest); !removed) return removed;
   if (auto removed = remove_url_protocol(system.registry, folder, manifest); !removed) return removed;
