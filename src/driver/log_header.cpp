@@ -4,10 +4,9 @@
 #include <type_traits>
 #include <variant>
 
+#include "driver/log_place.h"
 #include "messages/reason_text.h"
-#include "text/native_path.h"
 #include "text/wide_text.h"
-#include "windows/known_folders.h"
 #include "product.h"
 
 namespace tessaro {
@@ -42,16 +41,6 @@ std::string folder_text(const std::expected<NativePath, IoError>& folder) {
   return "unknown (" + std::get<std::string>(folder.error().cause) + ")";
 }
 
-// The folder that the request works on.
-std::expected<NativePath, IoError> target_folder(WindowsApi& system, const Request& request) {
-  if (std::holds_alternative<Install>(request)) return planned_install_folder(system.shell);
-  const auto self = system.process.module_file_name();
-  if (!self) return std::unexpected(IoError::os(self.error()));
-  const auto folder = parent_folder(*self);
-  if (!folder) return std::unexpected(IoError::with_message("the program's path has no folder"));
-  return *folder;
-}
-
 }  // namespace
 
 void write_log_header(WindowsApi& system, RunLog& log, Lang lang, const Request& request) {
@@ -60,7 +49,7 @@ void write_log_header(WindowsApi& system, RunLog& log, Lang lang, const Request&
   log.write_line("command line: " + command_line_text(system.process));
   log.write_line("Windows " + windows_version_text(system.process));
   log.write_line(std::string("language: ") + (lang == Lang::German ? "German" : "English"));
-  log.write_line("install folder: " + folder_text(target_folder(system, request)));
+  log.write_line("install folder: " + folder_text(request_folder(system, request)));
 }
 
 }  // namespace tessaro

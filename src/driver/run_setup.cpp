@@ -1,5 +1,8 @@
 #include "driver/run_setup.h"
 
+#include <exception>
+#include <memory>
+#include <new>
 #include <optional>
 #include <type_traits>
 #include <variant>
@@ -8,7 +11,9 @@
 #include "driver/choose_language.h"
 #include "driver/launch_program.h"
 #include "driver/log_header.h"
+#include "driver/log_place.h"
 #include "driver/run_uninstall.h"
+#include "errors/errors.h"
 #include "install/install.h"
 #include "log/file_run_log.h"
 #include "log/logging_ui.h"
@@ -76,63 +81,94 @@ ExitCode run_install(WindowsApi& system, Ui& ui, Lang lang, const Install& reque
   return install_failed(system.process, ui, lang, error);
 }
 
-// The lock, the request's work and the lock's release.
-ExitCode run_request(WindowsApi& system, Ui& ui, Lang lang, const Request& request,
-                     std::span<const std::byte> payload) {
-  const MutexResult lock = system.process.create_mutex(to_wide(setup_lock_name()));
-  if (!lock.handle && lock.last_error != win32_error::access_denied) {
-    ui.error(message(lang, "installer.failed", {{"reason", os_error_text(system.process, lock.last_error)}}));
-    return ExitCode::failed;
-  }
-  // A setup running as administrator made the mutex with a security descriptor that keeps
-  // ordinary users out: access denied means the lock exists and is held.
-  if (!lock.handle || lock.last_error == win32_error::already_exists) {
-    if (lock.handle) system.process.close_handle(*lock.handle);
-    ui.error(message(lang, "installer.busy"));
-    return ExitCode::busy;
-  }
-  // Only the mutex's existence is the lock: it is never waited on or owned.
-  const ExitCode code = std::visit(
-      [&](const auto& r) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(r)>, Uninstall>) {
-          return run_uninstall(system, ui, lang);
-        } else {
-          return run_install(system, ui, lang, r, payload);
-        }
-      },
-      request);
-  // A cancel shows nothing, so the log says where it came from.
-  if (system.progress.cancel_requested()) system.log.note("cancelled", "by the user in the progress window");
-  system.process.close_handle(*lock.handle);
-  return code;
+// The uninstaller is this program built without payload: started without "--uninstall" (a
+// double click in its folder), it still does the one thing it can.
+Request as_uninstall(const Request& request) {
+  return std::visit([](const auto& r) -> Request { return Uninstall{.quiet = r.quiet, .log_path = r.log_path}; }, request);
 }
 
 const std::optional<std::string>& log_path_of(const Request& request) {
   return std::visit([](const auto& r) -> const std::optional<std::string>& { return r.log_path; }, request);
 }
 
-// The run with its log: the file is made before anything else, and a run that cannot have
-// the log it was asked for changes nothing.
-ExitCode run_logged(WindowsApi& system, Ui& ui, Lang lang, const Request& request, std::span<const std::byte> payload,
-               const std::string& path) {
-  const auto log = FileRunLog::create(system.files, system.process, native_path(path));
-  if (!log) {
-    const std::string reason = io_error_text(system.process, log.error());
-    ui.error(message(lang, "installer.log_failed", {{"path", path}, {"reason", reason}}));
+// The single-instance lock while it is held: only the mutex's existence is the lock, it is
+// never waited on or owned. Closed when the run ends, however it ends.
+class SetupLock {
+ public:
+  SetupLock(ProcessApi& process, KernelHandle handle) : process_(process), handle_(handle) {}
+  SetupLock(const SetupLock&) = delete;
+  SetupLock& operator=(const SetupLock&) = delete;
+  ~SetupLock() { process_.close_handle(handle_); }
+
+ private:
+  ProcessApi& process_;
+  KernelHandle handle_;
+};
+
+// One run and what it has made so far, which is also what reports an exception that ends it.
+// Members go in reverse order: the log's last line is written while the lock is still held.
+struct Run {
+  WindowsApi& system;
+  Request request;
+  Lang lang = Lang::English;
+  std::unique_ptr<Ui> ui;
+  std::unique_ptr<WindowProgress> progress;  // of an interactive run
+  std::optional<WindowsApi> shown;           // the port with that progress in it
+  std::optional<SetupLock> lock;
+  std::unique_ptr<FileRunLog> log;
+  std::optional<LoggedWindows> logged;
+  std::optional<LoggingUi> logged_ui;
+
+  WindowsApi& unlogged() { return shown ? *shown : system; }
+  WindowsApi& api() { return logged ? logged->api() : unlogged(); }
+  Ui& current_ui() { return logged_ui ? *logged_ui : *ui; }
+  ExitCode finish(ExitCode code) {
+    if (log) log->write_line("exit code " + std::to_string(static_cast<int>(code)));
+    return code;
+  }
+};
+
+// Takes the lock through the port without a log: none may be made before the lock is held.
+std::optional<ExitCode> take_lock(Run& run) {
+  ProcessApi& process = run.unlogged().process;
+  const MutexResult lock = process.create_mutex(to_wide(setup_lock_name()));
+  if (!lock.handle && lock.last_error != win32_error::access_denied) {
+    run.ui->error(message(run.lang, "installer.failed", {{"reason", os_error_text(process, lock.last_error)}}));
     return ExitCode::failed;
   }
-  write_log_header(system, **log, lang, request);
-  LoggedWindows logged(system, **log);
-  LoggingUi logged_ui(ui, **log);
-  const ExitCode code = run_request(logged.api(), logged_ui, lang, request, payload);
-  (*log)->write_line("exit code " + std::to_string(static_cast<int>(code)));
-  return code;
+  // A setup running as administrator made the mutex with a security descriptor that keeps
+  // ordinary users out: access denied means the lock exists and is held.
+  if (!lock.handle || lock.last_error == win32_error::already_exists) {
+    if (lock.handle) process.close_handle(*lock.handle);
+    run.ui->error(message(run.lang, "installer.busy"));
+    return ExitCode::busy;
+  }
+  run.lock.emplace(process, *lock.handle);
+  return std::nullopt;
 }
 
-ExitCode run_with_ui(WindowsApi& system, Ui& ui, Lang lang, const Request& request,
-                     std::span<const std::byte> payload) {
-  if (const auto& log_path = log_path_of(request)) return run_logged(system, ui, lang, request, payload, *log_path);
-  return run_request(system, ui, lang, request, payload);
+// The log that the run was asked for, made only once the lock is held, so that a busy run
+// never touches its path. A path where a file of the installation is or belongs is refused
+// like a command line that is not accepted: one line on standard error, whatever the mode.
+std::optional<ExitCode> open_log(Run& run, const std::string& path) {
+  WindowsApi& system = run.unlogged();
+  const NativePath log_path = native_path(path);
+  if (log_takes_an_installation_place(system, run.request, log_path)) {
+    QuietUi(system.process).error(message(run.lang, "installer.log_refused", {{"path", path}}));
+    return ExitCode::usage;
+  }
+  auto log = FileRunLog::create(system.files, system.process, log_path);
+  if (!log) {
+    const std::string reason = io_error_text(system.process, log.error());
+    run.ui->error(message(run.lang, "installer.log_failed", {{"path", path}, {"reason", reason}}));
+    return ExitCode::failed;
+  }
+  run.log = std::move(*log);
+  write_log_header(system, *run.log, run.lang, run.request);
+  run.log->write_line("take the lock " + setup_lock_name());
+  run.logged.emplace(system, *run.log);
+  run.logged_ui.emplace(*run.ui, *run.log);
+  return std::nullopt;
 }
 
 // The port with the run's progress in it.
@@ -142,20 +178,81 @@ WindowsApi with_progress(WindowsApi& system, RunProgress& progress) {
                     progress};
 }
 
+// A quiet run writes to standard error. An interactive run's boxes and its progress window
+// share one caption.
+void make_ui(Run& run) {
+  WindowsApi& system = run.system;
+  if (is_quiet(run.request)) {
+    run.ui = std::make_unique<QuietUi>(system.process);
+    return;
+  }
+  const std::string caption = message(run.lang, "installer.title");
+  run.ui = std::make_unique<DialogUi>(system.dialogs, caption);
+  run.progress = std::make_unique<WindowProgress>(system.progress_window, caption, message(run.lang, "installer.cancel"));
+  run.shown.emplace(with_progress(system, *run.progress));
+}
+
+ExitCode run_steps(Run& run, std::span<const std::byte> payload) {
+  run.lang = choose_language(run.system.process);
+  make_ui(run);
+  if (auto refused = take_lock(run)) return *refused;
+  if (const auto& path = log_path_of(run.request)) {
+    if (auto refused = open_log(run, *path)) return *refused;
+  }
+  WindowsApi& system = run.api();
+  const ExitCode code = std::visit(
+      [&](const auto& r) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(r)>, Uninstall>) {
+          return run_uninstall(system, run.current_ui(), run.lang);
+        } else {
+          return run_install(system, run.current_ui(), run.lang, r, payload);
+        }
+      },
+      run.request);
+  // A cancel shows nothing, so the log says where it came from.
+  if (system.progress.cancel_requested()) system.log.note("cancelled", "by the user in the progress window");
+  return code;
+}
+
+// The reason of what the runtime threw.
+std::string thrown_reason(const std::exception_ptr& thrown) {
+  try {
+    std::rethrow_exception(thrown);
+  } catch (const std::bad_alloc&) {
+    return out_of_memory_message;
+  } catch (const std::exception& exception) {
+    return std::string(internal_error_message) + ": " + exception.what();
+  } catch (...) {
+    return internal_error_message;
+  }
+}
+
+// An exception that ended the run is its failure, with one message and a line in the log.
+// When even the report throws, the run still ends as failed, never through abort().
+ExitCode report_thrown(Run& run, const std::exception_ptr& thrown) noexcept {
+  try {
+    const std::string reason = thrown_reason(thrown);
+    if (run.log) run.log->write_line("thrown: " + reason);
+    if (!run.ui) make_ui(run);
+    const char* key = std::holds_alternative<Uninstall>(run.request) ? "installer.uninstall_failed" : "installer.failed";
+    run.current_ui().error(message(run.lang, key, {{"reason", reason}}));
+    return run.finish(ExitCode::failed);
+  } catch (...) {
+    return ExitCode::failed;
+  }
+}
+
 }  // namespace
 
+// Nothing thrown leaves the run: what the runtime throws (an allocation that fails, a thread
+// that cannot start) would reach abort(), whose exit code 3 reads as a cancel.
 ExitCode run_setup(WindowsApi& system, const Request& request, std::span<const std::byte> payload) {
-  const Lang lang = choose_language(system.process);
-  if (is_quiet(request)) {
-    QuietUi ui(system.process);
-    return run_with_ui(system, ui, lang, request, payload);
+  Run run{.system = system, .request = payload.empty() ? as_uninstall(request) : request};
+  try {
+    return run.finish(run_steps(run, payload));
+  } catch (...) {
+    return report_thrown(run, std::current_exception());
   }
-  // An interactive run's boxes and its progress window share one caption.
-  const std::string caption = message(lang, "installer.title");
-  DialogUi ui(system.dialogs, caption);
-  WindowProgress progress(system.progress_window, caption, message(lang, "installer.cancel"));
-  WindowsApi shown = with_progress(system, progress);
-  return run_with_ui(shown, ui, lang, request, payload);
 }
 
 }  // namespace tessaro

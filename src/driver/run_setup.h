@@ -10,7 +10,8 @@
 namespace tessaro {
 
 // Runs one request from start to end and returns the process exit code: any but usage.
-// payload is the container built into the executable (empty for the uninstaller).
+// payload is the container built into the executable; empty, the program is the uninstaller,
+// which uninstalls whatever it was asked.
 ExitCode run_setup(WindowsApi& system, const Request& request, std::span<const std::byte> payload);
 
 }  // namespace tessaro

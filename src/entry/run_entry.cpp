@@ -6,7 +6,14 @@
 namespace tessaro {
 
 ExitCode run_entry(WindowsApi& system, std::span<const std::byte> payload) {
-  const EntryDecision decision = decide_entry(system.process);
+  EntryDecision decision{EntryExit{ExitCode::failed}};
+  // Reading the command line allocates; should that fail, the process ends as failed, having
+  // done nothing, rather than through abort(), whose exit code reads as a cancel.
+  try {
+    decision = decide_entry(system.process);
+  } catch (...) {
+    return ExitCode::failed;
+  }
   if (const auto* exit = std::get_if<EntryExit>(&decision)) return exit->code;
   return run_setup(system, std::get<Request>(decision), payload);
 }

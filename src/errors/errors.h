@@ -38,6 +38,8 @@ constexpr bool is_not_found(Win32Code code) {
 inline constexpr const char* write_zero_message = "failed to write whole buffer";
 // The message of an allocation that the system refused.
 inline constexpr const char* out_of_memory_message = "out of memory";
+// The message of anything else the runtime threw; what it says follows after ": ".
+inline constexpr const char* internal_error_message = "internal error";
 
 struct NewerInstalled {
   std::string installed;  // verbatim from the old manifest
@@ -76,6 +78,18 @@ struct FolderInTheWay {
   NativePath path;
   friend bool operator==(const FolderInTheWay&, const FolderInTheWay&) = default;
 };
+// A link (symbolic link, junction, mount point) stands where the installation keeps one of
+// its files: what it points to is not the setup's, so no file operation may go through it.
+struct LinkInTheWay {
+  NativePath path;
+  friend bool operator==(const LinkInTheWay&, const LinkInTheWay&) = default;
+};
+// Something other than a folder stands where the install folder belongs: a file, or a link.
+struct InstallFolderInTheWay {
+  NativePath path;
+  bool link = false;
+  friend bool operator==(const InstallFolderInTheWay&, const InstallFolderInTheWay&) = default;
+};
 // A file, or anything else that is not a folder, stands where the installation keeps one of
 // its folders.
 struct NotAFolder {
@@ -98,7 +112,8 @@ struct Incomplete {
 };
 
 using InstallError = std::variant<NewerInstalled, Cancelled, StillRunning, NoPayload, BadPayload, UnusablePath, IoError,
-                                  FolderInTheWay, NotAFolder, UnreadableManifest, Incomplete>;
+                                  FolderInTheWay, NotAFolder, LinkInTheWay, InstallFolderInTheWay, UnreadableManifest,
+                                  Incomplete>;
 using UninstallError = std::variant<NoInstallation, Cancelled, StillRunning, IoError, UnreadableManifest>;
 
 }  // namespace tessaro

@@ -38,6 +38,8 @@ std::expected<FolderSurvey, InstallError> survey_folders(const FolderListing& li
     const auto attributes = listing.attributes(needed);
     if (!attributes) {
       survey.missing.push_back(needed);
+    } else if ((*attributes & file_attribute::reparse_point) != 0) {
+      return std::unexpected(InstallError{LinkInTheWay{join_path(folder, needed)}});
     } else if ((*attributes & file_attribute::directory) == 0) {
       return std::unexpected(InstallError{NotAFolder{join_path(folder, needed)}});
     }
@@ -64,10 +66,14 @@ std::vector<std::string> deepest_first(std::span<const std::string> folders) {
   return sorted;
 }
 
-std::vector<std::string> remove_empty_folders(FileRetry& files, const NativePath& folder,
+std::vector<std::string> remove_empty_folders(FileRetry& files, const NativePath& folder, const FolderListing& listing,
                                               std::span<const std::string> folders) {
   std::vector<std::string> kept;
   for (const std::string& path : deepest_first(folders)) {
+    if (listing.has_link(path)) {
+      kept.push_back(path);
+      continue;
+    }
     const auto removed = files.remove_folder(join_path(folder, path));
     if (!removed && !is_not_found(removed.error())) kept.push_back(path);
   }

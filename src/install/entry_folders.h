@@ -34,7 +34,8 @@ std::vector<std::string> folders_of(std::span<const std::string> paths);
 std::vector<std::string> folders_of(const Manifest& manifest);
 
 // What the listing of the install folder and of the folders the entry paths lie in shows at
-// each of those folders. Anything but a folder at one of them is NotAFolder naming it.
+// each of those folders. A link at one of them is LinkInTheWay naming it, anything else but a
+// folder NotAFolder.
 std::expected<FolderSurvey, InstallError> survey_folders(const FolderListing& listing, const NativePath& folder,
                                                          std::span<const std::string> entry_paths);
 
@@ -47,8 +48,9 @@ std::expected<void, IoError> create_folders(FileSystemApi& files, const NativePa
 std::vector<std::string> deepest_first(std::span<const std::string> folders);
 
 // Removes each folder once it is empty, deepest first, best effort; returns the ones still
-// there (holding files that are not ours, or refusing), in their order.
-std::vector<std::string> remove_empty_folders(FileRetry& files, const NativePath& folder,
+// there (holding files that are not ours, refusing, or a link as the listing shows it, which
+// is never removed), in their order.
+std::vector<std::string> remove_empty_folders(FileRetry& files, const NativePath& folder, const FolderListing& listing,
                                               std::span<const std::string> folders);
 
 // Whether one of the paths equals this one, ignoring ASCII letter case.

@@ -6,6 +6,7 @@
 #include "manifest/name_rules.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
+#include "windows/name_kind.h"
 #include "windows/write_new_file.h"
 
 namespace tessaro {
@@ -139,10 +140,12 @@ std::vector<ManifestEntry> remove_stale_files(FileRetry& files, const NativePath
                                               std::span<const ManifestEntry> old_entries,
                                               std::span<const std::string> new_names) {
   std::vector<ManifestEntry> still_there;
+  ListedNames names(files.files(), folder, listing);
   for (const ManifestEntry& entry : dropped_entries(old_entries, new_names)) {
+    // A link or a folder at one of the names is not ours: it stays, and the manifest forgets it.
     bool all_gone = true;
     for (const std::string& name : {staging_name(entry.name), backup_name(entry.name), entry.name}) {
-      if (listing.has(name) && !gone(files.delete_file(join_path(folder, name)))) all_gone = false;
+      if (!delete_if_ours(files, names.kind(name), join_path(folder, name))) all_gone = false;
     }
     if (!all_gone) still_there.push_back(entry);
   }

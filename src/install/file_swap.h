@@ -73,8 +73,8 @@ std::vector<ManifestEntry> dropped_entries(std::span<const ManifestEntry> old_en
                                            std::span<const std::string> new_names);
 
 // Deletes the files of the old manifest that no new name equals (ignoring ASCII letter case),
-// with their staging and backup names, where the listing shows them. Returns the entries of
-// which something is still there.
+// with their staging and backup names, where the listing shows them; a link or a folder at such
+// a name is left alone and forgotten. Returns the entries of which a file is still there.
 std::vector<ManifestEntry> remove_stale_files(FileRetry& files, const NativePath& folder, const FolderListing& listing,
                                               std::span<const ManifestEntry> old_entries,
                                               std::span<const std::string> new_names);

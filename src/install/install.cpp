@@ -6,6 +6,7 @@
 
 #include "install/entry_folders.h"
 #include "install/file_swap.h"
+#include "install/moved_uninstallers.h"
 #include "manifest/manifest.h"
 #include "manifest/name_rules.h"
 #include "messages/catalogue.h"
@@ -17,6 +18,7 @@
 #include "windows/file_retry.h"
 #include "windows/folder_listing.h"
 #include "windows/known_folders.h"
+#include "windows/name_kind.h"
 #include "windows/registry.h"
 #include "windows/shortcut.h"
 #include "windows/uninstall_entry.h"
@@ -38,9 +40,14 @@ std::vector<NativePath> close_list(const FolderListing& listing, const NativePat
     NativePath path = join_path(folder, name);
     if (std::ranges::find(list, path) == list.end() && listing.has_file(name)) list.push_back(std::move(path));
   };
+  // An interrupted update leaves a program running from its backup name.
   for (const PayloadEntry& entry : entries) consider(entry.name);
   if (old_manifest) {
     for (const ManifestEntry& entry : old_manifest->entries) consider(entry.name);
+  }
+  for (const PayloadEntry& entry : entries) consider(backup_name(entry.name));
+  if (old_manifest) {
+    for (const ManifestEntry& entry : old_manifest->entries) consider(backup_name(entry.name));
   }
   return list;
 }
@@ -67,21 +74,36 @@ std::vector<std::string> entry_names(const std::vector<PayloadEntry>& entries) {
   return names;
 }
 
-// The first of the names that the installation keeps files under (each entry's own, staging
-// and backup name, the manifest and its staging name) at which a folder stands. Renames
-// would carry such a folder around and deletions never remove it, so the install refuses it
-// before anything changes.
-std::optional<NativePath> folder_in_the_way(const FolderListing& listing, const NativePath& folder,
-                                            std::span<const std::string> names) {
+// The names that the installation keeps files under: each entry's own, staging and backup
+// name, the manifest and its staging name. A folder or a link at one of them is not ours:
+// renames would carry it around and deletions would never remove it, or reach through a link
+// to what it points to; so the install refuses it before anything changes. Returns the
+// staging files that an earlier run left, which staging replaces.
+std::expected<std::vector<NativePath>, InstallError> check_owned_names(FileSystemApi& files, const NativePath& folder,
+                                                                       const FolderListing& listing,
+                                                                       std::span<const std::string> names) {
   std::vector<std::string> owned;
   for (const std::string& name : names) {
     owned.insert(owned.end(), {name, staging_name(name), backup_name(name)});
   }
   owned.insert(owned.end(), {std::string(manifest_file_name), staging_name(manifest_file_name)});
+  std::vector<NativePath> leftovers;
+  ListedNames listed(files, folder, listing);
   for (const std::string& name : owned) {
-    if (listing.has_folder(name)) return join_path(folder, name);
+    NativePath path = join_path(folder, name);
+    switch (listed.kind(name)) {
+      case NameKind::Folder:
+        return std::unexpected(InstallError{FolderInTheWay{std::move(path)}});
+      case NameKind::Link:
+        return std::unexpected(InstallError{LinkInTheWay{std::move(path)}});
+      case NameKind::File:
+        if (name.ends_with(staging_suffix)) leftovers.push_back(std::move(path));
+        break;
+      case NameKind::Missing:
+        break;
+    }
   }
-  return std::nullopt;
+  return leftovers;
 }
 
 // A manifest of the payload's entries, then the old ones that are still to be removed, and
@@ -160,6 +182,7 @@ struct InstallRun {
   std::optional<Manifest> old_manifest;
   std::vector<std::string> names;
   std::vector<ManifestEntry> dropped;  // the old entries that the payload does not carry
+  std::vector<NativePath> leftovers;   // staging files of an earlier run
   std::string shortcut_name;
   FolderSurvey folders;
   // The folders that are the installation's, spelled as on disk: those an earlier install made
@@ -185,6 +208,17 @@ struct InstallRun {
     return unneeded;
   }
 };
+
+// Staging writes each file anew and deletes what stands at its name first, but without waiting
+// for a scanner that holds a leftover for a moment; those go here, patiently.
+std::expected<void, InstallError> remove_leftovers(InstallRun& run) {
+  for (const NativePath& leftover : run.leftovers) {
+    if (auto deleted = run.files.delete_file(leftover); !deleted && !is_not_found(deleted.error())) {
+      return std::unexpected(file_step_error(leftover, deleted.error()));
+    }
+  }
+  return {};
+}
 
 // An installation's folder that the payload spells in other letter case takes the payload's
 // spelling, as a file does when it is replaced. Best effort: a folder that cannot be renamed
@@ -229,9 +263,14 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
     }
   }
   if (auto made = make_folders(run); !made) return std::unexpected(made.error());
+  if (auto removed = remove_leftovers(run); !removed) return std::unexpected(removed.error());
   const auto staged =
       stage_payload(run.system.files, run.system.threads, run.folder, run.payload, run.system.progress);
-  if (!staged) return std::unexpected(staged.error());
+  if (!staged) {
+    // Staging removed its files without waiting; what a holder kept is removed patiently.
+    discard_staged(run.files, run.folder, run.names);
+    return std::unexpected(staged.error());
+  }
   const auto swapped = swap_in(run.files, run.folder, run.listing, run.names);
   if (!swapped) {
     discard_staged(run.files, run.folder, run.names);
@@ -252,7 +291,7 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
 // failure was to remove goes, and so does the folder when the install made it. When anything
 // of ours may still be there, because a cleanup failed too, the manifest stays to name it.
 void undo_failed_install(InstallRun& run, bool made_folder) {
-  const bool folders_left = !remove_empty_folders(run.files, run.folder, run.made_folders).empty();
+  const bool folders_left = !remove_empty_folders(run.files, run.folder, run.listing, run.made_folders).empty();
   if (run.old_manifest || folders_left) return;
   FileSystemApi& files = run.system.files;
   for (const std::string& name : run.names) {
@@ -301,7 +340,10 @@ std::expected<void, InstallError> register_installation(InstallRun& run, Lang la
   if (!programs) return missing("the Start-menu shortcut", programs.error());
   const auto& old_shortcut = run.old_manifest ? run.old_manifest->shortcut : std::nullopt;
   if (old_shortcut && *old_shortcut != run.shortcut_name) {
-    run.files.delete_if_possible(join_path(*programs, *old_shortcut));
+    const NativePath old = join_path(*programs, *old_shortcut);
+    if (!delete_if_ours(run.files, name_kind(run.system.files, old), old)) {
+      run.system.log.note("ignored", "the old shortcut stays");
+    }
   }
   const ShortcutContent shortcut{
       .target = program_path,
@@ -319,10 +361,11 @@ std::expected<void, InstallError> register_installation(InstallRun& run, Lang la
 // then names what is left.
 void clean_up(InstallRun& run, const Manifest& installed) {
   run.system.shell.sh_change_notify(shcne_assocchanged, shcnf_idlist);
+  if (const auto temp = temp_folder(run.system.process)) remove_moved_uninstallers(run.system, *temp);
   remove_backups(run.files, run.folder, run.listing, run.names);
   const std::vector<ManifestEntry> still_there =
       remove_stale_files(run.files, run.folder, run.listing, run.dropped, run.names);
-  const std::vector<std::string> kept = remove_empty_folders(run.files, run.folder, run.unneeded_folders());
+  const std::vector<std::string> kept = remove_empty_folders(run.files, run.folder, run.listing, run.unneeded_folders());
   std::erase_if(run.own_folders, [&](const std::string& own) {
     return !contains_path(run.folders.needed, own) && !contains_path(kept, own);
   });
@@ -372,6 +415,15 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   if (!texts) return std::unexpected(texts.error());
 
   std::vector<std::string> names = entry_names(entries);
+  switch (name_kind(system.files, *folder)) {
+    case NameKind::File:
+      return std::unexpected(InstallError{InstallFolderInTheWay{*folder, false}});
+    case NameKind::Link:
+      return std::unexpected(InstallError{InstallFolderInTheWay{*folder, true}});
+    case NameKind::Missing:
+    case NameKind::Folder:
+      break;
+  }
   auto listing = FolderListing::of(system.files, *folder);
   if (!listing) return io_failure(IoError::os(listing.error()));
   if (auto listed = listing->add_folders(system.files, *folder, folders_of(names)); !listed) {
@@ -379,9 +431,8 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   }
   auto folders = survey_folders(*listing, *folder, names);
   if (!folders) return std::unexpected(folders.error());
-  if (auto in_the_way = folder_in_the_way(*listing, *folder, names)) {
-    return std::unexpected(InstallError{FolderInTheWay{*in_the_way}});
-  }
+  auto leftovers = check_owned_names(system.files, *folder, *listing, names);
+  if (!leftovers) return std::unexpected(std::move(leftovers.error()));
   FileRetry files(system.files, system.process, system.log, system.progress);
   auto old_manifest = read_manifest_patiently(files, *folder);
   if (!old_manifest) return std::unexpected(InstallError{std::move(old_manifest.error())});
@@ -414,6 +465,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
                  .old_manifest = std::move(*old_manifest),
                  .names = std::move(names),
                  .dropped = std::move(dropped),
+                 .leftovers = std::move(*leftovers),
                  .shortcut_name = app.display_name + ".lnk",
                  .folders = std::move(*folders),
                  .own_folders = std::move(own_folders)};

@@ -9,18 +9,20 @@
 #include "install/entry_folders.h"
 #include "install/file_swap.h"
 #include "install/install.h"
+#include "install/moved_uninstallers.h"
 #include "manifest/manifest.h"
 #include "manifest/name_rules.h"
 #include "messages/catalogue.h"
 #include "messages/reason_text.h"
 #include "running/close_running_program.h"
 #include "text/native_path.h"
+#include "text/unicode_lower.h"
 #include "text/wide_text.h"
 #include "windows/file_retry.h"
 #include "windows/folder_listing.h"
 #include "windows/known_folders.h"
 #include "windows/registry.h"
-#include "windows/remove_file_if_present.h"
+#include "windows/name_kind.h"
 #include "windows/same_path.h"
 #include "windows/uninstall_entry.h"
 #include "windows/url_protocol.h"
@@ -33,27 +35,41 @@ using Step = std::expected<void, UninstallError>;
 
 std::unexpected<UninstallError> io_failure(IoError error) { return std::unexpected(UninstallError{std::move(error)}); }
 
-// GetTempPath2W where the system has it, else GetTempPathW; none when neither gives a folder.
-std::optional<NativePath> temp_folder(ProcessApi& process) {
-  auto folder = process.temp_path2();
-  if (!folder && folder.error() == win32_error::proc_not_found) folder = process.temp_path();
-  if (!folder) return std::nullopt;
-  return *folder;
+// Whether the uninstall entry that our install wrote under HKEY_CURRENT_USER names this folder
+// and this program as its uninstaller. Only an install writes it, so a manifest planted beside
+// some program cannot fake it, and it still holds after the per-user programs folder moved.
+std::expected<bool, IoError> registered_as_uninstaller(RegistryApi& registry, const NativePath& folder,
+                                                       const NativePath& self_path) {
+  const auto folder_text = usable_path_text(folder);
+  const auto self_text = usable_path_text(self_path);
+  if (!folder_text || !self_text) return false;
+  const std::string key = uninstall_entry_key_path(APP_ID);
+  auto location = read_registration_string(registry, key, "InstallLocation");
+  if (!location) return std::unexpected(location.error());
+  if (!*location || !install_location_matches(**location, *folder_text)) return false;
+  auto command = read_registration_string(registry, key, "UninstallString");
+  if (!command) return std::unexpected(command.error());
+  return *command && equal_ignoring_case(**command, "\"" + *self_text + "\" --uninstall");
 }
 
-// Only the installed uninstaller acts: it runs in the per-user install folder and is the
-// program that the manifest's uninstaller line names. Anything else is not ours to act on: a
-// setup started with --uninstall in a downloads folder beside a file that happens to bear the
-// manifest's name, a copy of the uninstaller, an install folder moved elsewhere.
+// Only the installed uninstaller acts: it is the program that the manifest's uninstaller line
+// names, and it runs in the per-user install folder, or in the folder that the uninstall entry
+// of our install names with this program. Anything else is not ours to act on: a setup started
+// with --uninstall in a downloads folder beside a file that happens to bear the manifest's
+// name, a copy of the uninstaller, an install folder moved elsewhere.
 std::expected<bool, IoError> runs_as_installed_uninstaller(WindowsApi& system, const NativePath& folder,
                                                            const NativePath& self_path, const Manifest& manifest) {
-  // Not created when missing: the running program cannot be inside a folder that does not exist.
-  auto programs = known_folder_path(system.shell, known_folder::user_program_files, 0);
-  if (!programs) return std::unexpected(programs.error());
-  if (!same_path(system.files, folder, join_path(*programs, install_folder_name))) return false;
-  return std::ranges::any_of(manifest.entries, [&](const ManifestEntry& entry) {
+  const bool named = std::ranges::any_of(manifest.entries, [&](const ManifestEntry& entry) {
     return entry.role == EntryRole::Uninstaller && same_path(system.files, join_path(folder, entry.name), self_path);
   });
+  if (!named) return false;
+  // Not created when missing: the running program cannot be inside a folder that does not exist.
+  auto programs = known_folder_path(system.shell, known_folder::user_program_files, 0);
+  if (programs && same_path(system.files, folder, join_path(*programs, install_folder_name))) return true;
+  auto registered = registered_as_uninstaller(system.registry, folder, self_path);
+  if (registered && *registered) return true;
+  if (!programs) return std::unexpected(programs.error());
+  return registered;
 }
 
 Step check_origin(WindowsApi& system, const NativePath& folder, const NativePath& self_path,
@@ -81,48 +97,50 @@ Step close_program(WindowsApi& system, Ui& ui, Lang lang, const NativePath& fold
   return {};
 }
 
-// Deletes a file of the installation, which may be missing. A folder at its name is not the
-// installation's (it only ever makes files), so what it holds is left alone, and so is the folder.
-Step remove_owned(FileRetry& files, const NativePath& path) {
-  const auto deleted = files.delete_file(path);
-  if (deleted || is_not_found(deleted.error())) return {};
-  if (deleted.error() == win32_error::access_denied) {
-    const auto metadata = files.files().query_metadata(to_wide(path));
-    if (metadata && metadata->is_directory) return {};
+// Deletes a file of the installation of the kind found at path, which may be missing. A folder
+// or a link is not the installation's (it only ever makes files), so it stays with what it
+// holds or points to.
+Step remove_owned(FileRetry& files, NameKind kind, const NativePath& path) {
+  if (const auto deleted = delete_if_ours(files, kind, path); !deleted) {
+    return std::unexpected(to_uninstall_error(file_step_error(path, deleted.error())));
   }
-  return std::unexpected(to_uninstall_error(file_step_error(path, deleted.error())));
+  return {};
 }
 
 // An entry's file with the staging and backup names that an interrupted install may have
 // left, where the listing shows them; the running uninstaller itself stays until it moves away.
-Step remove_entry(FileRetry& files, const NativePath& folder, const FolderListing& listing, const NativePath& self_path,
+Step remove_entry(FileRetry& files, const NativePath& folder, ListedNames& names, const NativePath& self_path,
                   const ManifestEntry& entry) {
   for (const std::string& leftover : {staging_name(entry.name), backup_name(entry.name)}) {
-    if (!listing.has(leftover)) continue;
-    if (auto removed = remove_owned(files, join_path(folder, leftover)); !removed) return removed;
+    if (auto removed = remove_owned(files, names.kind(leftover), join_path(folder, leftover)); !removed) return removed;
   }
-  if (!listing.has(entry.name)) return {};
+  const NameKind kind = names.kind(entry.name);
+  if (kind == NameKind::Missing) return {};
   const NativePath path = join_path(folder, entry.name);
   if (entry.role == EntryRole::Uninstaller && same_path(files.files(), path, self_path)) return {};
-  return remove_owned(files, path);
+  return remove_owned(files, kind, path);
 }
 
-Step remove_files(FileRetry& files, const NativePath& folder, const FolderListing& listing, const NativePath& self_path,
+Step remove_files(FileRetry& files, const NativePath& folder, ListedNames& names, const NativePath& self_path,
                   const Manifest& manifest) {
   for (const ManifestEntry& entry : manifest.entries) {
-    if (auto removed = remove_entry(files, folder, listing, self_path, entry); !removed) return removed;
+    if (auto removed = remove_entry(files, folder, names, self_path, entry); !removed) return removed;
     files.progress().file_done();
   }
   return {};
 }
 
 // The installation's folders, deepest first, once their files are gone. A folder that still
-// holds something is the user's to keep, with the folders around it, and so is a file that
-// took a folder's name; any other refusal ends the run before the manifest goes, so that a
-// later run can finish the job.
-Step remove_folders(FileRetry& files, const NativePath& folder, const Manifest& manifest) {
+// holds something is the user's to keep, with the folders around it, and so is a file or a
+// link that took a folder's name; any other refusal ends the run before the manifest goes, so
+// that a later run can finish the job.
+Step remove_folders(FileRetry& files, const NativePath& folder, const FolderListing& listing, const Manifest& manifest) {
   for (const std::string& own : deepest_first(manifest.folders)) {
     const NativePath path = join_path(folder, own);
+    if (listing.has_link(own)) {
+      files.log().note("left alone", from_wide_lossy(path) + " is a link, not the setup's");
+      continue;
+    }
     const auto removed = files.remove_folder(path);
     if (removed || is_not_found(removed.error())) continue;
     if (removed.error() == win32_error::dir_not_empty || removed.error() == win32_error::directory) {
@@ -134,7 +152,7 @@ Step remove_folders(FileRetry& files, const NativePath& folder, const Manifest& 
   return {};
 }
 
-Step remove_shortcut(WindowsApi& system, const Manifest& manifest) {
+Step remove_shortcut(WindowsApi& system, FileRetry& files, const Manifest& manifest) {
   if (!manifest.shortcut) return {};
   auto programs = existing_known_folder_path(system.shell, known_folder::programs);
   if (!programs) return io_failure(programs.error());
@@ -142,10 +160,8 @@ Step remove_shortcut(WindowsApi& system, const Manifest& manifest) {
     system.log.note("ignored", "the Start-menu programs folder is missing, so no shortcut is there");
     return {};
   }
-  if (auto removed = remove_file_if_present(system.files, join_path(**programs, *manifest.shortcut)); !removed) {
-    return io_failure(removed.error());
-  }
-  return {};
+  const NativePath shortcut = join_path(**programs, *manifest.shortcut);
+  return remove_owned(files, name_kind(system.files, shortcut), shortcut);
 }
 
 // The URL protocol goes only when its command starts this installation's program.
@@ -173,23 +189,28 @@ Step remove_uninstall_entry(RegistryApi& registry, const NativePath& folder) {
   return {};
 }
 
+// An install folder that is a link is not ours: neither it nor what it points to is touched,
+// and only the shortcut and the registrations go.
 Step remove_installation(WindowsApi& system, FileRetry& files, const NativePath& folder, const FolderListing& listing,
-                         const NativePath& self_path, const Manifest& manifest) {
+                         const NativePath& self_path, const Manifest& manifest, bool folder_is_ours) {
   if (system.progress.cancel_requested()) return std::unexpected(UninstallError{Cancelled{}});
   // What is removed stays removed: from the first deletion on, a cancel counts no more.
   system.progress.pass_point_of_no_return();
-  if (auto removed = remove_files(files, folder, listing, self_path, manifest); !removed) return removed;
-  if (auto removed = remove_folders(files, folder, manifest); !removed) return removed;
-  if (auto removed = remove_shortcut(system, manifest); !removed) return removed;
+  ListedNames names(system.files, folder, listing);
+  if (folder_is_ours) {
+    if (auto removed = remove_files(files, folder, names, self_path, manifest); !removed) return removed;
+    if (auto removed = remove_folders(files, folder, listing, manifest); !removed) return removed;
+  }
+  if (auto removed = remove_shortcut(system, files, manifest); !removed) return removed;
   if (auto removed = remove_url_protocol(system.registry, folder, manifest); !removed) return removed;
   if (auto removed = remove_uninstall_entry(system.registry, folder); !removed) return removed;
   system.shell.sh_change_notify(shcne_assocchanged, shcnf_idlist);
+  if (!folder_is_ours) return {};
   // The manifest goes last, so that a run that stopped early can be started again; a commit
   // that an install did not finish may have left its staging file.
-  if (const std::string staging = staging_name(manifest_file_name); listing.has(staging)) {
-    if (auto removed = remove_owned(files, join_path(folder, staging)); !removed) return removed;
-  }
-  return remove_owned(files, join_path(folder, manifest_file_name));
+  const std::string staging = staging_name(manifest_file_name);
+  if (auto removed = remove_owned(files, names.kind(staging), join_path(folder, staging)); !removed) return removed;
+  return remove_owned(files, names.kind(manifest_file_name), join_path(folder, manifest_file_name));
 }
 
 // A running executable cannot be deleted, but it can be renamed out of the folder. Whether it
@@ -202,8 +223,7 @@ bool move_self_away(WindowsApi& system, FileRetry& files, const NativePath& self
     system.log.note("ignored", "no temporary folder: the uninstaller and its folder stay");
     return false;
   }
-  const NativePath target =
-      join_path(*temp, "tessaro-uninstall-" + std::to_string(system.process.current_process_id()) + ".exe");
+  const NativePath target = join_path(*temp, moved_uninstaller_name(system.process.current_process_id()));
   if (!files.move_file_replace(self_path, target)) {
     system.log.note("ignored", "the uninstaller stays in its folder");
     return false;
@@ -240,14 +260,19 @@ std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, Lang l
     return io_failure(IoError::os(listed.error()));
   }
   if (auto closed = close_program(system, ui, lang, self.folder, *listing, *manifest); !closed) return closed;
-  if (auto removed = remove_installation(system, files, self.folder, *listing, self.path, *manifest); !removed) {
+  const bool folder_is_ours = name_kind(system.files, self.folder) != NameKind::Link;
+  if (!folder_is_ours) system.log.note("left alone", "the install folder is a link");
+  if (auto removed = remove_installation(system, files, self.folder, *listing, self.path, *manifest, folder_is_ours);
+      !removed) {
     return removed;
   }
+  if (!folder_is_ours) return {};
   // Removing the folder only succeeds when it is empty: files the manifest does not name stay,
   // and so does a folder that still holds the uninstaller.
   if (move_self_away(system, files, self.path, temp) && !system.files.remove_directory(to_wide(self.folder))) {
     system.log.note("ignored", "the folder stays with what the manifest does not name");
   }
+  if (temp) remove_moved_uninstallers(system, *temp);
   return {};
 }
 

@@ -13,7 +13,7 @@ struct CatalogueEntry {
   std::string_view german;
 };
 
-constexpr std::array<CatalogueEntry, 15> catalogue{{
+constexpr std::array<CatalogueEntry, 16> catalogue{{
     {"installer.title", "{app} Setup", "{app} einrichten"},
     {"installer.busy", "Another setup of {app} is running. Wait until it has finished.",
      "Eine andere Installation von {app} läuft. Warte, bis sie fertig ist."},
@@ -39,6 +39,8 @@ constexpr std::array<CatalogueEntry, 15> catalogue{{
      "{app} konnte nicht vollständig entfernt werden: {reason}"},
     {"installer.log_failed", "The log file {path} could not be created: {reason}. Nothing was changed.",
      "Die Protokolldatei {path} konnte nicht angelegt werden: {reason}. Es wurde nichts geändert."},
+    {"installer.log_refused", "The log file {path} would take the place of a file of {app}. Nothing was changed.",
+     "Die Protokolldatei {path} würde eine Datei von {app} ersetzen. Es wurde nichts geändert."},
     {"installer.progress_install", "Installing {app} {version}", "{app} {version} wird installiert"},
     {"installer.progress_update", "Updating {app} {installed} to {version}",
      "{app} wird von {installed} auf {version} aktualisiert"},

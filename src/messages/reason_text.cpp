@@ -32,6 +32,12 @@ std::string text_of(const NoInstallation&) { return "no installation in this fol
 std::string text_of(const FolderInTheWay& reason) {
   return "folder " + from_wide_lossy(reason.path) + " stands where a file of the installation belongs";
 }
+std::string text_of(const LinkInTheWay& reason) {
+  return "link " + from_wide_lossy(reason.path) + " stands where a file of the installation belongs";
+}
+std::string text_of(const InstallFolderInTheWay& reason) {
+  return (reason.link ? "link " : "file ") + from_wide_lossy(reason.path) + " stands where the install folder belongs";
+}
 std::string text_of(const NotAFolder& reason) {
   return from_wide_lossy(reason.path) + " is not a folder, but a folder of the installation belongs there";
 }

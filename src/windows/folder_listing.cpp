@@ -21,7 +21,9 @@ std::expected<FolderListing, Win32Code> FolderListing::of(FileSystemApi& files, 
 std::expected<void, Win32Code> FolderListing::add_folders(FileSystemApi& files, const NativePath& folder,
                                                           std::span<const std::string> subfolders) {
   for (const std::string& subfolder : subfolders) {
-    if (!has_folder(subfolder) || !listed_folders_.insert(to_lower_full(subfolder)).second) continue;
+    if (!has_folder(subfolder) || has_link(subfolder) || !listed_folders_.insert(to_lower_full(subfolder)).second) {
+      continue;
+    }
     const auto entries = files.list_folder(to_wide(join_path(folder, subfolder)));
     if (!entries) {
       if (is_not_found(entries.error())) continue;
@@ -48,6 +50,11 @@ std::optional<std::uint32_t> FolderListing::attributes(std::string_view name) co
 bool FolderListing::has_file(std::string_view name) const {
   const auto listed = attributes(name);
   return listed && (*listed & file_attribute::directory) == 0;
+}
+
+bool FolderListing::has_link(std::string_view name) const {
+  const auto listed = attributes(name);
+  return listed && (*listed & file_attribute::reparse_point) != 0;
 }
 
 bool FolderListing::has_folder(std::string_view name) const {

@@ -29,7 +29,9 @@ class FolderListing {
 
   // Lists each of the folders inside the listed one (relative paths in "/" form, outermost
   // first) that the listing shows as a folder, once; the names in it are then known by their
-  // paths, such as "plugins/x64/agent.dll". A folder that is gone by now lists as empty.
+  // paths, such as "plugins/x64/agent.dll". A folder that is gone by now lists as empty. A
+  // link to a folder (a junction, a symbolic link) is never listed through: what lies behind it
+  // is not the installation's, so no name below it is known and none is ever acted on.
   std::expected<void, Win32Code> add_folders(FileSystemApi& files, const NativePath& folder,
                                              std::span<const std::string> subfolders);
 
@@ -40,6 +42,8 @@ class FolderListing {
   bool has(std::string_view name) const { return attributes(name).has_value(); }
   // Listed, and not a folder.
   bool has_file(std::string_view name) const;
+  // Listed as a link (a reparse point), to a folder or a file.
+  bool has_link(std::string_view name) const;
   // Listed as a folder.
   bool has_folder(std::string_view name) const;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "setup_world.h"
+#include "text/native_path.h"
 #include "text/wide_text.h"
 
 namespace tessaro::test {
@@ -156,6 +157,40 @@ TEST(NestedPayload, AFolderThatWasThereBeforeIsNotOurs) {
   EXPECT_EQ(manifest(world), expected_manifest);
   ASSERT_EQ(quiet_uninstall(world), 0);
   EXPECT_EQ(tree(world), (std::vector<std::string>{"plugins\\", "plugins\\readme.txt=mine"}));
+}
+
+const NativePath elsewhere = u"C:\\Users\\Ann\\Documents\\themes";
+
+// A link where one of our folders belongs: refused before anything changes, naming it; what it
+// points to stays as it was.
+TEST(NestedPayload, ALinkWhereOurFolderBelongsIsRefused) {
+  sim::SimulatedWindows world;
+  ASSERT_EQ(quiet_install(world, older_nested_release_files()), 0);
+  world.files.add_file(join_path(elsewhere, "dark.css"), "the user's own");
+  world.files.add_link(installed("themes"), elsewhere, true);
+  const sim::WorldState before = world.state();
+  world.process.module_path = setup_path;
+  EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, payload_of(nested_release_files("new"))), 1);
+  EXPECT_EQ(stderr_lines(world), std::vector<std::string>{"Tessaro could not be installed: link " +
+                                                          from_wide_lossy(installed("themes")) +
+                                                          " stands where a file of the installation belongs"});
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+}
+
+// One of our folders became a link: the uninstall never walks through it nor removes it, and
+// removes the rest.
+TEST(NestedPayload, UninstallLeavesALinkWhereOurFolderWasWithWhatItPointsTo) {
+  sim::SimulatedWindows world;
+  ASSERT_EQ(quiet_install(world, nested_release_files("new")), 0);
+  ASSERT_TRUE(world.files.delete_file(to_wide(installed("themes\\dark.css"))));
+  ASSERT_TRUE(world.files.remove_directory(to_wide(installed("themes"))));
+  world.files.add_file(join_path(elsewhere, "dark.css"), "the user's own");
+  world.files.add_link(installed("themes"), elsewhere, true);
+  ASSERT_EQ(quiet_uninstall(world), 0) << world.process.standard_error();
+  EXPECT_EQ(world.files.link_target(installed("themes")), elsewhere);
+  EXPECT_EQ(world.files.content(join_path(elsewhere, "dark.css")), "the user's own");
+  EXPECT_FALSE(world.files.exists(installed("tessaro-desktop.exe")));
+  EXPECT_FALSE(world.files.exists(installed("plugins")));
 }
 
 struct NotAFolderCase {

@@ -292,6 +292,12 @@ TEST_P(EveryFailure, EndsAsItDoesWithoutALog) {
     prepare(logged);
     logged.core.fail_operation(operation, subject, win32_error::access_denied);
     EXPECT_EQ(run_it(logged, true), plain_code);
+    if (operation == "create_mutex") {
+      // Without the lock the run never reaches its log.
+      EXPECT_FALSE(logged.files.exists(log_file));
+      EXPECT_EQ(logged.state(), plain.state()) << sim::difference(plain.state(), logged.state());
+      continue;
+    }
     sim::WorldState without_log = logged.state();
     without_log.files.erase(log_text);
     EXPECT_EQ(without_log, plain.state()) << sim::difference(plain.state(), without_log);
@@ -353,13 +359,6 @@ TEST(RunLog, RefusalsAreInTheLogWithTheirExitCode) {
        4,
        {std::string("tell: Tessaro 2.0.0 is installed, which is newer than ") + SETUP_VERSION +
         ". Nothing was changed. To go back to an older version, remove Tessaro first."}},
-      {"busy", [](sim::SimulatedWindows& world) { world.process.hold_mutex_elsewhere(u"Local\\app.tessaro.desktop.setup"); },
-       5,
-       {"the lock Local\\app.tessaro.desktop.setup is held by another setup",
-        "error: Another setup of Tessaro is running. Wait until it has finished."}},
-      {"elevated lock",
-       [](sim::SimulatedWindows& world) { world.core.fail_operation("create_mutex", u"", win32_error::access_denied); },
-       5, {"failed: take the lock Local\\app.tessaro.desktop.setup: Access is denied. (error 5)"}},
       {"still running",
        [&](sim::SimulatedWindows& world) {
          plant_installation(world, manifest_for("0.9.0", old_files), old_files);
@@ -499,7 +498,8 @@ TEST_P(LogNotCreatable, StopsTheRunBeforeAnythingChanges) {
     EXPECT_EQ(world.process.standard_error(),
               "The log file " + c.path + " could not be created: " + c.reason + ". Nothing was changed.\n");
     EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
-    EXPECT_EQ(world.core.count("create_mutex"), uninstall ? 1u : 0u) << "the lock was taken";
+    EXPECT_EQ(world.core.count("create_mutex"), uninstall ? 2u : 1u) << "the lock was not taken first";
+    EXPECT_FALSE(world.process.mutex_exists(u"Local\\app.tessaro.desktop.setup"));
   }
 }
 
@@ -520,6 +520,87 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    log_text, "Access is denied. (os error 5)"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A log may never take the place of a file of the installation, nor touch one in a run that
+// cannot go ahead: at each name of the installation, at the shortcut and at the running setup
+// or uninstaller, every kind of run ends without having changed anything. A run that holds the
+// lock refuses the path with one line on standard error; a busy run never gets to the path.
+TEST(RunLog, ALogAtAPlaceOfTheInstallationChangesNothing) {
+  const Bytes payload = payload_of(release_files("new"));
+  const auto old_files = release_files("old");
+  struct Run {
+    const char* name;
+    std::function<void(sim::SimulatedWindows&)> prepare;
+    bool uninstall;
+    int exit_code;
+  };
+  const auto installed_old = [&](sim::SimulatedWindows& world) {
+    plant_installation(world, manifest_for("0.9.0", old_files), old_files);
+    world.files.add_file(installed("lib.dll.tessaro-old"), "a backup left behind");
+    world.files.add_file(shortcut_path(), "the shortcut");
+  };
+  const Run runs[] = {
+      {"first install", [](sim::SimulatedWindows&) {}, false, 2},
+      {"update", installed_old, false, 2},
+      {"busy",
+       [&](sim::SimulatedWindows& world) {
+         installed_old(world);
+         world.process.hold_mutex_elsewhere(u"Local\\app.tessaro.desktop.setup");
+       },
+       false, 5},
+      {"uninstall", [&](sim::SimulatedWindows& world) { install_then_start_uninstaller(world, payload); }, true, 2},
+  };
+  const std::string folder = install_text + "\\";
+  const std::string places[] = {
+      install_text,
+      folder + "tessaro-desktop.exe",
+      folder + "LIB.DLL",
+      folder + "lib.dll.tessaro-old",
+      folder + "uninstall.exe.tessaro-new",
+      folder + "tessaro-install.txt",
+      folder + "tessaro-install.txt.tessaro-new",
+      folder + "notes.txt",
+      "C:/Users/Ann/AppData/Local/Programs/tessaro/THIRD-PARTY-NOTICES.txt",
+      programs_text + "\\Tessaro.lnk",
+  };
+  for (const Run& r : runs) {
+    std::vector<std::string> all(std::begin(places), std::end(places));
+    // The running program: the setup, or the installed uninstaller.
+    all.push_back(r.uninstall ? folder + "Uninstall.exe" : "C:\\Users\\Ann\\Downloads\\tessaro-setup.exe");
+    for (const std::string& place : all) {
+      SCOPED_TRACE(std::string(r.name) + ": --log " + place);
+      sim::SimulatedWindows world;
+      r.prepare(world);
+      if (!r.uninstall) world.process.module_path = setup_path;
+      const sim::WorldState before = world.state();
+      const std::size_t creates = world.core.count("create_file");
+      const std::size_t deletes = world.core.count("delete_file");
+      const int code = r.uninstall ? run(world, Uninstall{.quiet = true, .log_path = place}, Bytes{})
+                                   : run(world, Install{.quiet = true, .launch = false, .log_path = place}, payload);
+      EXPECT_EQ(code, r.exit_code);
+      EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+      const std::string expected =
+          r.exit_code == 5 ? "Another setup of Tessaro is running. Wait until it has finished.\n"
+                           : "The log file " + place + " would take the place of a file of Tessaro. Nothing was changed.\n";
+      EXPECT_EQ(world.process.standard_error(), expected);
+      EXPECT_EQ(world.core.count("create_file"), creates);
+      EXPECT_EQ(world.core.count("delete_file"), deletes);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// Beside the installation the log goes where it was asked, in a plain run as in an uninstall.
+TEST(RunLog, ALogBesideTheInstallationIsMade) {
+  for (const std::string& place : {std::string("C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro.log"),
+                                   std::string("C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro2\\x.log")}) {
+    SCOPED_TRACE(place);
+    sim::SimulatedWindows world;
+    world.files.add_directory(u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro2");
+    EXPECT_EQ(run(world, Install{.quiet = true, .launch = false, .log_path = place}, payload_of(release_files("new"))), 0);
+    EXPECT_TRUE(world.files.content(native_path(place)).value_or("").ends_with("exit code 0\r\n"));
+  }
+}
 
 }  // namespace
 }  // namespace tessaro::test

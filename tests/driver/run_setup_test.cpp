@@ -58,7 +58,9 @@ std::vector<OutcomeCase> outcome_cases() {
          plant_installation(world, manifest_for("2.0.0", old_files), old_files);
        },
        payload_of(release_files("new")), 4, newer_than_this("2.0.0"), info_box},
-      {"NoPayload", nothing, Bytes{}, 1, failed("this build carries no payload"), error_box},
+      // The uninstaller started without "--uninstall", from a folder that is not its installation.
+      {"NoPayload", nothing, Bytes{}, 1, "Tessaro could not be removed completely: no installation in this folder",
+       error_box},
       {"PayloadFormat", nothing, trailing, 1, failed("payload format: trailing bytes"), error_box},
       {"StillRunning",
        [=](sim::SimulatedWindows& world) {
@@ -260,7 +262,7 @@ TEST(Driver, GermanUserGetsGermanTextsAndCaption) {
   empty.process.ui_languages = {u"de"};
   EXPECT_EQ(run(empty, Install{.quiet = true, .launch = false}, Bytes{}), 1);
   EXPECT_EQ(empty.process.standard_error(),
-            "Tessaro konnte nicht installiert werden: this build carries no payload\n");
+            "Tessaro konnte nicht vollständig entfernt werden: no installation in this folder\n");
 }
 
 TEST(Driver, LockIsHeldDuringTheRunAndReleasedAfter) {
@@ -278,6 +280,83 @@ TEST(Driver, LockIsHeldDuringTheRunAndReleasedAfter) {
   EXPECT_LT(box, release);
   EXPECT_EQ(mutex->subject, lock_name);
   EXPECT_FALSE(world.process.mutex_exists(lock_name));
+}
+
+// A scanner holds a leftover staging file of an earlier run for a moment: the install waits
+// for it, as it waits for every file of its own, and succeeds.
+TEST(Driver, AHeldLeftoverStagingFileIsWaitedFor) {
+  sim::SimulatedWindows world;
+  const auto old_files = release_files("old");
+  plant_installation(world, manifest_for("0.9.0", old_files), old_files);
+  world.files.add_file(installed("lib.dll.tessaro-new"), "a leftover");
+  world.files.hold_open(installed("lib.dll.tessaro-new"), 60);
+  EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, payload_of(release_files("new"))), 0);
+  EXPECT_EQ(world.files.content(installed("lib.dll")), "lib.dll new");
+  EXPECT_FALSE(world.files.exists(installed("lib.dll.tessaro-new")));
+  EXPECT_GE(world.core.now(), 60u);
+  EXPECT_EQ(world.process.standard_error(), "");
+}
+
+// After a staging failure the staging files go even when a scanner holds one for a moment.
+TEST(Driver, TheStagingCleanupAfterAFailureWaitsForAHeldFile) {
+  sim::SimulatedWindows world;
+  auto files = release_files("new");
+  std::vector<EntryBytes> entries;
+  for (const PayloadFile& file : files) entries.push_back(entry(file.role, file.name, file.content));
+  entries.back().stored.back() ^= std::byte{1};  // the uninstaller's stream is damaged
+  world.files.hold_open(installed("lib.dll.tessaro-new"), 60);
+  EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, container(entries)), 1);
+  EXPECT_EQ(world.process.standard_error(), failed("payload damaged") + "\n");
+  EXPECT_FALSE(world.files.exists(installed("lib.dll.tessaro-new")));
+}
+
+// An update that an earlier run left half done has a program running from its backup name:
+// that file is offered for closing too.
+TEST(Driver, TheCloseListNamesBackupNames) {
+  sim::SimulatedWindows world;
+  const auto old_files = release_files("old");
+  plant_installation(world, manifest_for("0.9.0", old_files), old_files);
+  world.files.add_file(installed("tessaro-desktop.exe.tessaro-old"), "tessaro-desktop.exe older");
+  EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, payload_of(release_files("new"))), 0);
+  ASSERT_FALSE(world.restart_manager.registrations().empty());
+  const auto& registered = world.restart_manager.registrations().front();
+  EXPECT_NE(std::ranges::find(registered, installed("tessaro-desktop.exe.tessaro-old")), registered.end());
+  EXPECT_NE(std::ranges::find(registered, installed("lib.dll")), registered.end());
+}
+
+// The installed uninstaller started without "--uninstall" (a double click) asks its question
+// and uninstalls; with "--quiet" it asks nothing.
+TEST(Driver, TheUninstallerStartedWithoutUninstallUninstalls) {
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "quiet" : "interactive");
+    sim::SimulatedWindows world;
+    install_then_start_uninstaller(world, payload_of(release_files("new")));
+    EXPECT_EQ(run(world, Install{.quiet = quiet, .launch = !quiet}, Bytes{}), 0);
+    EXPECT_FALSE(world.files.exists(installed("tessaro-install.txt")));
+    EXPECT_FALSE(world.files.exists(installed("lib.dll")));
+    if (quiet) {
+      EXPECT_TRUE(world.dialogs.shown().empty());
+      EXPECT_TRUE(world.process.standard_error().starts_with("Tessaro has been removed."));
+    } else {
+      ASSERT_EQ(world.dialogs.shown().size(), 2u);
+      EXPECT_EQ(world.dialogs.shown()[0].style, question_box);
+      EXPECT_TRUE(world.dialogs.shown()[0].text.starts_with("Remove Tessaro from this computer?"));
+      EXPECT_EQ(world.dialogs.shown()[1].style, info_box);
+    }
+    EXPECT_TRUE(world.process.started().empty());
+  }
+}
+
+// A file where the install folder belongs is named in the message, and stays as it is.
+TEST(Driver, AFileWhereTheInstallFolderBelongsIsNamed) {
+  sim::SimulatedWindows world;
+  world.files.add_file(install_dir, "a file of the user's");
+  const sim::WorldState before = world.state();
+  EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, payload_of(release_files("new"))), 1);
+  EXPECT_EQ(world.process.standard_error(),
+            failed("file C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro stands where the install folder "
+                   "belongs") + "\n");
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
 }
 
 }  // namespace

@@ -298,6 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return test.param.name; });
 
 TEST_F(Uninstall, ThePerUserProgramsFolderUnknownStopsItBeforeAnything) {
+  // Nor does an uninstall entry of ours name this folder.
+  world.registry.reg_delete_tree(to_wide(entry_key));
   world.core.fail_operation("sh_get_known_folder_path", sim::SimulatedShell::default_user_program_files,
                             win32_error::access_denied);
   world.process.messages[{false, 0x80070005u}] = u"Access is denied.\r\n";
@@ -309,6 +311,44 @@ TEST_F(Uninstall, ThePerUserProgramsFolderUnknownStopsItBeforeAnything) {
   // Asked without KF_FLAG_CREATE: the uninstall creates no folder.
   ASSERT_FALSE(world.shell.requests().empty());
   EXPECT_EQ(world.shell.requests().back().flags, 0u);
+}
+
+const NativePath redirected_programs = u"C:\\Users\\Ann\\OneDrive\\Programs";
+
+// The per-user programs folder moved after the install (redirected to another drive, or the
+// shell cannot name it any more): the uninstall entry that the install wrote still names this
+// folder and this uninstaller, so the installation goes.
+TEST_F(Uninstall, AfterTheProgramsFolderMovedTheUninstallEntryProvesTheOrigin) {
+  for (const sim::KnownFolderAnswer answer :
+       {sim::KnownFolderAnswer{redirected_programs}, sim::KnownFolderAnswer{HResult(0x80070005u)}}) {
+    sim::SimulatedWindows moved;
+    install_then_start_uninstaller(moved, payload);
+    moved.files.add_directory(redirected_programs);
+    moved.shell.set_folder(known_folder::user_program_files, answer);
+    EXPECT_EQ(run(moved, tessaro::Uninstall{.quiet = true}, Bytes{}), 0);
+    sim::WorldState expected = after_a_clean_uninstall();
+    expected.folders.insert(expected.folders.end(), {"C:\\Users\\Ann\\OneDrive", "C:\\Users\\Ann\\OneDrive\\Programs"});
+    std::ranges::sort(expected.folders);
+    EXPECT_EQ(moved.state(), expected) << sim::difference(expected, moved.state());
+  }
+}
+
+// What the uninstall entry must say for it to prove the origin: this folder and this program.
+TEST_F(Uninstall, AfterTheProgramsFolderMovedAnEntryNamingAnotherUninstallerProvesNothing) {
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"InstallLocation", "C:\\Users\\Ann\\Elsewhere\\tessaro"},
+           {"UninstallString", "\"C:\\Users\\Ann\\Downloads\\tessaro-setup.exe\" --uninstall"}}) {
+    SCOPED_TRACE(name);
+    sim::SimulatedWindows moved;
+    install_then_start_uninstaller(moved, payload);
+    moved.files.add_directory(redirected_programs);
+    moved.shell.set_folder(known_folder::user_program_files, redirected_programs);
+    moved.registry.set_string(entry_key, name, value);
+    const sim::WorldState before = moved.state();
+    EXPECT_EQ(run(moved, tessaro::Uninstall{.quiet = true}, Bytes{}), 1);
+    EXPECT_EQ(moved.process.standard_error(), failed_text("no installation in this folder") + "\n");
+    EXPECT_EQ(moved.state(), before) << sim::difference(before, moved.state());
+  }
 }
 
 TEST_F(Uninstall, TheInstallFolderIsRecognisedInOtherLetterCase) {
@@ -528,6 +568,47 @@ INSTANTIATE_TEST_SUITE_P(
                                w.process.temp_folder = u"C:\\Users\\Ann\\AppData\\Local\\Gone\\";
                              }}),
     [](const auto& test) { return test.param.name; });
+
+// The uninstallers that earlier uninstalls moved into the temporary folder go with the next
+// run, install or uninstall, unless one still runs; nothing else there is touched.
+TEST(MovedUninstallers, EarlierCopiesGoAndOnlyThose) {
+  const Bytes payload = payload_of(release_files("new"));
+  const std::vector<std::pair<std::string, bool>> names{
+      {"tessaro-uninstall-100.exe", false},        // an earlier copy: goes
+      {"tessaro-uninstall-4294967295.exe", false},  // read-only, as the move kept it: goes too
+      {"tessaro-uninstall-200.exe", true},         // still running
+      {"Tessaro-Uninstall-300.EXE", true},         // not our spelling
+      {"tessaro-uninstall-.exe", true},
+      {"tessaro-uninstall-12a.exe", true},
+      {"tessaro-uninstall-400.exe.txt", true},
+      {"my-tessaro-uninstall-500.exe", true},
+      {"tessaro-uninstall-42949672950.exe", true},  // more digits than a process id has
+  };
+  for (const bool uninstalling : {false, true}) {
+    SCOPED_TRACE(uninstalling ? "uninstall" : "install");
+    sim::SimulatedWindows world;
+    if (uninstalling) install_then_start_uninstaller(world, payload);
+    for (const auto& [name, stays] : names) world.files.add_file(join_path(temp_dir, name), name);
+    world.files.set_attributes(join_path(temp_dir, "tessaro-uninstall-4294967295.exe"), file_attribute::read_only);
+    // A running executable cannot be deleted.
+    world.core.fail_operation("delete_file", u"tessaro-uninstall-200.exe", win32_error::access_denied);
+    world.files.add_directory(join_path(temp_dir, "tessaro-uninstall-600.exe"));
+    world.files.add_file(u"C:\\Users\\Ann\\precious.txt", "the user's own");
+    world.files.add_link(join_path(temp_dir, "tessaro-uninstall-700.exe"), u"C:\\Users\\Ann\\precious.txt", false, false);
+
+    EXPECT_EQ(uninstalling ? run(world, tessaro::Uninstall{.quiet = true}, Bytes{})
+                           : run(world, Install{.quiet = true, .launch = false}, payload),
+              0);
+    for (const auto& [name, stays] : names) {
+      EXPECT_EQ(world.files.exists(join_path(temp_dir, name)), stays) << name;
+    }
+    EXPECT_TRUE(world.files.is_directory(join_path(temp_dir, "tessaro-uninstall-600.exe")));
+    EXPECT_EQ(world.files.content(u"C:\\Users\\Ann\\precious.txt"), "the user's own");
+    EXPECT_TRUE(world.files.link_target(join_path(temp_dir, "tessaro-uninstall-700.exe")));
+    // This run's own copy stays: it is the running program.
+    EXPECT_EQ(world.files.exists(moved_uninstaller), uninstalling);
+  }
+}
 
 }  // namespace
 }  // namespace tessaro::test

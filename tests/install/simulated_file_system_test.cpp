@@ -1,6 +1,6 @@
 // What the simulated volume does beyond the Windows rules of the file rules' table
-// (tests/system): the virtual clock, planted faults and crashes, the writes a test limits, and
-// a deleted file that still reads through an open handle.
+// (tests/system): the virtual clock, planted faults and crashes, the writes a test limits, a
+// deleted file that still reads through an open handle, and links.
 
 #include "simulated_file_system.h"
 
@@ -114,6 +114,37 @@ TEST(Writes, TakeNoMoreThanTheChunkAndNothingAfterTheLimit) {
   EXPECT_EQ(volume.files.write_file(*file, bytes_of("gh")), Win32Result<std::size_t>(0));
   volume.files.close_file(*file);
   EXPECT_EQ(volume.files.content(at(u"w.bin")), "abcdef");
+}
+
+// A link is a name of its own: its attributes say so (unless planted as Wine shows a host
+// link to a file), deletion and rename act on it, and an open and the final path follow it.
+TEST(Links, ActOnTheLinkAndOpenTheTarget) {
+  for (const bool reported : {true, false}) {
+    SCOPED_TRACE(reported ? "attribute reported" : "shown as a plain file");
+    Volume volume;
+    volume.files.add_file(at(u"target.txt"), "the target");
+    volume.files.add_link(at(u"link.txt"), at(u"target.txt"), false, reported);
+    EXPECT_EQ(volume.files.get_file_attributes(wide_at(u"link.txt")),
+              reported ? file_attribute::reparse_point : file_attribute::normal);
+    EXPECT_EQ(volume.files.final_path_name(wide_at(u"link.txt")), u"\\\\?\\" + at(u"target.txt"));
+    const auto handle = volume.files.create_file(wide_at(u"link.txt"), file_access::generic_read, file_share::all,
+                                                 file_disposition::open_existing);
+    ASSERT_TRUE(handle);
+    std::array<std::byte, 32> buffer{};
+    EXPECT_EQ(volume.files.read_file(*handle, buffer), 10u);
+    volume.files.close_file(*handle);
+    EXPECT_TRUE(volume.files.move_file(wide_at(u"link.txt"), wide_at(u"moved.txt")));
+    EXPECT_EQ(volume.files.link_target(at(u"moved.txt")), at(u"target.txt"));
+    EXPECT_TRUE(volume.files.delete_file(wide_at(u"moved.txt")));
+    EXPECT_EQ(volume.files.content(at(u"target.txt")), "the target");
+  }
+  Volume volume;
+  volume.files.add_directory(at(u"elsewhere"));
+  volume.files.add_link(at(u"junction"), at(u"elsewhere"), true);
+  EXPECT_EQ(volume.files.get_file_attributes(wide_at(u"junction")),
+            file_attribute::reparse_point | file_attribute::directory);
+  EXPECT_TRUE(volume.files.remove_directory(wide_at(u"junction")));
+  EXPECT_TRUE(volume.files.is_directory(at(u"elsewhere")));
 }
 
 }  // namespace

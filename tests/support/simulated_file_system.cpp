@@ -87,6 +87,11 @@ std::shared_ptr<SimulatedFileSystem::Node> SimulatedFileSystem::find(const std::
   return it == nodes_.end() ? nullptr : it->second;
 }
 
+std::shared_ptr<SimulatedFileSystem::Node> SimulatedFileSystem::followed(std::shared_ptr<Node> node) const {
+  if (!node || !node->link_target) return node;
+  return find(place_of(*node->link_target).key);
+}
+
 bool SimulatedFileSystem::parent_is_folder(const Place& place) const {
   if (!place.parent_key) return false;
   const auto parent = find(*place.parent_key);
@@ -160,6 +165,9 @@ void SimulatedFileSystem::rekey(const std::u16string& old_key, const NativePath&
 }
 
 std::uint32_t SimulatedFileSystem::reported_attributes(const Node& node) {
+  if (node.link_target && node.link_reported) {
+    return file_attribute::reparse_point | (node.directory ? file_attribute::directory : 0);
+  }
   if (node.directory) return file_attribute::directory;
   return node.attributes == 0 ? file_attribute::normal : node.attributes;
 }
@@ -191,6 +199,18 @@ void SimulatedFileSystem::add_file(const NativePath& path, std::string_view cont
   node->flushed = node->content;
 }
 
+void SimulatedFileSystem::add_link(const NativePath& path, const NativePath& target, bool to_folder,
+                                   bool attribute_reported) {
+  const Place place = place_of(path);
+  if (!place.parent_key) return;
+  const auto separator = place.path.rfind(u'\\');
+  add_directory(place.path.substr(0, separator + (separator == 2 ? 1 : 0)));
+  nodes_.erase(place.key);
+  const auto node = insert(place, to_folder);
+  node->link_target = target;
+  node->link_reported = attribute_reported;
+}
+
 void SimulatedFileSystem::hold_open(const NativePath& path, std::optional<std::uint64_t> for_milliseconds) {
   std::optional<std::uint64_t> until;
   if (for_milliseconds) until = core_.now() + *for_milliseconds;
@@ -210,8 +230,13 @@ void SimulatedFileSystem::lose_unflushed() {
 
 // --- what a test reads ---
 
-std::optional<std::string> SimulatedFileSystem::content(const NativePath& path) const {
+std::optional<NativePath> SimulatedFileSystem::link_target(const NativePath& path) const {
   const auto node = find(place_of(path).key);
+  return node ? node->link_target : std::nullopt;
+}
+
+std::optional<std::string> SimulatedFileSystem::content(const NativePath& path) const {
+  const auto node = followed(find(place_of(path).key));
   if (!node || node->directory) return std::nullopt;
   return node->content;
 }
@@ -261,6 +286,8 @@ Win32Result<FileHandle> SimulatedFileSystem::create_file(const WideString& path,
     node = insert(place, false);
   } else if (disposition == file_disposition::open_existing) {
     if (!node) return std::unexpected(missing_error(place));
+    node = followed(node);
+    if (!node) return std::unexpected(win32_error::file_not_found);
     // A folder opens only with FILE_FLAG_BACKUP_SEMANTICS, which this call never sets.
     if (node->directory) return std::unexpected(win32_error::access_denied);
     if (read_only(node) && (access & file_access::generic_write) != 0) return std::unexpected(win32_error::access_denied);
@@ -407,7 +434,9 @@ Win32Result<FileMetadata> SimulatedFileSystem::query_metadata(const WideString& 
   const Place place = place_of(path.view());
   const auto node = find(place.key);
   if (!node) return std::unexpected(missing_error(place));
-  return FileMetadata{node->directory};
+  const auto object = followed(node);
+  if (!object) return std::unexpected(win32_error::file_not_found);
+  return FileMetadata{object->directory};
 }
 
 Win32Result<> SimulatedFileSystem::create_directory(const WideString& path) {
@@ -453,7 +482,9 @@ Win32Result<NativePath> SimulatedFileSystem::final_path_name(const WideString& p
   const Place place = place_of(path.view());
   const auto node = find(place.key);
   if (!node) return std::unexpected(missing_error(place));
-  return NativePath(long_path_prefix) + node->path;
+  const auto object = followed(node);
+  if (!object) return std::unexpected(win32_error::file_not_found);
+  return NativePath(long_path_prefix) + object->path;
 }
 
 }  // namespace tessaro::sim

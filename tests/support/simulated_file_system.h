@@ -15,6 +15,12 @@
 // - Files carry the attributes read-only, hidden and system. A read-only file refuses
 //   deletion, a replacing rename onto it and an open for writing with
 //   ERROR_ACCESS_DENIED; the file itself can still be renamed.
+// - Links (symbolic links, junctions) are names of their own that point to a target path
+//   (add_link). Their attributes carry FILE_ATTRIBUTE_REPARSE_POINT (and DIRECTORY for a
+//   link to a folder), unless planted as Wine shows a host link to a file: a plain file.
+//   Delete, rename and RemoveDirectoryW act on the link itself, as on Windows; an open
+//   (create_file), query_metadata and final_path_name follow it to the target. Paths that
+//   pass through a link are not resolved.
 // - Every fallible call asks the core first (op = the port method name, subject =
 //   the path; the source path for move_file_replace, the handle's current path for
 //   the calls on a handle), so faults can be planted by call number, operation and path.
@@ -46,6 +52,10 @@ class SimulatedFileSystem final : public FileSystemApi {
   void add_directory(const NativePath& path);
   // A file holding content, flushed; missing parents are created. Replaces a file there.
   void add_file(const NativePath& path, std::string_view content);
+  // A link at path pointing to target; to_folder makes it a link to a folder (a junction).
+  // Without attribute_reported its attributes are those of a plain file.
+  void add_link(const NativePath& path, const NativePath& target, bool to_folder = false,
+                bool attribute_reported = true);
   // Another process holds the file open without sharing, until release, or for the given
   // milliseconds of the virtual clock.
   void hold_open(const NativePath& path, std::optional<std::uint64_t> for_milliseconds = std::nullopt);
@@ -65,6 +75,8 @@ class SimulatedFileSystem final : public FileSystemApi {
   std::optional<std::string> content(const NativePath& path) const;
   bool exists(const NativePath& path) const;
   bool is_directory(const NativePath& path) const;
+  // The target of the link at path; none when no link is there.
+  std::optional<NativePath> link_target(const NativePath& path) const;
   // The read-only, hidden and system bits of a file; 0 for a folder or nothing.
   std::uint32_t attributes(const NativePath& path) const;
   // The names directly inside a folder, in their stored case, sorted.
@@ -106,6 +118,8 @@ class SimulatedFileSystem final : public FileSystemApi {
     std::string content;
     std::string flushed;
     std::uint32_t attributes = 0;  // read-only, hidden, system
+    std::optional<NativePath> link_target;
+    bool link_reported = true;  // the link's attributes say it is one
   };
   struct OpenFile {
     std::shared_ptr<Node> node;  // kept alive after a delete, as the handle still works
@@ -130,6 +144,8 @@ class SimulatedFileSystem final : public FileSystemApi {
 
   Place place_of(std::u16string_view path) const;
   std::shared_ptr<Node> find(const std::u16string& key) const;
+  // The object an open reaches: the node itself, or the target of a link (none when missing).
+  std::shared_ptr<Node> followed(std::shared_ptr<Node> node) const;
   std::vector<Child> children(const std::u16string& folder_key) const;
   // The bits GetFileAttributesW and a listing give: FILE_ATTRIBUTE_NORMAL stands alone.
   static std::uint32_t reported_attributes(const Node& node);

@@ -13,7 +13,9 @@ namespace {
 void collect(const SimulatedFileSystem& files, const NativePath& folder, WorldState& state) {
   for (const NativePath& name : files.list(folder)) {
     const NativePath path = join_path(folder, name);
-    if (files.is_directory(path)) {
+    if (const auto target = files.link_target(path)) {
+      state.files[from_wide_lossy(path)] = "link to " + from_wide_lossy(*target);
+    } else if (files.is_directory(path)) {
       state.folders.push_back(from_wide_lossy(path));
       collect(files, path, state);
     } else {

@@ -50,6 +50,7 @@ std::optional<std::uint32_t> SimulationCore::enter(std::string_view operation, s
     }
   }
   calls_.push_back(record);
+  if (throw_at_ && throw_at_->first == fallible_calls_) std::rethrow_exception(throw_at_->second);
   return record.injected;
 }
 
@@ -70,10 +71,15 @@ void SimulationCore::fail_operation(std::string operation, std::u16string subjec
 
 void SimulationCore::crash_at(std::size_t k) { crash_at_ = k; }
 
+void SimulationCore::throw_at_call(std::size_t k, std::exception_ptr exception) {
+  throw_at_ = std::pair{k, std::move(exception)};
+}
+
 void SimulationCore::clear_faults() {
   rules_.clear();
   planned_.clear();
   crash_at_.reset();
+  throw_at_.reset();
   crashed_ = false;
 }
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <initializer_list>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tessaro::sim {
@@ -59,6 +61,9 @@ class SimulationCore {
   // The world stops before the k-th fallible call: it and everything after it fail and
   // change nothing. Unflushed file data is lost (see SimulatedFileSystem::lose_unflushed).
   void crash_at(std::size_t k);
+  // The k-th fallible call throws the exception instead of answering, as the runtime does
+  // when an allocation or a thread inside the call fails.
+  void throw_at_call(std::size_t k, std::exception_ptr exception);
   void clear_faults();
 
   // The virtual clock, in milliseconds since the world began; only sleeps advance it.
@@ -98,6 +103,7 @@ class SimulationCore {
 
   std::vector<PlannedFault> planned_;
   std::optional<std::size_t> crash_at_;
+  std::optional<std::pair<std::size_t, std::exception_ptr>> throw_at_;
   std::size_t fallible_calls_ = 0;
   std::atomic<bool> crashed_ = false;
   std::atomic<std::uint64_t> now_ = 0;

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """What is not the setup's to touch, in a fresh prefix: payload files under the setup's own
 names, which the packer refuses; a downloads folder with a file of the manifest's name, where
-the setup started with --uninstall deletes nothing; a copy of the uninstaller, and the release
-uninstaller, which cannot learn the per-user programs folder under Wine. Each leaves the
-installation as it was, and the installed uninstaller then removes it, leaving a URL
-registration of a type the setup never writes."""
+the setup started with --uninstall deletes nothing; a copy of the uninstaller. Each leaves the
+installation as it was. The release uninstaller, which cannot learn the per-user programs
+folder under Wine, knows its installation by the uninstall entry and removes it; the installed
+uninstaller removes a new installation, leaving a URL registration of a type the setup never
+writes."""
 
 import os
 import shutil
@@ -93,13 +94,17 @@ refused("a copy of the uninstaller", copy)
 os.remove(copy)
 
 # The release uninstaller asks the shell for the per-user programs folder, which Wine does not
-# know: it ends with the system's reason and changes nothing.
+# know, as if the folder had been redirected since the install: the uninstall entry that the
+# install wrote names this folder and this uninstaller, so it removes the installation.
 installed_uninstaller = e2e.read(prefix.install_dir("uninstall.exe"))
 shutil.copy(args.release_uninstaller, prefix.install_dir("uninstall.exe"))
-refused("the release uninstaller", prefix.install_dir("uninstall.exe"),
-        b"Tessaro could not be removed completely: Invalid parameter. (os error -2147024809)\n")
-with open(prefix.install_dir("uninstall.exe"), "wb") as f:
-    f.write(installed_uninstaller)
+code, out, err = prefix.run(prefix.install_dir("uninstall.exe"), ["--uninstall", "--quiet"])
+print("the release uninstaller: exit", code, "stderr", err, flush=True)
+check(code == 0, f"the release uninstaller: exit {code}, stderr {err!r}")
+check(not os.path.exists(prefix.install_dir()), "the release uninstaller: the install folder is still there")
+check(prefix.reg_query(uninstall_key) is None, "the release uninstaller: the uninstall entry is still there")
+code, out, err = prefix.run(args.setup, ["--quiet"])
+check(code == 0 and err == b"", f"install again: exit {code}, stderr {err!r}")
 
 # Another program registered the URL scheme with an expandable string. Expanded it would name
 # the installed client, but the setup never writes that type: it is not ours and stays.

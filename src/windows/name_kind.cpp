@@ -1,0 +1,73 @@
+#include "windows/name_kind.h"
+
+#include "errors/errors.h"
+#include "text/native_path.h"
+#include "text/wide_text.h"
+#include "windows/same_path.h"
+
+namespace tessaro {
+namespace {
+
+std::optional<NativePath> canonical(FileSystemApi& files, const NativePath& path) {
+  auto found = files.final_path_name(to_wide(path));
+  if (!found) return std::nullopt;
+  return std::move(*found);
+}
+
+// Whether the file at folder\name is found elsewhere than under the name itself; when a
+// canonical form cannot be had, nothing says it is a link.
+bool reached_elsewhere(FileSystemApi& files, const std::optional<NativePath>& canonical_folder,
+                       const NativePath& path, const NativePath& name) {
+  if (!canonical_folder) return false;
+  const auto found = canonical(files, path);
+  return found && !same_components(*found, join_path(*canonical_folder, name));
+}
+
+NameKind kind_of(std::uint32_t attributes) {
+  if ((attributes & file_attribute::reparse_point) != 0) return NameKind::Link;
+  if ((attributes & file_attribute::directory) != 0) return NameKind::Folder;
+  return NameKind::File;
+}
+
+}  // namespace
+
+NameKind ListedNames::kind(std::string_view name) {
+  const auto attributes = listing_.attributes(name);
+  if (!attributes) return NameKind::Missing;
+  const NameKind kind = kind_of(*attributes);
+  if (kind != NameKind::File) return kind;
+  if (!canonical_folder_) canonical_folder_ = canonical(files_, folder_);
+  const NativePath native = native_path(name);
+  return reached_elsewhere(files_, *canonical_folder_, join_path(folder_, native), native) ? NameKind::Link
+                                                                                          : NameKind::File;
+}
+
+NameKind name_kind(FileSystemApi& files, const NativePath& path) {
+  const auto attributes = files.get_file_attributes(to_wide(path));
+  if (!attributes) return is_not_found(attributes.error()) ? NameKind::Missing : NameKind::File;
+  const NameKind kind = kind_of(*attributes);
+  if (kind != NameKind::File) return kind;
+  const auto name = final_component(path);
+  const auto folder = parent_folder(path);
+  if (!name || !folder) return kind;
+  return reached_elsewhere(files, canonical(files, *folder), path, *name) ? NameKind::Link : NameKind::File;
+}
+
+Win32Result<Deletion> delete_if_ours(FileRetry& files, NameKind kind, const NativePath& path) {
+  switch (kind) {
+    case NameKind::Missing:
+      return Deletion::Missing;
+    case NameKind::Folder:
+    case NameKind::Link:
+      files.log().note("left alone", from_wide_lossy(path) + " is not the setup's");
+      return Deletion::NotOurs;
+    case NameKind::File:
+      break;
+  }
+  const auto deleted = files.delete_file(path);
+  if (deleted) return Deletion::Deleted;
+  if (is_not_found(deleted.error())) return Deletion::Missing;
+  return std::unexpected(deleted.error());
+}
+
+}  // namespace tessaro

@@ -1,0 +1,52 @@
+#pragma once
+// What stands at a name the setup would delete, rename or replace: only a file there can be one
+// of the setup's own.
+//
+// A link (symbolic link, junction, mount point) shows as a reparse point. Wine shows a host
+// symbolic link to a file as a plain file, though, and its DeleteFileW and MoveFileExW act on
+// the link's target; so a file is also asked where it leads: a name whose object the system
+// finds under another path than the name's own is a link too. That costs one open of each
+// file that is there, and nothing for a name that is not.
+
+#include <optional>
+#include <string_view>
+
+#include "system/file_system_api.h"
+#include "system/wide_string.h"
+#include "windows/file_retry.h"
+#include "windows/folder_listing.h"
+
+namespace tessaro {
+
+enum class NameKind {
+  Missing,  // nothing (any of the not-found answers)
+  File,     // a file, or something whose attributes cannot be read: the step itself decides
+  Folder,
+  Link,  // never the setup's, and never followed
+};
+
+// The names of one folder, as its listing shows them.
+class ListedNames {
+ public:
+  ListedNames(FileSystemApi& files, NativePath folder, const FolderListing& listing)
+      : files_(files), folder_(std::move(folder)), listing_(listing) {}
+
+  NameKind kind(std::string_view name);
+
+ private:
+  FileSystemApi& files_;
+  NativePath folder_;
+  const FolderListing& listing_;
+  std::optional<std::optional<NativePath>> canonical_folder_;  // asked once, when a file is there
+};
+
+// What stands at one path, asked of the system (its attributes, and for a file where it leads).
+NameKind name_kind(FileSystemApi& files, const NativePath& path);
+
+enum class Deletion { Deleted, Missing, NotOurs };
+
+// Deletes the file of ours at path, of the kind found there, waiting while another process
+// holds it. A link or a folder is not the setup's: it stays, and so does what a link points to.
+Win32Result<Deletion> delete_if_ours(FileRetry& files, NameKind kind, const NativePath& path);
+
+}  // namespace tessaro
