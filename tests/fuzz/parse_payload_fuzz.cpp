@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int programs = 0, uninstallers = 0;
   for (std::size_t i = 0; i < payload->entries.size(); ++i) {
     const tessaro::PayloadEntry& e = payload->entries[i];
-    require(tessaro::is_file_name(e.name));
+    require(tessaro::is_entry_path(e.name));
     require(inside(e.name.data(), e.name.size(), range));
     require(e.stored.empty() || inside(e.stored.data(), e.stored.size(), range));
     require(e.stored.size() == e.stored_size);
@@ -45,5 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   require(programs == 1 && uninstallers == 1);
   require(tessaro::find_program(*payload).has_value() && tessaro::find_uninstaller(*payload).has_value());
+  require(tessaro::is_top_level(tessaro::find_program(*payload)->name));
+  require(tessaro::is_top_level(tessaro::find_uninstaller(*payload)->name));
   return 0;
 }
