@@ -35,12 +35,11 @@ std::expected<FolderSurvey, InstallError> survey_folders(const FolderListing& li
   FolderSurvey survey{folders_of(entry_paths), {}};
   for (const std::string& needed : survey.needed) {
     // Outermost first: a folder below a missing one is not listed, and is missing too.
-    const auto attributes = listing.attributes(needed);
-    if (!attributes) {
+    if (!listing.has(needed)) {
       survey.missing.push_back(needed);
-    } else if ((*attributes & file_attribute::reparse_point) != 0) {
+    } else if (listing.has_link(needed)) {
       return std::unexpected(InstallError{LinkInTheWay{join_path(folder, needed)}});
-    } else if ((*attributes & file_attribute::directory) == 0) {
+    } else if (!listing.has_folder(needed)) {
       return std::unexpected(InstallError{NotAFolder{join_path(folder, needed)}});
     }
   }

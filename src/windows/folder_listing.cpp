@@ -47,19 +47,9 @@ std::optional<std::uint32_t> FolderListing::attributes(std::string_view name) co
   return found->second;
 }
 
-bool FolderListing::has_file(std::string_view name) const {
+bool FolderListing::listed_with(std::string_view name, std::uint32_t attribute, bool set) const {
   const auto listed = attributes(name);
-  return listed && (*listed & file_attribute::directory) == 0;
-}
-
-bool FolderListing::has_link(std::string_view name) const {
-  const auto listed = attributes(name);
-  return listed && (*listed & file_attribute::reparse_point) != 0;
-}
-
-bool FolderListing::has_folder(std::string_view name) const {
-  const auto listed = attributes(name);
-  return listed && (*listed & file_attribute::directory) != 0;
+  return listed && ((*listed & attribute) != 0) == set;
 }
 
 }  // namespace tessaro

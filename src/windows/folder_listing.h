@@ -41,13 +41,15 @@ class FolderListing {
   std::optional<std::uint32_t> attributes(std::string_view name) const;
   bool has(std::string_view name) const { return attributes(name).has_value(); }
   // Listed, and not a folder.
-  bool has_file(std::string_view name) const;
+  bool has_file(std::string_view name) const { return listed_with(name, file_attribute::directory, false); }
   // Listed as a link (a reparse point), to a folder or a file.
-  bool has_link(std::string_view name) const;
+  bool has_link(std::string_view name) const { return listed_with(name, file_attribute::reparse_point, true); }
   // Listed as a folder.
-  bool has_folder(std::string_view name) const;
+  bool has_folder(std::string_view name) const { return listed_with(name, file_attribute::directory, true); }
 
  private:
+  // Listed, with the attribute bit set or clear as `set` says.
+  bool listed_with(std::string_view name, std::uint32_t attribute, bool set) const;
   // Adds what one listing gave, each name after the prefix ("" or a folder's path and "/").
   void add(std::string_view prefix, const std::vector<FolderEntry>& entries);
 
