@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <unordered_set>
 
 #include "manifest/name_rules.h"
 #include "text/native_path.h"
@@ -117,21 +118,23 @@ std::expected<void, InstallError> commit_manifest(FileRetry& files, const Native
   return {};
 }
 
-void remove_backups(FileRetry& files, const NativePath& folder, const FolderListing& listing,
+void remove_backups(FileRetry& files, ThreadApi& threads, const NativePath& folder, const FolderListing& listing,
                     std::span<const std::string> names) {
+  std::vector<NativePath> backups;
   for (const std::string& name : names) {
-    const std::string backup = backup_name(name);
-    if (listing.has(name) || listing.has(backup)) files.delete_if_possible(join_path(folder, backup));
+    std::string backup = backup_name(name);
+    if (listing.has(name) || listing.has(backup)) backups.push_back(join_path(folder, backup));
   }
+  files.delete_all_if_possible(threads, backups);
 }
 
 std::vector<ManifestEntry> dropped_entries(std::span<const ManifestEntry> old_entries,
                                            std::span<const std::string> new_names) {
+  std::unordered_set<std::string> kept;
+  for (const std::string& name : new_names) kept.insert(name_key(name));
   std::vector<ManifestEntry> dropped;
   for (const ManifestEntry& entry : old_entries) {
-    if (std::ranges::none_of(new_names, [&](const std::string& n) { return names_equal(n, entry.name); })) {
-      dropped.push_back(entry);
-    }
+    if (!kept.contains(name_key(entry.name))) dropped.push_back(entry);
   }
   return dropped;
 }

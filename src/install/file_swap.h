@@ -15,6 +15,7 @@
 
 #include "errors/errors.h"
 #include "manifest/manifest.h"
+#include "system/thread_api.h"
 #include "system/wide_string.h"
 #include "windows/file_retry.h"
 #include "windows/folder_listing.h"
@@ -63,8 +64,8 @@ void discard_staged(FileRetry& files, const NativePath& folder, std::span<const 
 std::expected<void, InstallError> commit_manifest(FileRetry& files, const NativePath& folder, std::string_view text);
 
 // Deletes each name's backup file after a swap: those of the names that held a file when the
-// folder was listed, and those that an earlier run left. Never fails.
-void remove_backups(FileRetry& files, const NativePath& folder, const FolderListing& listing,
+// folder was listed, and those that an earlier run left, several at once. Never fails.
+void remove_backups(FileRetry& files, ThreadApi& threads, const NativePath& folder, const FolderListing& listing,
                     std::span<const std::string> names);
 
 // The old manifest's entries that no new name equals (ignoring ASCII letter case), in

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "install/entry_folders.h"
@@ -36,9 +37,10 @@ std::unexpected<InstallError> io_failure(IoError error) { return std::unexpected
 std::vector<NativePath> close_list(const FolderListing& listing, const NativePath& folder,
                                    const std::vector<PayloadEntry>& entries, const std::optional<Manifest>& old_manifest) {
   std::vector<NativePath> list;
+  std::unordered_set<NativePath> listed;
   const auto consider = [&](std::string_view name) {
     NativePath path = join_path(folder, name);
-    if (std::ranges::find(list, path) == list.end() && listing.has_file(name)) list.push_back(std::move(path));
+    if (listing.has_file(name) && listed.insert(path).second) list.push_back(std::move(path));
   };
   // An interrupted update leaves a program running from its backup name.
   for (const PayloadEntry& entry : entries) consider(entry.name);
@@ -79,7 +81,7 @@ std::vector<std::string> entry_names(const std::vector<PayloadEntry>& entries) {
 // renames would carry it around and deletions would never remove it, or reach through a link
 // to what it points to; so the install refuses it before anything changes. Returns the
 // staging files that an earlier run left, which staging replaces.
-std::expected<std::vector<NativePath>, InstallError> check_owned_names(FileSystemApi& files, const NativePath& folder,
+std::expected<std::vector<NativePath>, InstallError> check_owned_names(WindowsApi& system, const NativePath& folder,
                                                                        const FolderListing& listing,
                                                                        std::span<const std::string> names) {
   std::vector<std::string> owned;
@@ -88,10 +90,11 @@ std::expected<std::vector<NativePath>, InstallError> check_owned_names(FileSyste
   }
   owned.insert(owned.end(), {std::string(manifest_file_name), staging_name(manifest_file_name)});
   std::vector<NativePath> leftovers;
-  ListedNames listed(files, folder, listing);
-  for (const std::string& name : owned) {
+  const std::vector<NameKind> kinds = ListedNames(system.files, folder, listing).kinds(owned, system.threads);
+  for (std::size_t i = 0; i < owned.size(); ++i) {
+    const std::string& name = owned[i];
     NativePath path = join_path(folder, name);
-    switch (listed.kind(name)) {
+    switch (kinds[i]) {
       case NameKind::Folder:
         return std::unexpected(InstallError{FolderInTheWay{std::move(path)}});
       case NameKind::Link:
@@ -362,7 +365,7 @@ std::expected<void, InstallError> register_installation(InstallRun& run, Lang la
 void clean_up(InstallRun& run, const Manifest& installed) {
   run.system.shell.sh_change_notify(shcne_assocchanged, shcnf_idlist);
   if (const auto temp = temp_folder(run.system.process)) remove_moved_uninstallers(run.system, *temp);
-  remove_backups(run.files, run.folder, run.listing, run.names);
+  remove_backups(run.files, run.system.threads, run.folder, run.listing, run.names);
   const std::vector<ManifestEntry> still_there =
       remove_stale_files(run.files, run.folder, run.listing, run.dropped, run.names);
   const std::vector<std::string> kept = remove_empty_folders(run.files, run.folder, run.listing, run.unneeded_folders());
@@ -431,7 +434,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   }
   auto folders = survey_folders(*listing, *folder, names);
   if (!folders) return std::unexpected(folders.error());
-  auto leftovers = check_owned_names(system.files, *folder, *listing, names);
+  auto leftovers = check_owned_names(system, *folder, *listing, names);
   if (!leftovers) return std::unexpected(std::move(leftovers.error()));
   FileRetry files(system.files, system.process, system.log, system.progress);
   auto old_manifest = read_manifest_patiently(files, *folder);

@@ -1,6 +1,8 @@
 #include "install/uninstall.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <expected>
 #include <optional>
 #include <string>
@@ -107,24 +109,40 @@ Step remove_owned(FileRetry& files, NameKind kind, const NativePath& path) {
   return {};
 }
 
-// An entry's file with the staging and backup names that an interrupted install may have
-// left, where the listing shows them; the running uninstaller itself stays until it moves away.
-Step remove_entry(FileRetry& files, const NativePath& folder, ListedNames& names, const NativePath& self_path,
-                  const ManifestEntry& entry) {
-  for (const std::string& leftover : {staging_name(entry.name), backup_name(entry.name)}) {
-    if (auto removed = remove_owned(files, names.kind(leftover), join_path(folder, leftover)); !removed) return removed;
-  }
-  const NameKind kind = names.kind(entry.name);
-  if (kind == NameKind::Missing) return {};
-  const NativePath path = join_path(folder, entry.name);
-  if (entry.role == EntryRole::Uninstaller && same_path(files.files(), path, self_path)) return {};
-  return remove_owned(files, kind, path);
+// The names that an entry may have left: those that an interrupted install may have left
+// (staging, backup), then its own.
+constexpr std::size_t names_per_entry = 3;
+std::array<std::string, names_per_entry> names_of(const ManifestEntry& entry) {
+  return {staging_name(entry.name), backup_name(entry.name), entry.name};
 }
 
-Step remove_files(FileRetry& files, const NativePath& folder, ListedNames& names, const NativePath& self_path,
-                  const Manifest& manifest) {
-  for (const ManifestEntry& entry : manifest.entries) {
-    if (auto removed = remove_entry(files, folder, names, self_path, entry); !removed) return removed;
+// The files of the entries, where the listing shows them, several deleted at once; the
+// running uninstaller itself stays until it moves away. A failure is that of the first entry,
+// in manifest order, of which a file could not be deleted.
+Step remove_files(WindowsApi& system, FileRetry& files, const NativePath& folder, ListedNames& names,
+                  const NativePath& self_path, const Manifest& manifest) {
+  std::vector<std::string> candidates;
+  for (const ManifestEntry& entry : manifest.entries) std::ranges::move(names_of(entry), std::back_inserter(candidates));
+  const std::vector<NameKind> kinds = names.kinds(candidates, system.threads);
+  std::vector<NativePath> doomed;
+  std::vector<std::size_t> doomed_before;  // per entry, how many files of the entries before it are doomed
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    if (c % names_per_entry == 0) doomed_before.push_back(doomed.size());
+    NativePath path = join_path(folder, candidates[c]);
+    if (kinds[c] == NameKind::Missing || left_alone(files.log(), kinds[c], path)) continue;
+    const ManifestEntry& entry = manifest.entries[c / names_per_entry];
+    const bool own_name = c % names_per_entry == names_per_entry - 1;
+    if (own_name && entry.role == EntryRole::Uninstaller && same_path(system.files, path, self_path)) continue;
+    doomed.push_back(std::move(path));
+  }
+  doomed_before.push_back(doomed.size());
+  const std::vector<Win32Result<>> deleted = delete_files(files, system.threads, doomed);
+  for (std::size_t e = 0; e < manifest.entries.size(); ++e) {
+    for (std::size_t d = doomed_before[e]; d < doomed_before[e + 1]; ++d) {
+      if (!deleted[d] && !is_not_found(deleted[d].error())) {
+        return std::unexpected(to_uninstall_error(file_step_error(doomed[d], deleted[d].error())));
+      }
+    }
     files.progress().file_done();
   }
   return {};
@@ -198,7 +216,7 @@ Step remove_installation(WindowsApi& system, FileRetry& files, const NativePath&
   system.progress.pass_point_of_no_return();
   ListedNames names(system.files, folder, listing);
   if (folder_is_ours) {
-    if (auto removed = remove_files(files, folder, names, self_path, manifest); !removed) return removed;
+    if (auto removed = remove_files(system, files, folder, names, self_path, manifest); !removed) return removed;
     if (auto removed = remove_folders(files, folder, listing, manifest); !removed) return removed;
   }
   if (auto removed = remove_shortcut(system, files, manifest); !removed) return removed;

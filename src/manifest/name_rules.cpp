@@ -84,6 +84,12 @@ bool names_equal(std::string_view a, std::string_view b) {
          std::ranges::equal(a, b, [](char x, char y) { return to_ascii_lower(x) == to_ascii_lower(y); });
 }
 
+std::string name_key(std::string_view name) {
+  std::string key(name);
+  std::ranges::transform(key, key.begin(), to_ascii_lower);
+  return key;
+}
+
 bool is_own_name(std::string_view name) {
   return names_equal(name, manifest_file_name) || ends_with_ignoring_ascii_case(name, staging_suffix) ||
          ends_with_ignoring_ascii_case(name, backup_suffix);
@@ -117,8 +123,7 @@ std::size_t path_depth(std::string_view path) {
 }
 
 std::optional<std::size_t> PathCollisions::conflict(std::string_view path, Kind kind) const {
-  std::string key(path);
-  std::ranges::transform(key, key.begin(), to_ascii_lower);
+  std::string key = name_key(path);
   if (const auto same = added_.find(key); same != added_.end()) return same->second.position;
   for (const std::string_view folder : enclosing_folders(key)) {
     const auto enclosing = added_.find(std::string(folder));
@@ -134,9 +139,7 @@ std::optional<std::size_t> PathCollisions::conflict(std::string_view path, Kind 
 }
 
 void PathCollisions::add(std::string_view path, Kind kind) {
-  std::string key(path);
-  std::ranges::transform(key, key.begin(), to_ascii_lower);
-  added_.emplace(std::move(key), Added{added_.size(), kind});
+  added_.emplace(name_key(path), Added{added_.size(), kind});
 }
 
 }  // namespace tessaro

@@ -30,6 +30,8 @@ bool is_file_name(std::string_view name);
 bool is_shortcut_name(std::string_view name);
 // Equal once ASCII letters are compared without regard to case.
 bool names_equal(std::string_view a, std::string_view b);
+// The name with its ASCII letters in lower case: two names are equal exactly when their keys are.
+std::string name_key(std::string_view name);
 // The manifest's name, or a name ending in the staging or backup suffix, in any letter case:
 // an entry of that name would collide with the setup's own files.
 bool is_own_name(std::string_view name);

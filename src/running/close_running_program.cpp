@@ -12,7 +12,7 @@ namespace {
 
 CloseOutcome probe_files(ClosingSystem system, std::span<const NativePath> paths) {
   system.log.note("ignored", "the Restart Manager could not tell who holds the files; they are probed instead");
-  std::vector<std::string> in_use = find_files_in_use(system.files, system.process, paths, system.log);
+  std::vector<std::string> in_use = find_files_in_use(system.files, system.process, paths, system.log, system.threads);
   if (in_use.empty()) return close_outcome::NothingRunning{};
   return close_outcome::StillRunning{std::move(in_use)};
 }

@@ -31,15 +31,18 @@ struct ClosingSystem {
   ProcessApi& process;
   RunLog& log;
   RunProgress& progress;
+  ThreadApi& threads;
 
   ClosingSystem(RestartManagerApi& restart_manager_api, FileSystemApi& files_api, ProcessApi& process_api,
-                RunLog& run_log = no_run_log(), RunProgress& run_progress = no_run_progress())
+                RunLog& run_log = no_run_log(), RunProgress& run_progress = no_run_progress(),
+                ThreadApi& thread_api = system_threads())
       : restart_manager(restart_manager_api), files(files_api), process(process_api), log(run_log),
-        progress(run_progress) {}
-  // Every caller holds the whole port; closing takes only its three areas, the log and the
-  // progress.
+        progress(run_progress), threads(thread_api) {}
+  // Every caller holds the whole port; closing takes only its three areas, the log, the
+  // progress and the threads.
   ClosingSystem(WindowsApi& system)
-      : ClosingSystem(system.restart_manager, system.files, system.process, system.log, system.progress) {}
+      : ClosingSystem(system.restart_manager, system.files, system.process, system.log, system.progress,
+                      system.threads) {}
 };
 
 namespace close_outcome {

@@ -8,6 +8,7 @@
 #include "system/file_system_api.h"
 #include "system/process_api.h"
 #include "system/run_log.h"
+#include "system/thread_api.h"
 #include "system/wide_string.h"
 
 namespace tessaro {
@@ -15,8 +16,10 @@ namespace tessaro {
 // The file names (final components, as UTF-8 with unpaired surrogates as U+FFFD) of the
 // paths, in their order, whose open for writing with full sharing still fails with a sharing
 // or lock violation once the probe's patience is spent (the pauses of FileRetry). Any other
-// outcome, a missing file included, means not in use.
+// outcome, a missing file included, means not in use. The first opens are made on several
+// threads at once.
 std::vector<std::string> find_files_in_use(FileSystemApi& files, ProcessApi& process,
-                                           std::span<const NativePath> paths, RunLog& log = no_run_log());
+                                           std::span<const NativePath> paths, RunLog& log = no_run_log(),
+                                           ThreadApi& threads = system_threads());
 
 }  // namespace tessaro

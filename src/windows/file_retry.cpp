@@ -4,6 +4,7 @@
 
 #include "errors/errors.h"
 #include "text/wide_text.h"
+#include "windows/calls_on_threads.h"
 
 namespace tessaro {
 
@@ -19,8 +20,8 @@ ReadOnlyCheck clear_read_only(FileSystemApi& files, const NativePath& path) {
   return files.set_file_attributes(wide, rest) ? ReadOnlyCheck::Cleared : ReadOnlyCheck::Other;
 }
 
-Win32Result<> FileRetry::delete_file(const NativePath& path) {
-  return patiently(&path, [&] { return files_.delete_file(to_wide(path)); });
+Win32Result<> FileRetry::delete_file(const NativePath& path, std::optional<Win32Result<>> first) {
+  return patiently(&path, [&] { return files_.delete_file(to_wide(path)); }, first);
 }
 
 Win32Result<> FileRetry::move_file(const NativePath& from, const NativePath& to) {
@@ -32,8 +33,14 @@ Win32Result<> FileRetry::move_file_replace(const NativePath& from, const NativeP
   return patiently(&to, [&] { return files_.move_file_replace(to_wide(from), to_wide(to)); });
 }
 
-void FileRetry::delete_if_possible(const NativePath& path) {
-  const auto deleted = delete_file(path);
+void FileRetry::delete_if_possible(const NativePath& path) { note_kept(path, delete_file(path)); }
+
+void FileRetry::delete_all_if_possible(ThreadApi& threads, std::span<const NativePath> paths) {
+  const std::vector<Win32Result<>> deleted = delete_files(*this, threads, paths);
+  for (std::size_t i = 0; i < paths.size(); ++i) note_kept(paths[i], deleted[i]);
+}
+
+void FileRetry::note_kept(const NativePath& path, const Win32Result<>& deleted) {
   if (!deleted && !is_not_found(deleted.error())) log_.note("ignored", from_wide_lossy(path) + " stays");
 }
 
@@ -41,10 +48,10 @@ Win32Result<> FileRetry::remove_folder(const NativePath& path) {
   return while_held_elsewhere([&] { return files_.remove_directory(to_wide(path)); });
 }
 
-Win32Result<> FileRetry::patiently(const NativePath* blocking, const std::function<Win32Result<>()>& attempt) {
+Win32Result<> FileRetry::patiently(const NativePath* blocking, const std::function<Win32Result<>()>& attempt,
+                                   std::optional<Win32Result<>> first) {
   bool examined = false;
-  for (;;) {
-    auto result = attempt();
+  for (auto result = first ? *first : attempt();; result = attempt()) {
     if (result) return result;
     const Win32Code code = result.error();
     if (code == win32_error::access_denied && blocking != nullptr && !examined) {
@@ -75,6 +82,16 @@ FileRetry::Pause FileRetry::pause() {
   waited_ += pause;
   next_pause_ = std::min(next_pause_ * 2, file_retry_longest_pause_milliseconds);
   return Pause::Waited;
+}
+
+std::vector<Win32Result<>> delete_files(FileRetry& files, ThreadApi& threads, std::span<const NativePath> paths) {
+  std::vector<Win32Result<>> results(paths.size());
+  run_calls_on_threads(threads, paths.size(),
+                       [&](std::size_t i) { results[i] = files.files().delete_file(to_wide(paths[i])); });
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (!results[i] && !is_not_found(results[i].error())) results[i] = files.delete_file(paths[i], results[i]);
+  }
+  return results;
 }
 
 }  // namespace tessaro

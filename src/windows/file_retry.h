@@ -14,11 +14,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "system/file_system_api.h"
 #include "system/process_api.h"
 #include "system/run_log.h"
 #include "system/run_progress.h"
+#include "system/thread_api.h"
 #include "system/wide_string.h"
 
 namespace tessaro {
@@ -58,23 +62,27 @@ class FileRetry {
   RunLog& log() const { return log_; }
   RunProgress& progress() const { return progress_; }
 
-  // DeleteFileW of a file of ours.
-  Win32Result<> delete_file(const NativePath& path);
+  // DeleteFileW of a file of ours; with `first`, going on from a first attempt that was made
+  // elsewhere (on another thread, see calls_on_threads.h) and gave that result.
+  Win32Result<> delete_file(const NativePath& path, std::optional<Win32Result<>> first = std::nullopt);
   // MoveFileExW without replacing; a name that is taken is a final answer.
   Win32Result<> move_file(const NativePath& from, const NativePath& to);
   // MoveFileExW replacing a file of ours at `to`.
   Win32Result<> move_file_replace(const NativePath& from, const NativePath& to);
   // A deletion that nothing waits on: a file that cannot go stays, and the log says so.
   void delete_if_possible(const NativePath& path);
+  // The same for each of the files, the first attempts on several threads at once (delete_files).
+  void delete_all_if_possible(ThreadApi& threads, std::span<const NativePath> paths);
   // RemoveDirectoryW of a folder of ours, waiting while another process has it open.
   Win32Result<> remove_folder(const NativePath& path);
 
   // Repeats attempt after a pause while it fails because another process has the file open
-  // and the patience lasts; the result of the last attempt.
+  // and the patience lasts; the result of the last attempt. With `first`, the first attempt
+  // was made elsewhere and gave that result.
   template <class Attempt>
-  auto while_held_elsewhere(Attempt attempt) -> decltype(attempt()) {
-    for (;;) {
-      auto result = attempt();
+  auto while_held_elsewhere(Attempt attempt, std::optional<decltype(attempt())> first = std::nullopt)
+      -> decltype(attempt()) {
+    for (auto result = first ? std::move(*first) : attempt();; result = attempt()) {
       if (result || !is_held_elsewhere(result.error())) return result;
       const Pause paused = pause();
       if (paused == Pause::Cancelled) return decltype(attempt())(std::unexpect, win32_error::cancelled);
@@ -85,11 +93,14 @@ class FileRetry {
  private:
   enum class Pause { Waited, PatienceSpent, Cancelled };
 
-  // Runs attempt until it succeeds or fails for good. `blocking` is the file whose read-only
-  // attribute can be what refuses the step, if any.
-  Win32Result<> patiently(const NativePath* blocking, const std::function<Win32Result<>()>& attempt);
+  // Runs attempt until it succeeds or fails for good, or goes on from `first`. `blocking` is the
+  // file whose read-only attribute can be what refuses the step, if any.
+  Win32Result<> patiently(const NativePath* blocking, const std::function<Win32Result<>()>& attempt,
+                          std::optional<Win32Result<>> first = std::nullopt);
   // Waits before the next try, unless the patience is spent or the user cancels meanwhile.
   Pause pause();
+  // Notes a deletion that failed for another reason than a missing file.
+  void note_kept(const NativePath& path, const Win32Result<>& deleted);
 
   FileSystemApi& files_;
   ProcessApi& process_;
@@ -98,5 +109,9 @@ class FileRetry {
   std::uint32_t waited_ = 0;
   std::uint32_t next_pause_ = file_retry_first_pause_milliseconds;
 };
+
+// Deletes each of the files of ours: the first attempts on several threads at once, then, one
+// after another in their order, the steps that have to wait. The result for each path.
+std::vector<Win32Result<>> delete_files(FileRetry& files, ThreadApi& threads, std::span<const NativePath> paths);
 
 }  // namespace tessaro

@@ -1,8 +1,11 @@
 #include "windows/name_kind.h"
 
+#include <algorithm>
+
 #include "errors/errors.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
+#include "windows/calls_on_threads.h"
 #include "windows/same_path.h"
 
 namespace tessaro {
@@ -31,15 +34,32 @@ NameKind kind_of(std::uint32_t attributes) {
 
 }  // namespace
 
-NameKind ListedNames::kind(std::string_view name) {
-  const auto attributes = listing_.attributes(name);
-  if (!attributes) return NameKind::Missing;
-  const NameKind kind = kind_of(*attributes);
-  if (kind != NameKind::File) return kind;
+const std::optional<NativePath>& ListedNames::canonical_folder() {
   if (!canonical_folder_) canonical_folder_ = canonical(files_, folder_);
+  return *canonical_folder_;
+}
+
+NameKind ListedNames::listed_kind(std::string_view name) const {
+  const auto attributes = listing_.attributes(name);
+  return attributes ? kind_of(*attributes) : NameKind::Missing;
+}
+
+NameKind ListedNames::kind(std::string_view name) {
+  const NameKind kind = listed_kind(name);
+  if (kind != NameKind::File) return kind;
   const NativePath native = native_path(name);
-  return reached_elsewhere(files_, *canonical_folder_, join_path(folder_, native), native) ? NameKind::Link
-                                                                                          : NameKind::File;
+  return reached_elsewhere(files_, canonical_folder(), join_path(folder_, native), native) ? NameKind::Link
+                                                                                         : NameKind::File;
+}
+
+std::vector<NameKind> ListedNames::kinds(std::span<const std::string> names, ThreadApi& threads) {
+  // Asked here, before the threads start, so that they only read it.
+  if (std::ranges::any_of(names, [&](const std::string& name) { return listed_kind(name) == NameKind::File; })) {
+    (void)canonical_folder();
+  }
+  std::vector<NameKind> kinds(names.size());
+  run_calls_on_threads(threads, names.size(), [&](std::size_t i) { kinds[i] = kind(names[i]); });
+  return kinds;
 }
 
 NameKind name_kind(FileSystemApi& files, const NativePath& path) {
@@ -53,17 +73,15 @@ NameKind name_kind(FileSystemApi& files, const NativePath& path) {
   return reached_elsewhere(files, canonical(files, *folder), path, *name) ? NameKind::Link : NameKind::File;
 }
 
+bool left_alone(RunLog& log, NameKind kind, const NativePath& path) {
+  if (kind != NameKind::Folder && kind != NameKind::Link) return false;
+  log.note("left alone", from_wide_lossy(path) + " is not the setup's");
+  return true;
+}
+
 Win32Result<Deletion> delete_if_ours(FileRetry& files, NameKind kind, const NativePath& path) {
-  switch (kind) {
-    case NameKind::Missing:
-      return Deletion::Missing;
-    case NameKind::Folder:
-    case NameKind::Link:
-      files.log().note("left alone", from_wide_lossy(path) + " is not the setup's");
-      return Deletion::NotOurs;
-    case NameKind::File:
-      break;
-  }
+  if (kind == NameKind::Missing) return Deletion::Missing;
+  if (left_alone(files.log(), kind, path)) return Deletion::NotOurs;
   const auto deleted = files.delete_file(path);
   if (deleted) return Deletion::Deleted;
   if (is_not_found(deleted.error())) return Deletion::Missing;

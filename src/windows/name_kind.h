@@ -9,9 +9,14 @@
 // file that is there, and nothing for a name that is not.
 
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "system/file_system_api.h"
+#include "system/run_log.h"
+#include "system/thread_api.h"
 #include "system/wide_string.h"
 #include "windows/file_retry.h"
 #include "windows/folder_listing.h"
@@ -32,8 +37,15 @@ class ListedNames {
       : files_(files), folder_(std::move(folder)), listing_(listing) {}
 
   NameKind kind(std::string_view name);
+  // The kind of each name, in their order; the files are asked where they lead on several
+  // threads at once.
+  std::vector<NameKind> kinds(std::span<const std::string> names, ThreadApi& threads);
 
  private:
+  // The kind that the listing alone shows.
+  NameKind listed_kind(std::string_view name) const;
+  const std::optional<NativePath>& canonical_folder();
+
   FileSystemApi& files_;
   NativePath folder_;
   const FolderListing& listing_;
@@ -42,6 +54,9 @@ class ListedNames {
 
 // What stands at one path, asked of the system (its attributes, and for a file where it leads).
 NameKind name_kind(FileSystemApi& files, const NativePath& path);
+
+// Whether what stands at path is never the setup's (a link or a folder); the log notes it.
+bool left_alone(RunLog& log, NameKind kind, const NativePath& path);
 
 enum class Deletion { Deleted, Missing, NotOurs };
 

@@ -180,7 +180,9 @@ TEST(RunLog, EachLineCarriesTheMillisecondsSinceTheStartOfTheRun) {
   EXPECT_LT(lines.back().milliseconds, 60'000u);
 }
 
-TEST(RunLog, TheLogChangesNothingElse) {
+// On one thread or several (the staging, the probes, the link checks and the deletions of many
+// files run at once), a logged run leaves what a plain run on one thread leaves.
+TEST(RunLog, TheLogChangesNothingElseWhateverTheThreads) {
   struct Scenario {
     const char* name;
     std::function<void(sim::SimulatedWindows&)> prepare;
@@ -190,6 +192,20 @@ TEST(RunLog, TheLogChangesNothingElse) {
   const auto old_files = release_files("old");
   const Scenario scenarios[] = {
       {"first install", [](sim::SimulatedWindows&) {},
+       [&](sim::SimulatedWindows& world, bool logged) {
+         return run(world, logged ? logged_install() : Install{.quiet = true, .launch = false}, payload);
+       }},
+      {"reinstall",
+       [&](sim::SimulatedWindows& world) {
+         EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, payload), 0);
+       },
+       [&](sim::SimulatedWindows& world, bool logged) {
+         return run(world, logged ? logged_install() : Install{.quiet = true, .launch = false}, payload);
+       }},
+      {"reinstall",
+       [&](sim::SimulatedWindows& world) {
+         EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, payload), 0);
+       },
        [&](sim::SimulatedWindows& world, bool logged) {
          return run(world, logged ? logged_install() : Install{.quiet = true, .launch = false}, payload);
        }},
@@ -204,18 +220,22 @@ TEST(RunLog, TheLogChangesNothingElse) {
        }},
   };
   for (const Scenario& s : scenarios) {
-    SCOPED_TRACE(s.name);
-    sim::SimulatedWindows plain;
-    s.prepare(plain);
-    const int plain_code = s.run(plain, false);
-    sim::SimulatedWindows logged;
-    s.prepare(logged);
-    EXPECT_EQ(s.run(logged, true), plain_code);
-    sim::WorldState without_log = logged.state();
-    without_log.files.erase(log_text);
-    EXPECT_EQ(without_log, plain.state()) << sim::difference(plain.state(), without_log);
-    EXPECT_EQ(logged.process.standard_error(), plain.process.standard_error());
-    EXPECT_EQ(logged.files.open_handles(), 0u);
+    for (const unsigned processors : {1u, 4u}) {
+      SCOPED_TRACE(std::string(s.name) + " on " + std::to_string(processors) + " processor(s)");
+      sim::SimulatedWindows plain;
+      s.prepare(plain);
+      const int plain_code = s.run(plain, false);
+      sim::SimulatedWindows logged;
+      s.prepare(logged);
+      logged.threads.set_processors(processors);
+      EXPECT_EQ(s.run(logged, true), plain_code);
+      sim::WorldState without_log = logged.state();
+      without_log.files.erase(log_text);
+      EXPECT_EQ(without_log, plain.state()) << sim::difference(plain.state(), without_log);
+      EXPECT_EQ(logged.process.standard_error(), plain.process.standard_error());
+      EXPECT_EQ(logged.files.open_handles(), 0u);
+      EXPECT_EQ(logged.threads.started() > 0, processors > 1);
+    }
   }
 }
 

@@ -319,7 +319,7 @@ const NativePath redirected_programs = u"C:\\Users\\Ann\\OneDrive\\Programs";
 // shell cannot name it any more): the uninstall entry that the install wrote still names this
 // folder and this uninstaller, so the installation goes.
 TEST_F(Uninstall, AfterTheProgramsFolderMovedTheUninstallEntryProvesTheOrigin) {
-  for (const sim::KnownFolderAnswer answer :
+  for (const sim::KnownFolderAnswer& answer :
        {sim::KnownFolderAnswer{redirected_programs}, sim::KnownFolderAnswer{HResult(0x80070005u)}}) {
     sim::SimulatedWindows moved;
     install_then_start_uninstaller(moved, payload);
@@ -493,13 +493,17 @@ TEST_F(Uninstall, FileHeldForGoodStopsItAndARerunFinishes) {
       << sim::difference(after_a_clean_uninstall(), world.state());
 }
 
-TEST_F(Uninstall, AnEntrysLeftoversGoBeforeItsFileAndTheEntriesGoInManifestOrder) {
+// The files go several at once: one that stays held fails the uninstall, every other file of
+// the installation is gone, and the manifest stays for a later run to finish the job.
+TEST_F(Uninstall, AFileThatStaysHeldFailsTheUninstallAndTheOthersStillGo) {
   world.files.add_file(installed("lib.dll.tessaro-new"), "staged");
   world.files.hold_open(installed("lib.dll.tessaro-new"));
   EXPECT_EQ(uninstall(true), 6);
   EXPECT_EQ(world.files.list(install_dir),
-            (std::vector<NativePath>{u"THIRD-PARTY-NOTICES.txt", u"lib.dll", u"lib.dll.tessaro-new",
-                                     u"tessaro-install.txt", u"uninstall.exe"}));
+            (std::vector<NativePath>{u"lib.dll.tessaro-new", u"tessaro-install.txt", u"uninstall.exe"}));
+  world.files.release(installed("lib.dll.tessaro-new"));
+  EXPECT_EQ(uninstall(true), 0);
+  EXPECT_FALSE(world.files.exists(install_dir));
 }
 
 TEST_F(Uninstall, AFailureAtTheUninstallEntryKeepsWhatWentBeforeAndWhatComesAfter) {

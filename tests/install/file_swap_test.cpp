@@ -11,6 +11,7 @@
 
 #include "simulated_file_system.h"
 #include "simulated_process.h"
+#include "simulated_threads.h"
 #include "simulation_core.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
@@ -54,6 +55,7 @@ struct World {
   sim::SimulatedFileSystem files{core};
   sim::SimulatedProcess process{core};
   FileRetry retry{files, process, no_run_log()};
+  sim::SimulatedThreads threads;
 };
 
 using Names = std::vector<std::string>;
@@ -86,7 +88,7 @@ TEST(SwapIn, PlacesStagedFilesAndKeepsTheReplacedOnesAsBackups) {
                                   "move_file two.dll.tessaro-new", "move_file three.dll.tessaro-new"}));
   EXPECT_EQ(world.process.sleeps(), 0u);
 
-  remove_backups(world.retry, folder, world.listing(), names);
+  remove_backups(world.retry, world.threads, folder, world.listing(), names);
   EXPECT_EQ(world.names(), (Names{"one.dll", "three.dll", "two.dll"}));
 }
 
@@ -201,7 +203,7 @@ TEST(SwapIn, AReadOnlyInstalledFileMovesAsideAndItsBackupIsClearedBeforeItIsDele
 
   ASSERT_TRUE(succeeded(swap_in(world.retry, folder, world.listing(), Names{"one.dll"})));
   EXPECT_EQ(world.files.attributes(in_folder("one.dll.tessaro-old")), file_attribute::read_only | file_attribute::hidden);
-  remove_backups(world.retry, folder, world.listing(), Names{"one.dll"});
+  remove_backups(world.retry, world.threads, folder, world.listing(), Names{"one.dll"});
 
   EXPECT_EQ(world.names(), (Names{"one.dll"}));
   EXPECT_EQ(world.content("one.dll"), "new one");
@@ -317,7 +319,7 @@ TEST(RemoveBackups, DeletesEveryBackupItCan) {
   world.install("b.dll", "installed");
   world.files.hold_open(in_folder("a.dll.tessaro-old"));
 
-  remove_backups(world.retry, folder, world.listing(), Names{"a.dll", "none.dll", "b.dll"});
+  remove_backups(world.retry, world.threads, folder, world.listing(), Names{"a.dll", "none.dll", "b.dll"});
 
   EXPECT_EQ(world.names(), (Names{"a.dll.tessaro-old", "b.dll"}));
 }
@@ -482,7 +484,7 @@ TEST(SwapInFaultSweep, EveryFailedCallLeavesTheOldInstallationWhole) {
       discard_staged(world.retry, folder, sweep_names);
       expect_no_loss(world);
       if (swapped) {
-        remove_backups(world.retry, folder, listing, sweep_names);
+        remove_backups(world.retry, world.threads, folder, listing, sweep_names);
         for (const std::string& name : sweep_names) EXPECT_EQ(world.content(name), new_content(name));
         continue;
       }

@@ -12,7 +12,9 @@
 
 #include "simulated_file_system.h"
 #include "simulated_process.h"
+#include "simulated_threads.h"
 #include "simulation_core.h"
+#include "text/native_path.h"
 #include "windows/file_retry.h"
 
 namespace tessaro {
@@ -64,6 +66,7 @@ TEST(ProbingFiles, OpensEachForWritingWithFullSharingAndNamesThemInTheirOrder) {
   sim::SimulationCore core;
   sim::SimulatedFileSystem files{core};
   sim::SimulatedProcess process{core};
+  sim::SimulatedThreads one_processor;
   const std::vector<NativePath> paths{folder + u"\\lib\\crypto.dll", folder + u"\\tessaro.exe",
                                       folder + u"\\gone.dll", folder + u"\\lib\\crypto.dll"};
   files.add_file(paths[0], "dll");
@@ -72,17 +75,40 @@ TEST(ProbingFiles, OpensEachForWritingWithFullSharingAndNamesThemInTheirOrder) {
   files.hold_open(paths[1]);
 
   // Duplicates are probed and named again; only the file name is given, never its folder.
-  EXPECT_EQ(find_files_in_use(files, process, paths),
+  EXPECT_EQ(find_files_in_use(files, process, paths, no_run_log(), one_processor),
             (std::vector<std::string>{"crypto.dll", "tessaro.exe", "crypto.dll"}));
-  std::vector<sim::SimulatedFileSystem::OpenRequest> expected;
-  for (const NativePath& path : paths) {
-    expected.push_back({path, 0x40000000u, 0x7u, 3u});  // GENERIC_WRITE, all sharing, OPEN_EXISTING
+  const auto request = [](const NativePath& path) {
+    return sim::SimulatedFileSystem::OpenRequest{path, 0x40000000u, 0x7u, 3u};  // GENERIC_WRITE, all sharing, OPEN_EXISTING
+  };
+  // Every file is tried once; then the first held one again until the patience is spent, which
+  // leaves the other held ones with their one try.
+  const std::vector<sim::SimulatedFileSystem::OpenRequest>& opens = files.opens();
+  ASSERT_GT(opens.size(), paths.size());
+  for (std::size_t i = 0; i < opens.size(); ++i) {
+    EXPECT_EQ(opens[i], request(paths[i < paths.size() ? i : 0])) << i;
   }
-  // The first held file is tried again until the patience is spent; after that, one try each.
-  std::vector<sim::SimulatedFileSystem::OpenRequest> distinct = files.opens();
-  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-  EXPECT_EQ(distinct, expected);
   EXPECT_EQ(process.slept_milliseconds(), file_retry_patience_milliseconds);
+}
+
+// Several threads make the first opens; the answer is the same.
+TEST(ProbingFiles, OnSeveralThreadsNamesTheHeldFilesInTheirOrder) {
+  sim::SimulationCore core;
+  sim::SimulatedFileSystem files{core};
+  sim::SimulatedProcess process{core};
+  sim::SimulatedThreads four_processors{4};
+  std::vector<NativePath> paths;
+  std::vector<std::string> held;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "part" + std::to_string(i) + ".dll";
+    paths.push_back(join_path(folder, name));
+    files.add_file(paths.back(), "dll");
+    if (i % 7 == 3) {
+      files.hold_open(paths.back());
+      held.push_back(name);
+    }
+  }
+  EXPECT_EQ(find_files_in_use(files, process, paths, no_run_log(), four_processors), held);
+  EXPECT_EQ(four_processors.started(), 3u);
 }
 
 // A scanner holds a file for a moment: the probe waits for it on the virtual clock, with

@@ -1,0 +1,97 @@
+#include "windows/calls_on_threads.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "simulated_threads.h"
+
+namespace tessaro {
+namespace {
+
+// Which thread made each call, and how often each call was made.
+struct CallRecord {
+  explicit CallRecord(std::size_t count) : made(count), thread_of(count) {}
+
+  void make(std::size_t i) {
+    ++made[i];
+    const std::scoped_lock lock(mutex);
+    thread_of[i] = std::this_thread::get_id();
+    order.push_back(i);
+  }
+  std::set<std::thread::id> threads() const { return {thread_of.begin(), thread_of.end()}; }
+
+  std::vector<std::atomic<int>> made;
+  std::mutex mutex;
+  std::vector<std::thread::id> thread_of;
+  std::vector<std::size_t> order;
+};
+
+TEST(CallsOnThreads, EveryCallIsMadeOnceOnAtMostSevenThreads) {
+  sim::SimulatedThreads sixteen_processors{16};
+  CallRecord record(2000);
+  run_calls_on_threads(sixteen_processors, record.made.size(), [&](std::size_t i) { record.make(i); });
+  for (std::size_t i = 0; i < record.made.size(); ++i) EXPECT_EQ(record.made[i], 1) << i;
+  EXPECT_EQ(sixteen_processors.started(), max_call_threads - 1);
+  EXPECT_LE(record.threads().size(), max_call_threads);
+}
+
+TEST(CallsOnThreads, NoMoreThreadsThanCallsOrProcessors) {
+  struct Case {
+    unsigned processors;
+    std::size_t calls;
+    std::size_t started;
+  };
+  for (const Case c : {Case{4, 2, 1}, Case{4, 0, 0}, Case{3, 100, 2}, Case{1, 100, 0}}) {
+    sim::SimulatedThreads threads{c.processors};
+    CallRecord record(c.calls);
+    run_calls_on_threads(threads, c.calls, [&](std::size_t i) { record.make(i); });
+    EXPECT_EQ(threads.started(), c.started) << c.processors << " processors, " << c.calls << " calls";
+    EXPECT_EQ(record.order.size(), c.calls);
+  }
+}
+
+// With one processor, or when the system gives no thread, the calling thread makes every call,
+// in order.
+TEST(CallsOnThreads, WithoutOtherThreadsTheCallerMakesThemInOrder) {
+  sim::SimulatedThreads one_processor;
+  sim::SimulatedThreads none_given{8};
+  none_given.fail_from = 1;
+  for (sim::SimulatedThreads* threads : {&one_processor, &none_given}) {
+    CallRecord record(50);
+    run_calls_on_threads(*threads, record.made.size(), [&](std::size_t i) { record.make(i); });
+    std::vector<std::size_t> in_order(50);
+    for (std::size_t i = 0; i < in_order.size(); ++i) in_order[i] = i;
+    EXPECT_EQ(record.order, in_order);
+    EXPECT_EQ(record.threads(), std::set<std::thread::id>{std::this_thread::get_id()});
+  }
+  EXPECT_EQ(none_given.requested(), 1u);
+}
+
+// A call that throws (on any thread) ends the calls: none starts after it, and the exception
+// reaches the caller once every thread has ended.
+TEST(CallsOnThreads, AThrowingCallStopsTheOthersAndIsRethrown) {
+  for (const unsigned processors : {1u, 4u}) {
+    sim::SimulatedThreads threads{processors};
+    std::atomic<std::size_t> made = 0;
+    EXPECT_THROW(run_calls_on_threads(threads, 100000,
+                                      [&](std::size_t i) {
+                                        ++made;
+                                        if (i == 10) throw std::runtime_error("call 10");
+                                      }),
+                 std::runtime_error);
+    if (processors == 1) {
+      EXPECT_EQ(made, 11u);
+    }
+    EXPECT_LT(made, 100000u);
+  }
+}
+
+}  // namespace
+}  // namespace tessaro
