@@ -52,7 +52,9 @@ class Prefix:
     @property
     def env(self):
         # Read when used: a display started later is seen by the programs run after it.
-        return dict(os.environ, WINEPREFIX=self.path, WINEDEBUG="-all")
+        # As wine-run sets them: no menu builder to mirror shortcuts into the host's menus.
+        return dict(os.environ, WINEPREFIX=self.path, WINEDEBUG="-all",
+                    WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
 
     # --- paths ---
     def drive_c(self, *parts):
@@ -105,7 +107,7 @@ class Prefix:
     # --- the registry, read with wine's own reg tool ---
     def reg_query(self, key):
         """The values of HKCU\\key as {name: (type, data)}, or None when the key does not exist."""
-        result = subprocess.run(["wine", "reg", "query", "HKCU\\" + key], stdout=subprocess.PIPE,
+        result = subprocess.run([self.wine_run, self.path, "reg", "query", "HKCU\\" + key], stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL, env=self.env)
         if result.returncode != 0:
             return None
