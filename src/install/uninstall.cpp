@@ -109,38 +109,49 @@ Step remove_owned(FileRetry& files, NameKind kind, const NativePath& path) {
   return {};
 }
 
-// The names that an entry may have left: those that an interrupted install may have left
-// (staging, backup), then its own.
+// The names under which an entry's file may stand: the staging and backup names that an
+// interrupted install may have left, then its own.
 constexpr std::size_t names_per_entry = 3;
 std::array<std::string, names_per_entry> names_of(const ManifestEntry& entry) {
   return {staging_name(entry.name), backup_name(entry.name), entry.name};
 }
 
-// The files of the entries, where the listing shows them, several deleted at once; the
-// running uninstaller itself stays until it moves away. A failure is that of the first entry,
-// in manifest order, of which a file could not be deleted.
-Step remove_files(WindowsApi& system, FileRetry& files, const NativePath& folder, ListedNames& names,
-                  const NativePath& self_path, const Manifest& manifest) {
+// The files of the entries that the listing shows, in manifest order; the running uninstaller
+// itself stays until it moves away, and a link or a folder is left alone.
+struct EntryFiles {
+  std::vector<NativePath> paths;
+  std::vector<std::size_t> starts;  // entry e's files are paths[starts[e]] up to paths[starts[e + 1]]
+};
+
+EntryFiles files_to_delete(WindowsApi& system, const NativePath& folder, ListedNames& names,
+                           const NativePath& self_path, const Manifest& manifest) {
   std::vector<std::string> candidates;
   for (const ManifestEntry& entry : manifest.entries) std::ranges::move(names_of(entry), std::back_inserter(candidates));
   const std::vector<NameKind> kinds = names.kinds(candidates, system.threads);
-  std::vector<NativePath> doomed;
-  std::vector<std::size_t> doomed_before;  // per entry, how many files of the entries before it are doomed
+  EntryFiles files;
   for (std::size_t c = 0; c < candidates.size(); ++c) {
-    if (c % names_per_entry == 0) doomed_before.push_back(doomed.size());
+    if (c % names_per_entry == 0) files.starts.push_back(files.paths.size());
     NativePath path = join_path(folder, candidates[c]);
-    if (kinds[c] == NameKind::Missing || left_alone(files.log(), kinds[c], path)) continue;
-    const ManifestEntry& entry = manifest.entries[c / names_per_entry];
+    if (kinds[c] == NameKind::Missing || left_alone(system.log, kinds[c], path)) continue;
     const bool own_name = c % names_per_entry == names_per_entry - 1;
+    const ManifestEntry& entry = manifest.entries[c / names_per_entry];
     if (own_name && entry.role == EntryRole::Uninstaller && same_path(system.files, path, self_path)) continue;
-    doomed.push_back(std::move(path));
+    files.paths.push_back(std::move(path));
   }
-  doomed_before.push_back(doomed.size());
-  const std::vector<Win32Result<>> deleted = delete_files(files, system.threads, doomed);
+  files.starts.push_back(files.paths.size());
+  return files;
+}
+
+// Deletes the entries' files, several at once. A failure is that of the first entry, in
+// manifest order, of which a file could not be deleted; the others are gone all the same.
+Step remove_files(WindowsApi& system, FileRetry& files, const NativePath& folder, ListedNames& names,
+                  const NativePath& self_path, const Manifest& manifest) {
+  const EntryFiles doomed = files_to_delete(system, folder, names, self_path, manifest);
+  const std::vector<Win32Result<>> deleted = delete_files(files, system.threads, doomed.paths);
   for (std::size_t e = 0; e < manifest.entries.size(); ++e) {
-    for (std::size_t d = doomed_before[e]; d < doomed_before[e + 1]; ++d) {
+    for (std::size_t d = doomed.starts[e]; d < doomed.starts[e + 1]; ++d) {
       if (!deleted[d] && !is_not_found(deleted[d].error())) {
-        return std::unexpected(to_uninstall_error(file_step_error(doomed[d], deleted[d].error())));
+        return std::unexpected(to_uninstall_error(file_step_error(doomed.paths[d], deleted[d].error())));
       }
     }
     files.progress().file_done();
