@@ -451,7 +451,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   }
   auto listing = FolderListing::of(system.files, *folder);
   if (!listing) return io_failure(IoError::os(listing.error()));
-  if (auto listed = listing->add_folders(system.files, *folder, folders_of(names)); !listed) {
+  if (auto listed = listing->add_folders(system.files, system.threads, *folder, folders_of(names)); !listed) {
     return io_failure(IoError::os(listed.error()));
   }
   auto folders = survey_folders(*listing, *folder, names);
@@ -466,7 +466,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
     return std::unexpected(InstallError{NewerInstalled{(*old_manifest)->version}});
   }
   if (*old_manifest) {
-    if (auto listed = listing->add_folders(system.files, *folder, folders_of(**old_manifest)); !listed) {
+    if (auto listed = listing->add_folders(system.files, system.threads, *folder, folders_of(**old_manifest)); !listed) {
       return io_failure(IoError::os(listed.error()));
     }
   }

@@ -285,7 +285,7 @@ std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, Lang l
   system.progress.begin(message(lang, "installer.progress_uninstall"), 0, manifest->entries.size());
   auto listing = FolderListing::of(system.files, self.folder);
   if (!listing) return io_failure(IoError::os(listing.error()));
-  if (auto listed = listing->add_folders(system.files, self.folder, folders_of(*manifest)); !listed) {
+  if (auto listed = listing->add_folders(system.files, system.threads, self.folder, folders_of(*manifest)); !listed) {
     return io_failure(IoError::os(listed.error()));
   }
   if (auto closed = close_program(system, ui, lang, self.folder, *listing, *manifest); !closed) return closed;

@@ -1,9 +1,13 @@
 #include "windows/folder_listing.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "errors/errors.h"
 #include "text/native_path.h"
 #include "text/unicode_lower.h"
 #include "text/wide_text.h"
+#include "windows/calls_on_threads.h"
 
 namespace tessaro {
 
@@ -18,18 +22,33 @@ std::expected<FolderListing, Win32Code> FolderListing::of(FileSystemApi& files, 
   return listing;
 }
 
-std::expected<void, Win32Code> FolderListing::add_folders(FileSystemApi& files, const NativePath& folder,
+std::expected<void, Win32Code> FolderListing::add_folders(FileSystemApi& files, ThreadApi& threads,
+                                                          const NativePath& folder,
                                                           std::span<const std::string> subfolders) {
-  for (const std::string& subfolder : subfolders) {
-    if (!has_folder(subfolder) || has_link(subfolder) || !listed_folders_.insert(to_lower_full(subfolder)).second) {
-      continue;
+  // A folder is listed once the listing of its parent shows it, so the folders of one depth are
+  // listed together, several at once, and the next depth after them.
+  const auto depth = [](const std::string& path) { return std::ranges::count(path, '/'); };
+  std::vector<std::string> by_depth(subfolders.begin(), subfolders.end());
+  std::ranges::stable_sort(by_depth, std::less{}, depth);
+  for (std::size_t first = 0; first < by_depth.size();) {
+    const auto level = depth(by_depth[first]);
+    std::vector<std::string> due;
+    for (; first < by_depth.size() && depth(by_depth[first]) == level; ++first) {
+      const std::string& subfolder = by_depth[first];
+      if (has_folder(subfolder) && !has_link(subfolder) && listed_folders_.insert(to_lower_full(subfolder)).second) {
+        due.push_back(subfolder);
+      }
     }
-    const auto entries = files.list_folder(to_wide(join_path(folder, subfolder)));
-    if (!entries) {
-      if (is_not_found(entries.error())) continue;
-      return std::unexpected(entries.error());
+    std::vector<Win32Result<std::vector<FolderEntry>>> listed(due.size());
+    run_calls_on_threads(threads, due.size(),
+                         [&](std::size_t i) { listed[i] = files.list_folder(to_wide(join_path(folder, due[i]))); });
+    for (std::size_t i = 0; i < due.size(); ++i) {
+      if (listed[i]) {
+        add(due[i] + "/", *listed[i]);
+      } else if (!is_not_found(listed[i].error())) {
+        return std::unexpected(listed[i].error());
+      }
     }
-    add(subfolder + "/", *entries);
   }
   return {};
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "system/file_system_api.h"
+#include "system/thread_api.h"
 #include "system/wide_string.h"
 
 namespace tessaro {
@@ -31,8 +32,10 @@ class FolderListing {
   // first) that the listing shows as a folder, once; the names in it are then known by their
   // paths, such as "plugins/x64/agent.dll". A folder that is gone by now lists as empty. A
   // link to a folder (a junction, a symbolic link) is never listed through: what lies behind it
-  // is not the installation's, so no name below it is known and none is ever acted on.
-  std::expected<void, Win32Code> add_folders(FileSystemApi& files, const NativePath& folder,
+  // is not the installation's, so no name below it is known and none is ever acted on. The
+  // folders of one depth are listed on several threads at once, outermost first; a failure is
+  // that of the first folder in that order that could not be listed.
+  std::expected<void, Win32Code> add_folders(FileSystemApi& files, ThreadApi& threads, const NativePath& folder,
                                              std::span<const std::string> subfolders);
 
   // The attributes of the name (UTF-8, relative to the folder) as listed; none when it was not
