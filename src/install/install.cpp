@@ -70,20 +70,6 @@ std::expected<bool, IoError> create_folder_with_parents(FileSystemApi& files, co
   return std::unexpected(IoError::os(created.error()));
 }
 
-// The entries whose name holds a plain file, which may already have the entry's bytes: not a
-// folder or a link, and not marked read-only, hidden or system (such a file is replaced, so that
-// the install leaves its files as it makes them).
-std::vector<char> comparable_entries(const FolderListing& listing, const std::vector<PayloadEntry>& entries) {
-  constexpr std::uint32_t not_plain = file_attribute::directory | file_attribute::reparse_point |
-                                      file_attribute::read_only | file_attribute::hidden | file_attribute::system;
-  std::vector<char> comparable;
-  for (const PayloadEntry& entry : entries) {
-    const auto attributes = listing.attributes(entry.name);
-    comparable.push_back(attributes && (*attributes & not_plain) == 0 ? 1 : 0);
-  }
-  return comparable;
-}
-
 std::vector<std::string> entry_names(const std::vector<PayloadEntry>& entries) {
   std::vector<std::string> names;
   for (const PayloadEntry& entry : entries) names.emplace_back(entry.name);
@@ -198,10 +184,6 @@ struct InstallRun {
   FolderListing listing;  // the folder as it was before the install changed anything
   std::optional<Manifest> old_manifest;
   std::vector<std::string> names;
-  // Once staged: the names that get their staged file, and those whose installed file already
-  // holds the entry's bytes and stays as it is.
-  std::vector<std::string> swapped;
-  std::vector<std::string> unchanged;
   std::vector<ManifestEntry> dropped;  // the old entries that the payload does not carry
   std::vector<NativePath> leftovers;   // staging files of an earlier run
   std::string shortcut_name;
@@ -285,20 +267,16 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
   }
   if (auto made = make_folders(run); !made) return std::unexpected(made.error());
   if (auto removed = remove_leftovers(run); !removed) return std::unexpected(removed.error());
-  const auto staged = stage_payload(run.system.files, run.system.threads, run.folder, run.payload,
-                                    comparable_entries(run.listing, entries), run.system.progress);
+  const auto staged =
+      stage_payload(run.system.files, run.system.threads, run.folder, run.payload, run.system.progress);
   if (!staged) {
     // Staging removed its files without waiting; what a holder kept is removed patiently.
     discard_staged(run.files, run.folder, run.names);
     return std::unexpected(staged.error());
   }
-  for (std::size_t e = 0; e < entries.size(); ++e) {
-    (staged->unchanged[e] != 0 ? run.unchanged : run.swapped).push_back(run.names[e]);
-  }
-  for (std::size_t n = 0; n < run.unchanged.size(); ++n) run.system.progress.file_done();
-  const auto swapped = swap_in(run.files, run.folder, run.listing, run.swapped);
+  const auto swapped = swap_in(run.files, run.folder, run.listing, run.names);
   if (!swapped) {
-    discard_staged(run.files, run.folder, run.swapped);
+    discard_staged(run.files, run.folder, run.names);
     return std::unexpected(swapped.error());
   }
   Manifest installed = manifest_of(run.app.version, entries, run.dropped, run.shortcut_name, run.folders_to_name());
@@ -308,7 +286,7 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
       return std::unexpected(committed.error());
     }
   }
-  return std::pair{staged->total, std::move(installed)};
+  return std::pair{*staged, std::move(installed)};
 }
 
 // A failed install removes the folders it made, which hold nothing of the payload any more.
@@ -387,7 +365,7 @@ std::expected<void, InstallError> register_installation(InstallRun& run, Lang la
 void clean_up(InstallRun& run, const Manifest& installed) {
   run.system.shell.sh_change_notify(shcne_assocchanged, shcnf_idlist);
   if (const auto temp = temp_folder(run.system.process)) remove_moved_uninstallers(run.system, *temp);
-  remove_backups(run.files, run.system.threads, run.folder, run.listing, run.swapped, run.unchanged);
+  remove_backups(run.files, run.system.threads, run.folder, run.listing, run.names);
   const std::vector<ManifestEntry> still_there =
       remove_stale_files(run.files, run.folder, run.listing, run.dropped, run.names);
   const std::vector<std::string> kept = remove_empty_folders(run.files, run.folder, run.listing, run.unneeded_folders());

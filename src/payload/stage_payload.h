@@ -3,8 +3,6 @@
 
 #include <cstdint>
 #include <expected>
-#include <span>
-#include <vector>
 
 #include "errors/errors.h"
 #include "payload/payload.h"
@@ -16,23 +14,10 @@
 
 namespace tessaro {
 
-// What staging did: the sum of the declared sizes, and for each entry (in payload order)
-// whether its file was already installed with its bytes, so that nothing was staged for it.
-struct StagedPayload {
-  std::uint64_t total = 0;
-  std::vector<char> unchanged;
-  friend bool operator==(const StagedPayload&, const StagedPayload&) = default;
-};
-
-// Inflates each entry straight into folder\<name>.tessaro-new, flushed to disk and closed.
-// Several entries are staged at once on the threads that `threads` gives (see stage_entries),
-// each file written by one thread, so the file-system calls come from several threads; every
-// file is closed when this returns.
-//
-// An entry that `comparable` marks (its name holds a plain file of ours) and whose content comes
-// in one piece is first compared with the installed file: when that holds exactly the same
-// bytes, nothing is written for it and it counts as unchanged. Any difference, and any failure
-// to read the installed file, stages it as any other.
+// Inflates each entry straight into folder\<name>.tessaro-new, flushed to disk and closed, and
+// returns the sum of the declared sizes. Several entries are staged at once on the threads that
+// `threads` gives (see stage_entries), each file written by one thread, so the file-system
+// calls come from several threads; every file is closed when this returns.
 //
 // The outcome is that of staging the entries one after another: the failure of the first entry
 // in payload order that fails. An entry's stream decides before any file-system failure of the
@@ -41,11 +26,10 @@ struct StagedPayload {
 // Only verified segments of a segmented entry reach its file. On a failure every entry's
 // staging name is deleted, best effort, once every thread has ended.
 //
-// The bytes inflated are reported to `progress`; a cancel is looked at before each entry's file
+// The bytes written are reported to `progress`; a cancel is looked at before each entry's file
 // is made and ends the staging there as Cancelled, like a failure of that entry.
-std::expected<StagedPayload, InstallError> stage_payload(FileSystemApi& files, ThreadApi& threads,
+std::expected<std::uint64_t, InstallError> stage_payload(FileSystemApi& files, ThreadApi& threads,
                                                          const NativePath& folder, const Payload& payload,
-                                                         std::span<const char> comparable = {},
                                                          RunProgress& progress = no_run_progress(),
                                                          ZlibMemory memory = {});
 
