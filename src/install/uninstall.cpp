@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <expected>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,7 +1,5 @@
 #include "running/files_in_use.h"
 
-#include <optional>
-
 #include "text/native_path.h"
 #include "text/wide_text.h"
 #include "windows/calls_on_threads.h"
@@ -31,12 +29,12 @@ bool is_in_use(FileRetry& retry, const NativePath& path, Win32Result<> first) {
 std::vector<std::string> find_files_in_use(FileSystemApi& files, ProcessApi& process, std::span<const NativePath> paths,
                                            RunLog& log, ThreadApi& threads) {
   // The first opens run at once; only those that meet a holder wait, one after another.
-  std::vector<std::optional<Win32Result<>>> first(paths.size());
+  std::vector<Win32Result<>> first(paths.size());
   run_calls_on_threads(threads, paths.size(), [&](std::size_t i) { first[i] = open_for_writing(files, paths[i]); });
   FileRetry retry(files, process, log);
   std::vector<std::string> names;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (!is_in_use(retry, paths[i], *first[i])) continue;
+    if (!is_in_use(retry, paths[i], first[i])) continue;
     if (const auto name = final_component(paths[i])) names.push_back(from_wide_lossy(*name));
   }
   return names;
