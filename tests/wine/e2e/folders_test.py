@@ -6,7 +6,6 @@ inside the plugin folder survives an uninstall, which still succeeds."""
 
 import os
 import shutil
-import subprocess
 
 import e2e
 import setup_args
@@ -53,20 +52,6 @@ def client_folder(name, files):
     return folder, entries + [("uninstaller", "uninstall.exe")]
 
 
-def build_setup(version, folder):
-    """A setup of this version carrying the client in folder; the build folder is kept between
-    runs and between the two releases, so that only what changed is built again."""
-    build = os.path.join(args.work, "build")
-    subprocess.run(["cmake", "-S", args.source_dir, "--preset", "windows", "-B", build,
-                    f"-DTESSARO_SETUP_VERSION={version}", f"-DTESSARO_PAYLOAD_LIST={folder}/payload.list",
-                    f"-DTESSARO_HOST_BIN={args.host_bin}"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build, "--target", "tessaro_setup_wine_test", "-j",
-                    str(min(os.cpu_count() or 2, 4))], check=True, stdout=subprocess.DEVNULL)
-    setup = os.path.join(args.work, f"tessaro-setup-{version}.exe")
-    shutil.copy(os.path.join(build, "wine-test", "tessaro-setup.exe"), setup)
-    return setup, e2e.read(os.path.join(build, "wine-test", "uninstall.exe"))
-
-
 def folders_of(entries):
     """The folders an install makes, outermost first, in the order the entries reach them."""
     folders = []
@@ -111,9 +96,9 @@ def run(what, exe, arguments):
 
 
 first_folder, first_entries = client_folder("first-client", FIRST)
-first_setup, first_uninstaller = build_setup(ALPHA, first_folder)
+first_setup, first_uninstaller = setup_args.build_release_setup(args, ALPHA, f"{first_folder}/payload.list")
 second_folder, second_entries = client_folder("second-client", SECOND)
-second_setup, second_uninstaller = build_setup(args.version, second_folder)
+second_setup, second_uninstaller = setup_args.build_release_setup(args, args.version, f"{second_folder}/payload.list")
 prefix = e2e.Prefix(args.wine_run, os.path.join(args.work, "prefix"))
 uninstaller = prefix.install_dir("uninstall.exe")
 

@@ -1,13 +1,15 @@
-"""The command line of the end-to-end scripts, shared."""
+"""The command line of the end-to-end scripts, and what several of them need, shared."""
 
 import argparse
 import os
+import shutil
+import subprocess
 
 
 def parse():
     parser = argparse.ArgumentParser()
     for name in ("wine-run", "work", "setup", "release-setup", "uninstaller", "release-uninstaller", "payload-dir",
-                 "hold-file", "hold-mutex", "version", "source-dir", "host-bin"):
+                 "hold-file", "hold-mutex", "version", "source-dir", "host-bin", "release-build"):
         parser.add_argument("--" + name, required=True)
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
@@ -33,3 +35,20 @@ def manifest_text(version, entries):
     for role, name in entries:
         text += f"{role} {name}\n"
     return (text + "shortcut Tessaro.lnk\n").encode()
+
+
+def build_release_setup(args, version, payload_list):
+    """The setup for the tests under Wine of another release: these sources configured with this
+    version and payload list. Built in the scripts' shared release build folder, kept between runs
+    and between releases, so that only what changed is built again (the scripts that use it do
+    not run at once); copied into the script's own folder. Returns the setup and the bytes of the
+    uninstaller it carries."""
+    subprocess.run(["cmake", "-S", args.source_dir, "--preset", "windows", "-B", args.release_build,
+                    f"-DTESSARO_SETUP_VERSION={version}", f"-DTESSARO_PAYLOAD_LIST={payload_list}",
+                    f"-DTESSARO_HOST_BIN={args.host_bin}"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", args.release_build, "--target", "tessaro_setup_wine_test", "-j",
+                    str(min(os.cpu_count() or 2, 4))], check=True, stdout=subprocess.DEVNULL)
+    setup = os.path.join(args.work, f"tessaro-setup-{version}.exe")
+    shutil.copy(os.path.join(args.release_build, "wine-test", "tessaro-setup.exe"), setup)
+    with open(os.path.join(args.release_build, "wine-test", "uninstall.exe"), "rb") as f:
+        return setup, f.read()

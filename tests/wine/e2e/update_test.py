@@ -5,7 +5,6 @@ removes that file; and the older setup is refused over the newer installation.""
 
 import os
 import shutil
-import subprocess
 
 import e2e
 import setup_args
@@ -19,7 +18,7 @@ args = setup_args.parse()
 
 def build_alpha_setup():
     """The same sources configured as another client build: version 1.0.0-alpha and a payload
-    list with one more file. Kept between runs, so a rerun only rebuilds what changed."""
+    list with one more file."""
     payload = os.path.join(args.work, "alpha-payload")
     shutil.rmtree(payload, ignore_errors=True)
     shutil.copytree(args.payload_dir, payload)
@@ -27,13 +26,8 @@ def build_alpha_setup():
         f.write("Only the alpha build carries this file.\n")
     with open(os.path.join(payload, "payload.list"), "a", encoding="utf-8") as f:
         f.write(f"file {EXTRA}\n")
-    build = os.path.join(args.work, "alpha-build")
-    subprocess.run(["cmake", "-S", args.source_dir, "--preset", "windows", "-B", build,
-                    f"-DTESSARO_SETUP_VERSION={ALPHA}", f"-DTESSARO_PAYLOAD_LIST={payload}/payload.list",
-                    f"-DTESSARO_HOST_BIN={args.host_bin}"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build, "--target", "tessaro_setup_wine_test", "-j", str(min(os.cpu_count() or 2, 4))],
-                   check=True, stdout=subprocess.DEVNULL)
-    return os.path.join(build, "wine-test", "tessaro-setup.exe"), payload
+    setup, _ = setup_args.build_release_setup(args, ALPHA, f"{payload}/payload.list")
+    return setup, payload
 
 
 alpha_setup, alpha_payload = build_alpha_setup()
