@@ -18,8 +18,9 @@ inline constexpr unsigned max_call_threads = 7;
 
 // Runs call(i) for every i below count, each on exactly one thread: the calling one and as many
 // more as the processors allow (at most max_call_threads in all). A thread that the system cannot
-// create leaves its share to the others. Returns once every call has ended; when a call throws,
-// no further call starts and the first exception is rethrown here.
+// create leaves its share to the others. Returns once every call has ended. A call that throws
+// ends the calls: once it has been caught the threads take no further one, and the first
+// exception is rethrown here.
 void run_calls_on_threads(ThreadApi& threads, std::size_t count, const std::function<void(std::size_t)>& call);
 
 }  // namespace tessaro
