@@ -89,7 +89,7 @@ std::vector<Win32Result<>> delete_files(FileRetry& files, ThreadApi& threads, st
   run_calls_on_threads(threads, paths.size(),
                        [&](std::size_t i) { results[i] = files.files().delete_file(to_wide(paths[i])); });
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (!results[i] && !is_not_found(results[i].error())) results[i] = files.delete_file(paths[i], results[i]);
+    if (!results[i]) results[i] = files.delete_file(paths[i], results[i]);
   }
   return results;
 }
