@@ -67,9 +67,23 @@ void append_lower(std::string& out, char32_t cp) {
   for (std::size_t i = 0; i < found->length; ++i) append_utf8(out, found->lower[i]);
 }
 
+// ASCII lowers to ASCII one letter at a time, and no context rule applies to it.
+std::string to_lower_ascii(std::string_view ascii) {
+  std::string lowered(ascii);
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lowered;
+}
+
+bool is_ascii(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 }  // namespace
 
 std::string to_lower_full(std::string_view utf8) {
+  if (is_ascii(utf8)) return to_lower_ascii(utf8);
   std::vector<char32_t> code_points;
   code_points.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) code_points.push_back(next_code_point_or_replacement(utf8, i));

@@ -13,6 +13,7 @@ TEST(ToLowerFull, MapsEveryCodePointByTheFullMapping) {
   const Case cases[] = {
       {"", ""},
       {"C:\\Users\\ANN\\Tessaro.EXE", "c:\\users\\ann\\tessaro.exe"},
+      {"@AZ[`az{ 09~", "@az[`az{ 09~"},                             // the neighbours of the letters stay
       {"\xC3\x84\xC3\x96\xC3\x9C", "\xC3\xA4\xC3\xB6\xC3\xBC"},  // ÄÖÜ
       {"\xC3\x9F", "\xC3\x9F"},                                  // ß has no lower-case of its own
       {"\xC4\xB0", "i\xCC\x87"},                                 // İ: i and a combining dot above
