@@ -119,26 +119,26 @@ std::array<std::string, names_per_entry> names_of(const ManifestEntry& entry) {
 // The files of the entries that the listing shows, in manifest order; the running uninstaller
 // itself stays until it moves away, and a link or a folder is left alone.
 struct EntryFiles {
-  std::vector<NativePath> paths;
-  std::vector<std::size_t> starts;  // entry e's files are paths[starts[e]] up to paths[starts[e + 1]]
+  std::vector<std::string> names;
+  std::vector<std::size_t> starts;  // entry e's files are names[starts[e]] up to names[starts[e + 1]]
 };
 
 EntryFiles files_to_delete(WindowsApi& system, const NativePath& folder, ListedNames& names,
                            const NativePath& self_path, const Manifest& manifest) {
   std::vector<std::string> candidates;
   for (const ManifestEntry& entry : manifest.entries) std::ranges::move(names_of(entry), std::back_inserter(candidates));
-  const std::vector<NameKind> kinds = names.kinds(candidates, system.threads);
   EntryFiles files;
   for (std::size_t c = 0; c < candidates.size(); ++c) {
-    if (c % names_per_entry == 0) files.starts.push_back(files.paths.size());
-    NativePath path = join_path(folder, candidates[c]);
-    if (kinds[c] == NameKind::Missing || left_alone(system.log, kinds[c], path)) continue;
+    if (c % names_per_entry == 0) files.starts.push_back(files.names.size());
+    const NativePath path = join_path(folder, candidates[c]);
+    const NameKind kind = names.listed_kind(candidates[c]);
+    if (kind == NameKind::Missing || left_alone(system.log, kind, path)) continue;
     const bool own_name = c % names_per_entry == names_per_entry - 1;
     const ManifestEntry& entry = manifest.entries[c / names_per_entry];
     if (own_name && entry.role == EntryRole::Uninstaller && same_path(system.files, path, self_path)) continue;
-    files.paths.push_back(std::move(path));
+    files.names.push_back(std::move(candidates[c]));
   }
-  files.starts.push_back(files.paths.size());
+  files.starts.push_back(files.names.size());
   return files;
 }
 
@@ -147,11 +147,13 @@ EntryFiles files_to_delete(WindowsApi& system, const NativePath& folder, ListedN
 Step remove_files(WindowsApi& system, FileRetry& files, const NativePath& folder, ListedNames& names,
                   const NativePath& self_path, const Manifest& manifest) {
   const EntryFiles doomed = files_to_delete(system, folder, names, self_path, manifest);
-  const std::vector<Win32Result<>> deleted = delete_files(files, system.threads, doomed.paths);
+  const std::vector<Win32Result<Deletion>> deleted =
+      names.delete_listed_files(files, system.threads, doomed.names);
   for (std::size_t e = 0; e < manifest.entries.size(); ++e) {
     for (std::size_t d = doomed.starts[e]; d < doomed.starts[e + 1]; ++d) {
-      if (!deleted[d] && !is_not_found(deleted[d].error())) {
-        return std::unexpected(to_uninstall_error(file_step_error(doomed.paths[d], deleted[d].error())));
+      if (!deleted[d]) {
+        const NativePath path = join_path(folder, doomed.names[d]);
+        return std::unexpected(to_uninstall_error(file_step_error(path, deleted[d].error())));
       }
     }
     files.progress().file_done();

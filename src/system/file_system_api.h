@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -89,6 +90,14 @@ class FileSystemApi {
   [[nodiscard]] virtual Win32Result<std::vector<FolderEntry>> list_folder(const WideString& folder) = 0;
   // Opens the object and asks GetFinalPathNameByHandleW for its canonical path.
   [[nodiscard]] virtual Win32Result<NativePath> final_path_name(const WideString& path) = 0;
+  // A DeleteFileW that first looks where the name leads, with the one open: opens the file for
+  // deletion, asks GetFinalPathNameByHandleW for its canonical path and, unless `keep` is true
+  // of it, marks the file deleted (SetFileInformationByHandle, FileDispositionInfo) before
+  // closing it. Whether the file was deleted; when the canonical path cannot be had, `keep` is
+  // not asked and the file goes. It fails as DeleteFileW does: not found, access denied for a
+  // folder or a read-only file, a sharing violation while another process holds the file.
+  [[nodiscard]] virtual Win32Result<bool> delete_file_unless(const WideString& path,
+                                                             const std::function<bool(const NativePath&)>& keep) = 0;
 };
 
 // Passes every call on to another file system unchanged: a decorator derives from it and
@@ -127,6 +136,10 @@ class ForwardingFileSystem : public FileSystemApi {
     return inner_.list_folder(folder);
   }
   Win32Result<NativePath> final_path_name(const WideString& path) override { return inner_.final_path_name(path); }
+  Win32Result<bool> delete_file_unless(const WideString& path,
+                                       const std::function<bool(const NativePath&)>& keep) override {
+    return inner_.delete_file_unless(path, keep);
+  }
 
  private:
   FileSystemApi& inner_;

@@ -17,13 +17,20 @@ std::optional<NativePath> canonical(FileSystemApi& files, const NativePath& path
   return std::move(*found);
 }
 
+// Whether the file at name in the folder, which the system finds at `found`, lies elsewhere than
+// under the name itself; when the folder has no canonical form, nothing says it is a link.
+bool lies_elsewhere(const NativePath& found, const std::optional<NativePath>& canonical_folder,
+                    const NativePath& name) {
+  return canonical_folder && !same_components(found, join_path(*canonical_folder, name));
+}
+
 // Whether the file at folder\name is found elsewhere than under the name itself; when a
 // canonical form cannot be had, nothing says it is a link.
 bool reached_elsewhere(FileSystemApi& files, const std::optional<NativePath>& canonical_folder,
                        const NativePath& path, const NativePath& name) {
   if (!canonical_folder) return false;
   const auto found = canonical(files, path);
-  return found && !same_components(*found, join_path(*canonical_folder, name));
+  return found && lies_elsewhere(*found, canonical_folder, name);
 }
 
 NameKind kind_of(std::uint32_t attributes) {
@@ -62,6 +69,36 @@ std::vector<NameKind> ListedNames::kinds(std::span<const std::string> names, Thr
   return kinds;
 }
 
+std::vector<Win32Result<Deletion>> ListedNames::delete_listed_files(FileRetry& files, ThreadApi& threads,
+                                                                    std::span<const std::string> names) {
+  if (names.empty()) return {};
+  // Asked here, before the threads start, so that they only read it.
+  const std::optional<NativePath>& folder = canonical_folder();
+  std::vector<Win32Result<bool>> first(names.size());
+  run_calls_on_threads(threads, names.size(), [&](std::size_t i) {
+    const NativePath name = native_path(names[i]);
+    first[i] = files_.delete_file_unless(to_wide(join_path(folder_, name)), [&](const NativePath& found) {
+      return lies_elsewhere(found, folder, name);
+    });
+  });
+  std::vector<Win32Result<Deletion>> results;
+  results.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) results.push_back(settle_deletion(files, names[i], first[i]));
+  return results;
+}
+
+Win32Result<Deletion> ListedNames::settle_deletion(FileRetry& files, const std::string& name,
+                                                   const Win32Result<bool>& first) {
+  const NativePath path = join_path(folder_, native_path(name));
+  if (first) {
+    if (*first) return Deletion::Deleted;
+    (void)left_alone(files.log(), NameKind::Link, path);
+    return Deletion::NotOurs;
+  }
+  if (is_not_found(first.error())) return Deletion::Missing;
+  return delete_if_ours(files, kind(name), path, std::unexpected(first.error()));
+}
+
 NameKind name_kind(FileSystemApi& files, const NativePath& path) {
   const auto attributes = files.get_file_attributes(to_wide(path));
   if (!attributes) return is_not_found(attributes.error()) ? NameKind::Missing : NameKind::File;
@@ -79,10 +116,11 @@ bool left_alone(RunLog& log, NameKind kind, const NativePath& path) {
   return true;
 }
 
-Win32Result<Deletion> delete_if_ours(FileRetry& files, NameKind kind, const NativePath& path) {
+Win32Result<Deletion> delete_if_ours(FileRetry& files, NameKind kind, const NativePath& path,
+                                     std::optional<Win32Result<>> first) {
   if (kind == NameKind::Missing) return Deletion::Missing;
   if (left_alone(files.log(), kind, path)) return Deletion::NotOurs;
-  const auto deleted = files.delete_file(path);
+  const auto deleted = files.delete_file(path, std::move(first));
   if (deleted) return Deletion::Deleted;
   if (is_not_found(deleted.error())) return Deletion::Missing;
   return std::unexpected(deleted.error());

@@ -127,17 +127,18 @@ TEST_P(CallBudget, EachFileCostsAFixedNumberOfCalls) {
 // reinstall: that, the move aside and the deletion of the backup; update: as a reinstall, and
 // each dropped file (one for every four kept) one deletion; uninstall: one deletion. In folders,
 // each folder of eight files adds one call: its creation; the listing of it on a reinstall;
-// its listing and its removal on the uninstall. Each file that is there before a rename or a
-// deletion costs one call more: the question where its name leads, which finds a symbolic link
-// that the listing shows as a plain file (as Wine does).
+// its listing and its removal on the uninstall. Each file that is there before an install's
+// rename or deletion costs one call more: the question where its name leads, which finds a
+// symbolic link that the listing shows as a plain file (as Wine does); the uninstall asks it
+// with the open that deletes.
 INSTANTIATE_TEST_SUITE_P(Runs, CallBudget,
                          testing::Values(BudgetCase{"first install", first_install, 5},
                                          BudgetCase{"reinstall", reinstall, 8},
                                          BudgetCase{"update", update, 8.5},
-                                         BudgetCase{"uninstall", uninstall, 2},
+                                         BudgetCase{"uninstall", uninstall, 1},
                                          BudgetCase{"first install in folders", first_install_in_folders, 5.125},
                                          BudgetCase{"reinstall in folders", reinstall_in_folders, 8.125},
-                                         BudgetCase{"uninstall in folders", uninstall_in_folders, 2.25}),
+                                         BudgetCase{"uninstall in folders", uninstall_in_folders, 1.25}),
                          [](const auto& test) {
                            std::string name = test.param.run;
                            std::erase(name, ' ');

@@ -467,7 +467,7 @@ TEST_P(Sweep, TransientFaults) {
                                          "delete_file",   "move_file",           "move_file_replace",
                                          "query_metadata", "get_file_attributes", "set_file_attributes",
                                          "flush_file_buffers", "create_directory", "remove_directory",
-                                         "final_path_name"};
+                                         "final_path_name", "delete_file_unless"};
   for (std::size_t k = 1; k <= sweeper.calls(); ++k) {
     if (!file_calls.contains(sweeper.operation(k))) continue;
     for (const auto& [code, tries] : {std::pair{32u, 2u}, {33u, 3u}, {5u, 2u}}) {

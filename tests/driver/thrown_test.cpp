@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Tessaro could not be installed: internal error: thread: Resource temporarily unavailable"},
         ThrownCase{"AnythingElseAtTheRegistry", false, "reg_create_key", u"",
                    std::make_exception_ptr(42), "Tessaro could not be installed: internal error"},
-        ThrownCase{"AllocationWhileUninstalling", true, "delete_file", u"lib.dll",
+        ThrownCase{"AllocationWhileUninstalling", true, "delete_file_unless", u"lib.dll",
                    std::make_exception_ptr(std::bad_alloc()), "Tessaro could not be removed completely: out of memory"},
         ThrownCase{"RuntimeErrorWhileUninstalling", true, "reg_delete_tree", u"",
                    std::make_exception_ptr(std::runtime_error("broken")),

@@ -60,7 +60,7 @@ SimulatedFileSystem::SimulatedFileSystem(SimulationCore& core) : core_(core) {
   core.allow_from_any_thread({"create_file", "write_file", "read_file", "flush_file_buffers", "close_file",
                               "delete_file", "move_file_replace", "move_file", "get_file_attributes",
                               "set_file_attributes", "query_metadata", "create_directory", "remove_directory",
-                              "list_folder", "final_path_name"});
+                              "list_folder", "final_path_name", "delete_file_unless"});
   const NativePath root(system_drive_root);
   nodes_[fold(root)] = std::make_shared<Node>(Node{root, true, {}, {}});
 }
@@ -485,6 +485,24 @@ Win32Result<NativePath> SimulatedFileSystem::final_path_name(const WideString& p
   const auto object = followed(node);
   if (!object) return std::unexpected(win32_error::file_not_found);
   return NativePath(long_path_prefix) + object->path;
+}
+
+Win32Result<bool> SimulatedFileSystem::delete_file_unless(const WideString& path,
+                                                          const std::function<bool(const NativePath&)>& keep) {
+  const std::lock_guard lock(mutex_);
+  if (auto code = core_.enter("delete_file_unless", path.view())) return std::unexpected(*code);
+  const Place place = place_of(path.view());
+  const auto node = find(place.key);
+  if (!node) return std::unexpected(missing_error(place));
+  const auto object = followed(node);
+  if (!object) return std::unexpected(win32_error::file_not_found);
+  const Place opened = place_of(object->path);
+  if (object->directory) return std::unexpected(win32_error::access_denied);
+  if (held(opened.key) || !handles_allow_removal(*object)) return std::unexpected(win32_error::sharing_violation);
+  if (keep(NativePath(long_path_prefix) + object->path)) return false;
+  if (read_only(object)) return std::unexpected(win32_error::access_denied);
+  nodes_.erase(opened.key);
+  return true;
 }
 
 }  // namespace tessaro::sim

@@ -176,6 +176,22 @@ auto final_path_below_root(std::string name) {
     return "ok: " + from_wide_lossy(path->substr(root->size()));
   };
 }
+// A deletion that first asks where the file leads, kept or not as `keep_it` says: whether the
+// file went, and the part of the path asked about below the case's folder.
+auto delete_unless(std::string name, bool keep_it) {
+  return [=](Volume& v) {
+    const auto root = v.files().final_path_name(WideString(v.root()));
+    if (!root) return code_text(root.error());
+    std::string asked = "not asked";
+    const auto deleted = v.files().delete_file_unless(at(v, name), [&](const NativePath& found) {
+      asked = found.starts_with(*root) ? "asked " + from_wide_lossy(found.substr(root->size()))
+                                       : "asked outside the root: " + from_wide_lossy(found);
+      return keep_it;
+    });
+    if (!deleted) return code_text(deleted.error()) + ", " + asked;
+    return (*deleted ? "deleted, "s : "kept, "s) + asked;
+  };
+}
 // A new file written in two pieces and flushed, then read through a write-only handle.
 auto write_then_read_write_only(std::string name) {
   return [=](Volume& v) {
@@ -272,6 +288,21 @@ const Case cases[] = {
      {denied, {"a.txt=A (read-only)"}}},
     {"a held file is not deleted", {.files = {{"a.txt", "A"}}, .held = {"a.txt"}}, delete_file("a.txt"),
      {sharing, {"a.txt=A"}}},
+
+    // --- DeleteFileW that first asks where the name leads, with the open that deletes ---
+    {"a file is asked about by its stored name, then deleted", {.files = {{"Mixed\\Case.Txt", "A"}}},
+     delete_unless("MIXED\\case.txt", false), {"deleted, asked \\Mixed\\Case.Txt", {"Mixed\\"}}},
+    {"a file kept after the question stays", {.files = {{"a.txt", "A"}}}, delete_unless("a.txt", true),
+     {"kept, asked \\a.txt", {"a.txt=A"}}},
+    {"a missing file is not found, unasked", {}, delete_unless("a.txt", false), {not_found + ", not asked", {}}},
+    {"a missing folder is a missing path, unasked", {}, delete_unless("x\\a.txt", false),
+     {no_path + ", not asked", {}}},
+    {"a folder is not opened for deletion", {.folders = {"d"}}, delete_unless("d", false),
+     {denied + ", not asked", {"d\\"}}},
+    {"a read-only file is asked about and stays", {.files = {{"a.txt", "A"}}, .read_only = {"a.txt"}},
+     delete_unless("a.txt", false), {denied + ", asked \\a.txt", {"a.txt=A (read-only)"}}},
+    {"a held file is not opened for deletion", {.files = {{"a.txt", "A"}}, .held = {"a.txt"}},
+     delete_unless("a.txt", false), {sharing + ", not asked", {"a.txt=A"}}},
 
     // --- attributes ---
     {"the read-only attribute reads back, whatever the letter case", {.files = {{"a.txt", "A"}}, .read_only = {"a.txt"}},

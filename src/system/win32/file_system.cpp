@@ -68,6 +68,20 @@ std::wstring extended_path(const WideString& path) {
   return L"\\\\?\\" + full;
 }
 
+// GetFinalPathNameByHandleW of an open handle.
+Win32Result<NativePath> final_path_of(HANDLE h) {
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
+  DWORD length = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+  if (length >= buffer.size()) {
+    // The first answer was the size needed, terminator included.
+    buffer.resize(length);
+    length = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+  }
+  if (length == 0) return std::unexpected(GetLastError());
+  if (length >= buffer.size()) return std::unexpected(ERROR_INSUFFICIENT_BUFFER);
+  return from_wchar(buffer.data(), length);
+}
+
 // A handle that only reads attributes, to any object, folders included; links are followed.
 HANDLE open_for_attributes(const std::wstring& path) {
   return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -182,17 +196,30 @@ Win32Result<std::vector<FolderEntry>> Win32FileSystem::list_folder(const WideStr
 Win32Result<NativePath> Win32FileSystem::final_path_name(const WideString& path) {
   HANDLE h = open_for_attributes(extended_path(path));
   if (h == INVALID_HANDLE_VALUE) return std::unexpected(GetLastError());
-  std::vector<wchar_t> buffer(MAX_PATH + 1);
-  DWORD length = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
-  if (length >= buffer.size()) {
-    // The first answer was the size needed, terminator included.
-    buffer.resize(length);
-    length = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+  auto found = final_path_of(h);
+  CloseHandle(h);
+  return found;
+}
+
+Win32Result<bool> Win32FileSystem::delete_file_unless(const WideString& path,
+                                                      const std::function<bool(const NativePath&)>& keep) {
+  // As DeleteFileW opens it: every sharing allowed, so only a holder that denies deletion refuses
+  // the open, and no folder. Links are followed, so that the canonical path names where the name
+  // leads.
+  HANDLE h = CreateFileW(extended_path(path).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::unexpected(GetLastError());
+  if (const auto found = final_path_of(h); found && keep(*found)) {
+    CloseHandle(h);
+    return false;
   }
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  const BOOL marked = SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
   const DWORD error = GetLastError();
   CloseHandle(h);
-  if (length == 0 || length >= buffer.size()) return std::unexpected(length == 0 ? error : ERROR_INSUFFICIENT_BUFFER);
-  return from_wchar(buffer.data(), length);
+  if (!marked) return std::unexpected(error);
+  return true;
 }
 
 }  // namespace tessaro::win32
