@@ -82,6 +82,23 @@ Win32Result<NativePath> final_path_of(HANDLE h) {
   return from_wchar(buffer.data(), length);
 }
 
+// Marks the file of the handle deleted as DeleteFileW does: the name goes when the handle closes,
+// even while other handles that allow it keep the file open (the POSIX form, from Windows 10 on);
+// where the system or the file system does not know that form, the file goes once the last
+// handle closes. A read-only file refuses both.
+Win32Result<> mark_deleted(HANDLE h) {
+  // FileDispositionInfoEx, which the MinGW header declares only for a later _WIN32_WINNT than
+  // Windows 10's own: the class after FileIdExtdDirectoryRestartInfo.
+  constexpr auto disposition_ex = static_cast<FILE_INFO_BY_HANDLE_CLASS>(FileIdExtdDirectoryRestartInfo + 1);
+  FILE_DISPOSITION_INFO_EX at_once{FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
+  if (SetFileInformationByHandle(h, disposition_ex, &at_once, sizeof at_once)) return {};
+  if (const DWORD error = GetLastError(); error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED) {
+    return std::unexpected(error);
+  }
+  FILE_DISPOSITION_INFO on_last_close{TRUE};
+  return result_of(SetFileInformationByHandle(h, FileDispositionInfo, &on_last_close, sizeof on_last_close));
+}
+
 // A handle that only reads attributes, to any object, folders included; links are followed.
 HANDLE open_for_attributes(const std::wstring& path) {
   return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -214,11 +231,9 @@ Win32Result<bool> Win32FileSystem::delete_file_unless(const WideString& path,
     CloseHandle(h);
     return false;
   }
-  FILE_DISPOSITION_INFO disposition{TRUE};
-  const BOOL marked = SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
-  const DWORD error = GetLastError();
+  const Win32Result<> marked = mark_deleted(h);
   CloseHandle(h);
-  if (!marked) return std::unexpected(error);
+  if (!marked) return std::unexpected(marked.error());
   return true;
 }
 
