@@ -102,6 +102,14 @@ Win32Code SimulatedFileSystem::missing_error(const Place& place) const {
   return parent_is_folder(place) ? win32_error::file_not_found : win32_error::path_not_found;
 }
 
+Win32Result<std::shared_ptr<SimulatedFileSystem::Node>> SimulatedFileSystem::opened_object(const Place& place) const {
+  const auto node = find(place.key);
+  if (!node) return std::unexpected(missing_error(place));
+  auto object = followed(node);
+  if (!object) return std::unexpected(win32_error::file_not_found);
+  return object;
+}
+
 std::shared_ptr<SimulatedFileSystem::Node> SimulatedFileSystem::insert(const Place& place, bool directory) {
   const auto parent = find(*place.parent_key);
   auto node = std::make_shared<Node>(Node{child_path(parent->path, place.name), directory, {}, {}});
@@ -285,9 +293,9 @@ Win32Result<FileHandle> SimulatedFileSystem::create_file(const WideString& path,
     if (!parent_is_folder(place)) return std::unexpected(win32_error::path_not_found);
     node = insert(place, false);
   } else if (disposition == file_disposition::open_existing) {
-    if (!node) return std::unexpected(missing_error(place));
-    node = followed(node);
-    if (!node) return std::unexpected(win32_error::file_not_found);
+    auto opened = opened_object(place);
+    if (!opened) return std::unexpected(opened.error());
+    node = std::move(*opened);
     // A folder opens only with FILE_FLAG_BACKUP_SEMANTICS, which this call never sets.
     if (node->directory) return std::unexpected(win32_error::access_denied);
     if (read_only(node) && (access & file_access::generic_write) != 0) return std::unexpected(win32_error::access_denied);
@@ -431,12 +439,9 @@ Win32Result<> SimulatedFileSystem::set_file_attributes(const WideString& path, s
 Win32Result<FileMetadata> SimulatedFileSystem::query_metadata(const WideString& path) {
   const std::lock_guard lock(mutex_);
   if (auto code = core_.enter("query_metadata", path.view())) return std::unexpected(*code);
-  const Place place = place_of(path.view());
-  const auto node = find(place.key);
-  if (!node) return std::unexpected(missing_error(place));
-  const auto object = followed(node);
-  if (!object) return std::unexpected(win32_error::file_not_found);
-  return FileMetadata{object->directory};
+  const auto object = opened_object(place_of(path.view()));
+  if (!object) return std::unexpected(object.error());
+  return FileMetadata{(*object)->directory};
 }
 
 Win32Result<> SimulatedFileSystem::create_directory(const WideString& path) {
@@ -479,23 +484,18 @@ Win32Result<std::vector<FolderEntry>> SimulatedFileSystem::list_folder(const Wid
 Win32Result<NativePath> SimulatedFileSystem::final_path_name(const WideString& path) {
   const std::lock_guard lock(mutex_);
   if (auto code = core_.enter("final_path_name", path.view())) return std::unexpected(*code);
-  const Place place = place_of(path.view());
-  const auto node = find(place.key);
-  if (!node) return std::unexpected(missing_error(place));
-  const auto object = followed(node);
-  if (!object) return std::unexpected(win32_error::file_not_found);
-  return NativePath(long_path_prefix) + object->path;
+  const auto object = opened_object(place_of(path.view()));
+  if (!object) return std::unexpected(object.error());
+  return NativePath(long_path_prefix) + (*object)->path;
 }
 
 Win32Result<bool> SimulatedFileSystem::delete_file_unless(const WideString& path,
                                                           const std::function<bool(const NativePath&)>& keep) {
   const std::lock_guard lock(mutex_);
   if (auto code = core_.enter("delete_file_unless", path.view())) return std::unexpected(*code);
-  const Place place = place_of(path.view());
-  const auto node = find(place.key);
-  if (!node) return std::unexpected(missing_error(place));
-  const auto object = followed(node);
-  if (!object) return std::unexpected(win32_error::file_not_found);
+  const auto found = opened_object(place_of(path.view()));
+  if (!found) return std::unexpected(found.error());
+  const std::shared_ptr<Node>& object = *found;
   const Place opened = place_of(object->path);
   if (object->directory) return std::unexpected(win32_error::access_denied);
   if (held(opened.key) || !handles_allow_removal(*object)) return std::unexpected(win32_error::sharing_violation);

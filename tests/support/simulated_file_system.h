@@ -155,6 +155,9 @@ class SimulatedFileSystem final : public FileSystemApi {
   // The error of reaching a place whose object is missing: 3 when its parent folder is
   // missing (or is a file), else 2.
   Win32Code missing_error(const Place& place) const;
+  // What an open of the existing name at place reaches (followed), or the not-found error that
+  // the open answers.
+  Win32Result<std::shared_ptr<Node>> opened_object(const Place& place) const;
   bool parent_is_folder(const Place& place) const;
   // A new object inside an existing parent folder, named as the place gives it.
   std::shared_ptr<Node> insert(const Place& place, bool directory);
