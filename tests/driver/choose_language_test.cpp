@@ -47,7 +47,7 @@ TEST(ChooseLanguageQuery, FailingQueryGivesEnglish) {
   sim::SimulationCore core;
   sim::SimulatedProcess process(core);
   process.ui_languages = {u"de-DE"};
-  core.fail_operation("get_user_preferred_ui_languages", u"", 87);
+  core.fail_operation(sim::Operation::get_user_preferred_ui_languages, u"", 87);
   EXPECT_EQ(choose_language(process), Lang::English);
 }
 

@@ -36,9 +36,11 @@
 #include <string>
 #include <vector>
 
+#include "driver/exit_code.h"
 #include "manifest/manifest.h"
 #include "manifest/name_rules.h"
 #include "setup_world.h"
+#include "system/win32_types.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
 #include "product.h"
@@ -50,6 +52,20 @@ namespace {
 constexpr std::uint32_t planted_failure = 0x80070005u;
 constexpr std::size_t pair_window = 4;
 constexpr std::size_t pair_stride = 11;
+// The findings of one test shown as failures; the rest are only counted.
+constexpr std::size_t findings_shown = 20;
+
+// A sharing violation, a lock violation or a delete-pending denial, each clearing after a few tries.
+struct TransientFault {
+  Win32Code code;
+  std::size_t tries;
+};
+constexpr TransientFault transient_faults[] = {
+    {win32_error::sharing_violation, 2}, {win32_error::lock_violation, 3}, {win32_error::access_denied, 2}};
+
+constexpr int succeeded = static_cast<int>(ExitCode::success);
+constexpr int failed = static_cast<int>(ExitCode::failed);
+constexpr int still_running = static_cast<int>(ExitCode::still_running);
 
 const std::string folder_text = from_wide_lossy(install_dir);
 const std::string manifest_path = folder_text + "\\tessaro-install.txt";
@@ -144,7 +160,7 @@ struct References {
   sim::WorldState prepared;   // before the run
   sim::WorldState after_run;  // after a fault-free run
   sim::WorldState clean;      // after a fault-free install and uninstall that follow the run
-  std::vector<std::string> operations;  // of the fallible calls of the fault-free run
+  std::vector<sim::Operation> operations;  // of the fallible calls of the fault-free run
 };
 
 int scenario_run(const Scenario& s, sim::SimulatedWindows& world) {
@@ -159,12 +175,12 @@ References references_of(const Scenario& s) {
         r.prepared = world.state();
       },
       [&](sim::SimulatedWindows& world) { return scenario_run(s, world); }, {});
-  EXPECT_EQ(fault_free.exit_code, 0) << s.name;
+  EXPECT_EQ(fault_free.exit_code, succeeded) << s.name;
   EXPECT_EQ(fault_free.world->process.sleeps(), 0u) << s.name << ": the fault-free run waited";
   for (const sim::CallRecord& call : fault_free.calls) r.operations.push_back(call.operation);
   r.after_run = fault_free.world->state();
-  EXPECT_EQ(quiet_install(*fault_free.world, s.new_files), 0);
-  EXPECT_EQ(quiet_uninstall(*fault_free.world), 0);
+  EXPECT_EQ(quiet_install(*fault_free.world, s.new_files), succeeded);
+  EXPECT_EQ(quiet_uninstall(*fault_free.world), succeeded);
   r.clean = fault_free.world->state();
   return r;
 }
@@ -177,7 +193,9 @@ std::optional<std::string> file(const sim::WorldState& state, const std::string&
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-bool is_held_code(std::uint32_t code) { return code == 32 || code == 33; }
+bool is_held_code(std::uint32_t code) {
+  return code == win32_error::sharing_violation || code == win32_error::lock_violation;
+}
 
 class Inspection {
  public:
@@ -197,10 +215,11 @@ class Inspection {
   void add(std::string finding) { found_.push_back(std::move(finding)); }
 
   // The operation of a planted call, when the run got that far.
-  std::string operation_at(std::size_t call) const {
-    return call >= 1 && call <= run_.calls.size() ? run_.calls[call - 1].operation : std::string();
+  std::optional<sim::Operation> operation_at(std::size_t call) const {
+    if (call < 1 || call > run_.calls.size()) return std::nullopt;
+    return run_.calls[call - 1].operation;
   }
-  bool planted_at(std::string_view operation) const {
+  bool planted_at(sim::Operation operation) const {
     return std::ranges::any_of(plan_.faults, [&](const sim::PlannedFault& f) { return operation_at(f.call) == operation; });
   }
 
@@ -311,12 +330,12 @@ class Inspection {
   void outcome_matches() {
     const auto lines = stderr_lines(world_);
     if (lines.size() > 1) add("more than one message");
-    const bool message_lost = planted_at("write_standard");
+    const bool message_lost = planted_at(sim::Operation::write_standard);
     const auto one_line_starting = [&](std::string_view prefix) {
       return lines.empty() ? message_lost : starts_with(lines[0], prefix);
     };
     const int code = run_.exit_code;
-    if (code == 0) {
+    if (code == succeeded) {
       if (s_.uninstall) {
         if (!one_line_starting("Tessaro has been removed.")) add("success without its message");
         if (!state_.registry.empty()) add("success with the registrations left");
@@ -333,17 +352,17 @@ class Inspection {
       if (!world_.files.exists(shortcut_path())) add("success without the shortcut");
       return;
     }
-    const bool own_path_unknown = s_.uninstall && planted_at("module_file_name");
+    const bool own_path_unknown = s_.uninstall && planted_at(sim::Operation::module_file_name);
     // The lock comes before either: its failure has the install's message.
-    const bool install_text = !s_.uninstall || planted_at("create_mutex");
-    if (code == 1) {
+    const bool install_text = !s_.uninstall || planted_at(sim::Operation::create_mutex);
+    if (code == failed) {
       const std::string prefix =
           install_text ? "Tessaro could not be installed: " : "Tessaro could not be removed completely: ";
       if (!(lines.empty() && own_path_unknown) && !one_line_starting(prefix)) add("failure without its message");
       return;
     }
     const bool held = std::ranges::any_of(plan_.faults, [](const sim::PlannedFault& f) { return is_held_code(f.code); });
-    if (code == 6 && held) {
+    if (code == still_running && held) {
       if (!one_line_starting("Tessaro did not close.")) add("in use without its message");
       return;
     }
@@ -352,15 +371,15 @@ class Inspection {
 
   void converges() {
     if (!s_.uninstall) {
-      if (const int rerun = quiet_install(world_, s_.new_files); rerun != 0) add("the next install ended with " + std::to_string(rerun));
+      if (const int rerun = quiet_install(world_, s_.new_files); rerun != succeeded) add("the next install ended with " + std::to_string(rerun));
       // A manifest that says what it has to stays as it is, read-only or not.
       sim::WorldState now = world_.state();
       now.attributes.erase(manifest_path);
       if (now != r_.after_run) add("the next install differs:\n" + sim::difference(r_.after_run, now));
-    } else if (const int install = quiet_install(world_, s_.new_files); install != 0) {
+    } else if (const int install = quiet_install(world_, s_.new_files); install != succeeded) {
       add("the install after it ended with " + std::to_string(install));
     }
-    if (const int uninstall = quiet_uninstall(world_); uninstall != 0) {
+    if (const int uninstall = quiet_uninstall(world_); uninstall != succeeded) {
       add("the uninstall after it ended with " + std::to_string(uninstall));
     }
     if (world_.state() != r_.clean) add("the uninstall after it differs:\n" + sim::difference(r_.clean, world_.state()));
@@ -381,13 +400,16 @@ class Sweeper {
   explicit Sweeper(const Scenario& s) : s_(s), r_(references_of(s)) {}
 
   std::size_t calls() const { return r_.operations.size(); }
-  const std::string& operation(std::size_t call) const { return r_.operations[call - 1]; }
+  sim::Operation operation(std::size_t call) const { return r_.operations[call - 1]; }
 
   struct Outcome {
     int exit_code;
     std::vector<sim::CallRecord> calls;  // the fallible calls of the run, for planting a second fault
 
-    std::string operation_at(std::size_t call) const { return call <= calls.size() ? calls[call - 1].operation : ""; }
+    std::optional<sim::Operation> operation_at(std::size_t call) const {
+      if (call > calls.size()) return std::nullopt;
+      return calls[call - 1].operation;
+    }
   };
 
   // The run under the plan, inspected.
@@ -408,7 +430,7 @@ class Sweeper {
 
   void report(const std::string& what) const {
     std::cout << s_.name << ", " << what << ": " << runs_ << " runs, " << violations_.size() << " violations\n";
-    for (std::size_t i = 0; i < violations_.size() && i < 20; ++i) ADD_FAILURE() << s_.name << ": " << violations_[i];
+    for (std::size_t i = 0; i < violations_.size() && i < findings_shown; ++i) ADD_FAILURE() << s_.name << ": " << violations_[i];
   }
 
  private:
@@ -456,27 +478,23 @@ TEST_P(Sweep, AFaultThenACrash) {
   sweeper.report("a fault then a crash");
 }
 
-// A sharing violation, a lock violation or a delete-pending denial that clears after a few
-// tries, at every file-system call. Renames of the setup's own files wait for them: there it
-// never fails the run.
+// A transient fault at every file-system call. Renames of the setup's own files wait for them:
+// there it never fails the run.
 TEST_P(Sweep, TransientFaults) {
   Sweeper sweeper(GetParam());
   std::size_t waited_out = 0;
   std::vector<std::string> not_waited;
-  const std::set<std::string> file_calls{"create_file",   "read_file",           "write_file",
-                                         "delete_file",   "move_file",           "move_file_replace",
-                                         "query_metadata", "get_file_attributes", "set_file_attributes",
-                                         "flush_file_buffers", "create_directory", "remove_directory",
-                                         "final_path_name", "delete_file_unless"};
   for (std::size_t k = 1; k <= sweeper.calls(); ++k) {
-    if (!file_calls.contains(sweeper.operation(k))) continue;
-    for (const auto& [code, tries] : {std::pair{32u, 2u}, {33u, 3u}, {5u, 2u}}) {
-      const sim::FaultPlan plan{{{k, code, tries}}, std::nullopt};
+    if (sim::area_of(sweeper.operation(k)) != sim::Area::file_system) continue;
+    for (const TransientFault& fault : transient_faults) {
+      const sim::FaultPlan plan{{{k, fault.code, fault.tries}}, std::nullopt};
       const auto outcome = sweeper.sweep(plan);
-      const std::string operation = outcome.operation_at(k);
-      const bool patient = operation == "move_file" || operation == "move_file_replace";
-      if (patient && outcome.exit_code != 0) not_waited.push_back(describe(plan) + " at " + operation);
-      if (outcome.exit_code == 0) ++waited_out;
+      const std::optional<sim::Operation> operation = outcome.operation_at(k);
+      const bool patient = operation == sim::Operation::move_file || operation == sim::Operation::move_file_replace;
+      if (patient && outcome.exit_code != succeeded) {
+        not_waited.push_back(describe(plan) + " at " + std::string(sim::operation_name(*operation)));
+      }
+      if (outcome.exit_code == succeeded) ++waited_out;
     }
   }
   for (const std::string& finding : not_waited) ADD_FAILURE() << "a rename did not wait: " << finding;
@@ -501,7 +519,7 @@ TEST_P(Sweep, ReadOnlyFilesAtEveryOwnedName) {
       if (!world.files.exists(installed(name))) world.files.add_file(installed(name), "left over");
       world.files.set_attributes(installed(name), file_attribute::read_only);
     };
-    EXPECT_EQ(sweeper.sweep({}, read_only_at).exit_code, 0) << "read-only " << name;
+    EXPECT_EQ(sweeper.sweep({}, read_only_at).exit_code, succeeded) << "read-only " << name;
   }
   sweeper.report("read-only files");
 }

@@ -230,7 +230,7 @@ TEST(ProgressWindow, TheClosingMessageIsOwnedByAWindowOnScreenAndStandsAloneOthe
 
   // A quick failure: the window goes before the message, which no window owns.
   sim::SimulatedWindows quick;
-  quick.core.fail_operation("create_file", u"lib.dll.tessaro-new", win32_error::disk_full);
+  quick.core.fail_operation(sim::Operation::create_file, u"lib.dll.tessaro-new", win32_error::disk_full);
   EXPECT_EQ(run(quick, interactive, payload_of(release_files("new"))), 1);
   ASSERT_EQ(quick.dialogs.shown().size(), 1u);
   EXPECT_FALSE(quick.dialogs.shown()[0].owned);

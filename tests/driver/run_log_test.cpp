@@ -289,7 +289,7 @@ TEST_P(EveryFailure, EndsAsItDoesWithoutALog) {
     if (c.uninstall) return run(world, logged ? logged_uninstall() : Uninstall{.quiet = true}, Bytes{});
     return run(world, logged ? logged_install() : Install{.quiet = true, .launch = false}, payload);
   };
-  std::vector<std::pair<std::string, std::u16string>> planted;
+  std::vector<std::pair<sim::Operation, std::u16string>> planted;
   {
     sim::SimulatedWindows world;
     prepare(world);
@@ -297,13 +297,13 @@ TEST_P(EveryFailure, EndsAsItDoesWithoutALog) {
     run_it(world, false);
     for (std::size_t i = before; i < world.core.calls().size(); ++i) {
       const sim::CallRecord& call = world.core.calls()[i];
-      const std::pair<std::string, std::u16string> key{call.operation, call.subject};
+      const std::pair<sim::Operation, std::u16string> key{call.operation, call.subject};
       if (call.fallible && std::ranges::find(planted, key) == planted.end()) planted.push_back(key);
     }
   }
   ASSERT_GT(planted.size(), 10u);
   for (const auto& [operation, subject] : planted) {
-    SCOPED_TRACE(operation + " " + from_wide_lossy(subject));
+    SCOPED_TRACE(std::string(sim::operation_name(operation)) + " " + from_wide_lossy(subject));
     sim::SimulatedWindows plain;
     prepare(plain);
     plain.core.fail_operation(operation, subject, win32_error::access_denied);
@@ -312,7 +312,7 @@ TEST_P(EveryFailure, EndsAsItDoesWithoutALog) {
     prepare(logged);
     logged.core.fail_operation(operation, subject, win32_error::access_denied);
     EXPECT_EQ(run_it(logged, true), plain_code);
-    if (operation == "create_mutex") {
+    if (operation == sim::Operation::create_mutex) {
       // Without the lock the run never reaches its log.
       EXPECT_FALSE(logged.files.exists(log_file));
       EXPECT_EQ(logged.state(), plain.state()) << sim::difference(plain.state(), logged.state());
@@ -396,7 +396,7 @@ TEST(RunLog, RefusalsAreInTheLogWithTheirExitCode) {
       {"failed move",
        [&](sim::SimulatedWindows& world) {
          plant_installation(world, manifest_for("0.9.0", old_files), old_files);
-         world.core.fail_operation("move_file", u"lib.dll.tessaro-new", win32_error::access_denied);
+         world.core.fail_operation(sim::Operation::move_file, u"lib.dll.tessaro-new", win32_error::access_denied);
        },
        1,
        {"failed: move " + install_text + "\\lib.dll.tessaro-new to " + install_text +
@@ -419,19 +419,19 @@ TEST(RunLog, RefusalsAreInTheLogWithTheirExitCode) {
 
 // The shell-link objects are logged through their wrappers, which release what they wrap.
 TEST(RunLog, EveryFailingShortcutCallIsLoggedWithItsHresult) {
-  const std::pair<const char*, std::string> steps[] = {
-      {"co_initialize_ex", "initialise COM"},
-      {"co_create_shell_link", "create a shell link"},
-      {"set_path", "set the shortcut's target " + install_text + "\\tessaro-desktop.exe"},
-      {"set_description", "set the shortcut's description"},
-      {"query_property_store", "ask for IPropertyStore"},
-      {"set_string_value", "set the shortcut's property to app.tessaro.desktop"},
-      {"commit", "commit the shortcut's properties"},
-      {"query_persist_file", "ask for IPersistFile"},
-      {"save", "save the shortcut " + programs_text + "\\Tessaro.lnk"},
+  const std::pair<sim::Operation, std::string> steps[] = {
+      {sim::Operation::co_initialize_ex, "initialise COM"},
+      {sim::Operation::co_create_shell_link, "create a shell link"},
+      {sim::Operation::set_path, "set the shortcut's target " + install_text + "\\tessaro-desktop.exe"},
+      {sim::Operation::set_description, "set the shortcut's description"},
+      {sim::Operation::query_property_store, "ask for IPropertyStore"},
+      {sim::Operation::set_string_value, "set the shortcut's property to app.tessaro.desktop"},
+      {sim::Operation::commit, "commit the shortcut's properties"},
+      {sim::Operation::query_persist_file, "ask for IPersistFile"},
+      {sim::Operation::save, "save the shortcut " + programs_text + "\\Tessaro.lnk"},
   };
   for (const auto& [operation, what] : steps) {
-    SCOPED_TRACE(operation);
+    SCOPED_TRACE(sim::operation_name(operation));
     sim::SimulatedWindows world;
     world.core.fail_operation(operation, u"", 0x80070005u);
     world.process.messages[{false, 0x80070005u}] = u"Access is denied.\r\n";
@@ -468,7 +468,7 @@ TEST(RunLog, ACrashAnywhereLeavesTheLinesWrittenBeforeIt) {
     for (const sim::CallRecord& record : world.core.calls()) {
       if (!record.fallible) continue;
       ++call;
-      if (record.operation == "create_file" && record.subject == log_file) created = call;
+      if (record.operation == sim::Operation::create_file && record.subject == log_file) created = call;
     }
   }
   ASSERT_GT(created, 0u);
@@ -518,7 +518,7 @@ TEST_P(LogNotCreatable, StopsTheRunBeforeAnythingChanges) {
     EXPECT_EQ(world.process.standard_error(),
               "The log file " + c.path + " could not be created: " + c.reason + ". Nothing was changed.\n");
     EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
-    EXPECT_EQ(world.core.count("create_mutex"), uninstall ? 2u : 1u) << "the lock was not taken first";
+    EXPECT_EQ(world.core.count(sim::Operation::create_mutex), uninstall ? 2u : 1u) << "the lock was not taken first";
     EXPECT_FALSE(world.process.mutex_exists(u"Local\\app.tessaro.desktop.setup"));
   }
 }
@@ -536,7 +536,7 @@ INSTANTIATE_TEST_SUITE_P(
                    log_text, "The process cannot access the file because it is being used by another process. (os error 32)"},
         LogFailure{"AccessDenied",
                    [](sim::SimulatedWindows& world) {
-                     world.core.fail_operation("create_file", u"setup.log", win32_error::access_denied);
+                     world.core.fail_operation(sim::Operation::create_file, u"setup.log", win32_error::access_denied);
                    },
                    log_text, "Access is denied. (os error 5)"}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -593,8 +593,8 @@ TEST(RunLog, ALogAtAPlaceOfTheInstallationChangesNothing) {
       r.prepare(world);
       if (!r.uninstall) world.process.module_path = setup_path;
       const sim::WorldState before = world.state();
-      const std::size_t creates = world.core.count("create_file");
-      const std::size_t deletes = world.core.count("delete_file") + world.core.count("delete_file_unless");
+      const std::size_t creates = world.core.count(sim::Operation::create_file);
+      const std::size_t deletes = world.core.count(sim::Operation::delete_file) + world.core.count(sim::Operation::delete_file_unless);
       const int code = r.uninstall ? run(world, Uninstall{.quiet = true, .log_path = place}, Bytes{})
                                    : run(world, Install{.quiet = true, .launch = false, .log_path = place}, payload);
       EXPECT_EQ(code, r.exit_code);
@@ -603,8 +603,8 @@ TEST(RunLog, ALogAtAPlaceOfTheInstallationChangesNothing) {
           r.exit_code == 5 ? "Another setup of Tessaro is running. Wait until it has finished.\n"
                            : "The log file " + place + " would take the place of a file of Tessaro. Nothing was changed.\n";
       EXPECT_EQ(world.process.standard_error(), expected);
-      EXPECT_EQ(world.core.count("create_file"), creates);
-      EXPECT_EQ(world.core.count("delete_file") + world.core.count("delete_file_unless"), deletes);
+      EXPECT_EQ(world.core.count(sim::Operation::create_file), creates);
+      EXPECT_EQ(world.core.count(sim::Operation::delete_file) + world.core.count(sim::Operation::delete_file_unless), deletes);
       if (HasFailure()) return;
     }
   }

@@ -74,13 +74,13 @@ std::vector<OutcomeCase> outcome_cases() {
        error_box},
       {"LockHeldByAnElevatedSetup",
        [](sim::SimulatedWindows& world) {
-         world.core.fail_operation("create_mutex", u"", win32_error::access_denied);
+         world.core.fail_operation(sim::Operation::create_mutex, u"", win32_error::access_denied);
        },
        payload_of(release_files("new")), 5, "Another setup of Tessaro is running. Wait until it has finished.",
        error_box},
       {"LockNotCreatable",
        [](sim::SimulatedWindows& world) {
-         world.core.fail_operation("create_mutex", u"", win32_error::path_not_found);
+         world.core.fail_operation(sim::Operation::create_mutex, u"", win32_error::path_not_found);
        },
        payload_of(release_files("new")), 1, failed("The system cannot find the path specified. (os error 3)"),
        error_box},
@@ -96,7 +96,7 @@ std::vector<OutcomeCase> outcome_cases() {
       {"ManifestUnreadable",
        [=](sim::SimulatedWindows& world) {
          installed_old(world);
-         world.core.fail_operation("read_file", u"tessaro-install.txt", win32_error::io_device);
+         world.core.fail_operation(sim::Operation::read_file, u"tessaro-install.txt", win32_error::io_device);
        },
        payload_of(release_files("new")), 1,
        failed("the install manifest C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro-install.txt cannot "
@@ -166,7 +166,7 @@ TEST(Driver, AnElevatedSetupsLockKeepsTheUninstallOutToo) {
   sim::SimulatedWindows world;
   install_then_start_uninstaller(world, payload_of(release_files("new")));
   const sim::WorldState before = world.state();
-  world.core.fail_operation("create_mutex", u"", win32_error::access_denied);
+  world.core.fail_operation(sim::Operation::create_mutex, u"", win32_error::access_denied);
   EXPECT_EQ(run(world, Uninstall{.quiet = true}, Bytes{}), 5);
   EXPECT_EQ(world.process.standard_error(), "Another setup of Tessaro is running. Wait until it has finished.\n");
   EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
@@ -181,7 +181,7 @@ TEST(Driver, PayloadFormatErrorTouchesNothing) {
   EXPECT_EQ(run(world, Install{.quiet = true, .launch = true}, damaged), 1);
   EXPECT_EQ(world.process.standard_error(), failed("payload format: truncated") + "\n");
   EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
-  EXPECT_EQ(world.core.count("sh_get_known_folder_path"), 0u);
+  EXPECT_EQ(world.core.count(sim::Operation::sh_get_known_folder_path), 0u);
 }
 
 TEST(Driver, CancelAtTheClosingQuestionIsSilentAndKeepsTheOldFiles) {
@@ -237,11 +237,11 @@ INSTANTIATE_TEST_SUITE_P(Driver, Launch,
 
 TEST(Driver, ProgramThatCannotBeStartedStillSucceedsSilently) {
   sim::SimulatedWindows world;
-  world.core.fail_operation("create_process", u"", win32_error::file_not_found);
+  world.core.fail_operation(sim::Operation::create_process, u"", win32_error::file_not_found);
   EXPECT_EQ(run(world, Install{.quiet = false, .launch = true}, payload_of(release_files("new"))), 0);
   EXPECT_TRUE(world.dialogs.shown().empty());
   EXPECT_TRUE(world.process.started().empty());
-  EXPECT_EQ(world.core.count("create_process"), 1u);
+  EXPECT_EQ(world.core.count(sim::Operation::create_process), 1u);
   EXPECT_EQ(world.process.open_handles(), 0u);
   EXPECT_EQ(world.process.foreign_closes(), 0u);
 }
@@ -271,9 +271,9 @@ TEST(Driver, LockIsHeldDuringTheRunAndReleasedAfter) {
   plant_installation(world, manifest_for("2.0.0", old_files), old_files);
   EXPECT_EQ(run(world, Install{.quiet = false, .launch = true}, payload_of(release_files("new"))), 4);
   const auto& calls = world.core.calls();
-  const auto mutex = std::ranges::find(calls, "create_mutex", &sim::CallRecord::operation);
-  const auto box = std::ranges::find(calls, "message_box", &sim::CallRecord::operation);
-  const auto release = std::ranges::find(calls, "close_handle", &sim::CallRecord::operation);
+  const auto mutex = std::ranges::find(calls, sim::Operation::create_mutex, &sim::CallRecord::operation);
+  const auto box = std::ranges::find(calls, sim::Operation::message_box, &sim::CallRecord::operation);
+  const auto release = std::ranges::find(calls, sim::Operation::close_handle, &sim::CallRecord::operation);
   // The box of the outcome is on screen while the lock is still held.
   ASSERT_NE(release, calls.end());
   EXPECT_LT(mutex, box);

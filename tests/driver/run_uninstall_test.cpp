@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "The process cannot access the file because it is being used by another process. (os error 32)"},
         UnreadableCase{"ReadFails",
                        [](sim::SimulatedWindows& w) {
-                         w.core.fail_operation("read_file", u"tessaro-install.txt", win32_error::io_device);
+                         w.core.fail_operation(sim::Operation::read_file, u"tessaro-install.txt", win32_error::io_device);
                        },
                        "The request could not be performed because of an I/O device error. (os error 1117)"}),
     [](const auto& test) { return test.param.label; });
@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Uninstall, ThePerUserProgramsFolderUnknownStopsItBeforeAnything) {
   // Nor does an uninstall entry of ours name this folder.
   world.registry.reg_delete_tree(to_wide(entry_key));
-  world.core.fail_operation("sh_get_known_folder_path", sim::SimulatedShell::default_user_program_files,
+  world.core.fail_operation(sim::Operation::sh_get_known_folder_path, sim::SimulatedShell::default_user_program_files,
                             win32_error::access_denied);
   world.process.messages[{false, 0x80070005u}] = u"Access is denied.\r\n";
   const sim::WorldState before = world.state();
@@ -507,7 +507,7 @@ TEST_F(Uninstall, AFileThatStaysHeldFailsTheUninstallAndTheOthersStillGo) {
 }
 
 TEST_F(Uninstall, AFailureAtTheUninstallEntryKeepsWhatWentBeforeAndWhatComesAfter) {
-  world.core.fail_operation("reg_delete_tree", u"app.tessaro.desktop", win32_error::access_denied);
+  world.core.fail_operation(sim::Operation::reg_delete_tree, u"app.tessaro.desktop", win32_error::access_denied);
   EXPECT_EQ(uninstall(true), 1);
   EXPECT_EQ(world.process.standard_error(), failed_text("Access is denied. (os error 5)") + "\n");
   // The files, the shortcut and the URL protocol went first ...
@@ -556,7 +556,7 @@ TEST_P(UninstallerStays, WithItsFolderAndNothingElse) {
   EXPECT_FALSE(world.registry.key_exists(url_key));
   EXPECT_FALSE(world.registry.key_exists(entry_key));
   // The folder is not even tried: it cannot be empty.
-  EXPECT_EQ(world.core.count("remove_directory"), 0u);
+  EXPECT_EQ(world.core.count(sim::Operation::remove_directory), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -565,7 +565,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StayCase{"TemporaryFolderOnAnotherVolume",
                              [](sim::SimulatedWindows& w) {
                                constexpr Win32Code not_same_device = 17;  // ERROR_NOT_SAME_DEVICE
-                               w.core.fail_operation("move_file_replace", u"uninstall.exe", not_same_device);
+                               w.core.fail_operation(sim::Operation::move_file_replace, u"uninstall.exe", not_same_device);
                              }},
                     StayCase{"TemporaryFolderGone",
                              [](sim::SimulatedWindows& w) {
@@ -595,7 +595,7 @@ TEST(MovedUninstallers, EarlierCopiesGoAndOnlyThose) {
     for (const auto& [name, stays] : names) world.files.add_file(join_path(temp_dir, name), name);
     world.files.set_attributes(join_path(temp_dir, "tessaro-uninstall-4294967295.exe"), file_attribute::read_only);
     // A running executable cannot be deleted.
-    world.core.fail_operation("delete_file", u"tessaro-uninstall-200.exe", win32_error::access_denied);
+    world.core.fail_operation(sim::Operation::delete_file, u"tessaro-uninstall-200.exe", win32_error::access_denied);
     world.files.add_directory(join_path(temp_dir, "tessaro-uninstall-600.exe"));
     world.files.add_file(u"C:\\Users\\Ann\\precious.txt", "the user's own");
     world.files.add_link(join_path(temp_dir, "tessaro-uninstall-700.exe"), u"C:\\Users\\Ann\\precious.txt", false, false);

@@ -21,7 +21,7 @@ const NativePath log_file = u"C:\\Users\\Ann\\Downloads\\setup.log";
 // The number of the first fallible call of `operation` on a name ending in `subject`, in a
 // run without faults, counted as the core counts them.
 std::size_t call_number(const std::function<void(sim::SimulatedWindows&)>& prepare,
-                        const std::function<int(sim::SimulatedWindows&)>& run_it, std::string_view operation,
+                        const std::function<int(sim::SimulatedWindows&)>& run_it, sim::Operation operation,
                         std::u16string_view subject) {
   sim::SimulatedWindows world;
   prepare(world);
@@ -33,14 +33,14 @@ std::size_t call_number(const std::function<void(sim::SimulatedWindows&)>& prepa
     ++seen;
     if (seen > before && call.operation == operation && call.subject.ends_with(subject)) return seen;
   }
-  ADD_FAILURE() << "no call " << operation;
+  ADD_FAILURE() << "no call " << sim::operation_name(operation);
   return 0;
 }
 
 struct ThrownCase {
   const char* name;
   bool uninstall;
-  const char* operation;
+  sim::Operation operation;
   std::u16string subject;
   std::exception_ptr thrown;
   std::string message;
@@ -89,17 +89,17 @@ TEST_P(Thrown, EndsTheRunAsAFailureWithOneMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, Thrown,
     testing::Values(
-        ThrownCase{"AllocationWhileMakingTheFolder", false, "create_directory", u"tessaro",
+        ThrownCase{"AllocationWhileMakingTheFolder", false, sim::Operation::create_directory, u"tessaro",
                    std::make_exception_ptr(std::bad_alloc()), "Tessaro could not be installed: out of memory"},
-        ThrownCase{"ThreadThatCannotStart", false, "move_file", u"lib.dll.tessaro-new",
+        ThrownCase{"ThreadThatCannotStart", false, sim::Operation::move_file, u"lib.dll.tessaro-new",
                    std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
                                                              "thread")),
                    "Tessaro could not be installed: internal error: thread: Resource temporarily unavailable"},
-        ThrownCase{"AnythingElseAtTheRegistry", false, "reg_create_key", u"",
+        ThrownCase{"AnythingElseAtTheRegistry", false, sim::Operation::reg_create_key, u"",
                    std::make_exception_ptr(42), "Tessaro could not be installed: internal error"},
-        ThrownCase{"AllocationWhileUninstalling", true, "delete_file_unless", u"lib.dll",
+        ThrownCase{"AllocationWhileUninstalling", true, sim::Operation::delete_file_unless, u"lib.dll",
                    std::make_exception_ptr(std::bad_alloc()), "Tessaro could not be removed completely: out of memory"},
-        ThrownCase{"RuntimeErrorWhileUninstalling", true, "reg_delete_tree", u"",
+        ThrownCase{"RuntimeErrorWhileUninstalling", true, sim::Operation::reg_delete_tree, u"",
                    std::make_exception_ptr(std::runtime_error("broken")),
                    "Tessaro could not be removed completely: internal error: broken"}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Thrown, AnInteractiveRunShowsOneErrorBox) {
   const Bytes payload = payload_of(release_files("new"));
   const auto run_it = [&](sim::SimulatedWindows& world) { return run(world, Install{.launch = false}, payload); };
-  const std::size_t at = call_number([](sim::SimulatedWindows&) {}, run_it, "create_directory", u"tessaro");
+  const std::size_t at = call_number([](sim::SimulatedWindows&) {}, run_it, sim::Operation::create_directory, u"tessaro");
   sim::SimulatedWindows world;
   world.core.throw_at_call(at, std::make_exception_ptr(std::bad_alloc()));
   EXPECT_EQ(run_it(world), 1);

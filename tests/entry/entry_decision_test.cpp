@@ -55,7 +55,7 @@ TEST(DecideEntry, UsageErrorsSayWhatWasNotAcceptedAndEndWithCodeTwo) {
     EXPECT_EQ(decide_entry(run.process), EntryDecision{EntryExit{ExitCode::usage}});
     EXPECT_EQ(run.process.standard_output(), "");
     EXPECT_EQ(run.process.standard_error(), rejection.problem + "\n" + usage_text());
-    EXPECT_EQ(run.core.count("create_mutex") + run.core.count("message_box"), 0u);
+    EXPECT_EQ(run.core.count(sim::Operation::create_mutex) + run.core.count(sim::Operation::message_box), 0u);
   }
 }
 
@@ -70,7 +70,7 @@ TEST(DecideEntry, TheHelpSpellingsWriteTheUsageToStandardOutput) {
   without_output.process.has_standard_output = false;
   EXPECT_EQ(decide_entry(without_output.process), EntryDecision{EntryExit{ExitCode::success}});
   EntryRun failing({u"/?"});
-  failing.core.fail_operation("write_standard", u"stdout", win32_error::disk_full);
+  failing.core.fail_operation(sim::Operation::write_standard, u"stdout", win32_error::disk_full);
   EXPECT_EQ(decide_entry(failing.process), EntryDecision{EntryExit{ExitCode::failed}});
 }
 
@@ -100,7 +100,7 @@ TEST(DecideEntry, ARequestIsHandedOnWithoutAnyOtherCall) {
 
 TEST(DecideEntry, ACommandLineThatCannotBeReadIsNotActedOn) {
   EntryRun run({});
-  run.core.fail_operation("command_line_arguments", u"", win32_error::not_enough_memory);
+  run.core.fail_operation(sim::Operation::command_line_arguments, u"", win32_error::not_enough_memory);
   EXPECT_EQ(decide_entry(run.process), EntryDecision{EntryExit{ExitCode::usage}});
   EXPECT_EQ(run.process.standard_output(), "");
   EXPECT_EQ(run.process.standard_error(), "the command line could not be read\n" + usage_text());
@@ -117,14 +117,14 @@ TEST(DecideEntry, NoticesWithoutStandardOutputAreDroppedAndTheRunSucceeds) {
   EntryRun run({u"--license-notices"});
   run.process.has_standard_output = false;
   EXPECT_EQ(decide_entry(run.process), EntryDecision{EntryExit{ExitCode::success}});
-  EXPECT_EQ(run.core.count("write_standard"), 0u);
+  EXPECT_EQ(run.core.count(sim::Operation::write_standard), 0u);
   EXPECT_EQ(run.process.standard_error(), "");
 }
 
 TEST(DecideEntry, AFailingWriteOfTheNoticesEndsWithCodeOne) {
   for (const Win32Code code : {win32_error::invalid_handle, win32_error::disk_full, 232u /* pipe closing */}) {
     EntryRun run({u"--license-notices"});
-    run.core.fail_operation("write_standard", u"stdout", code);
+    run.core.fail_operation(sim::Operation::write_standard, u"stdout", code);
     EXPECT_EQ(decide_entry(run.process), EntryDecision{EntryExit{ExitCode::failed}});
     EXPECT_EQ(run.process.standard_output(), "");
     EXPECT_EQ(run.process.standard_error(), "");

@@ -60,8 +60,8 @@ TEST(RunEntry, AUsageErrorTouchesNothingAndTakesNoLock) {
     set_command_line(world, arguments);
     EXPECT_EQ(run_entry(world.api(), {}), ExitCode::usage);
     EXPECT_EQ(world.state(), before);
-    EXPECT_EQ(world.core.count("create_mutex"), 0u);
-    EXPECT_EQ(world.core.count("get_user_preferred_ui_languages"), 0u);
+    EXPECT_EQ(world.core.count(sim::Operation::create_mutex), 0u);
+    EXPECT_EQ(world.core.count(sim::Operation::get_user_preferred_ui_languages), 0u);
     EXPECT_EQ(world.dialogs.shown().size(), 0u);
     EXPECT_NE(world.process.standard_error(), "");
   }
@@ -75,7 +75,7 @@ TEST(RunEntry, TheNoticesAreAllItDoes) {
   EXPECT_EQ(world.process.standard_output(), std::string(NOTICES_TEXT));
   EXPECT_EQ(world.process.standard_error(), "");
   EXPECT_EQ(world.state(), before);
-  EXPECT_EQ(world.core.count("create_mutex"), 0u);
+  EXPECT_EQ(world.core.count(sim::Operation::create_mutex), 0u);
 }
 
 }  // namespace

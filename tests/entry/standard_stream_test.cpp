@@ -20,7 +20,7 @@ TEST(WriteStandardStream, ShortWritesAreContinuedUntilEveryByteIsOut) {
     process.standard_write_limit = limit;  // as a pipe may take less than it is given
     EXPECT_EQ(write_standard_stream(process, StandardStream::Output, bytes_of(text)), StandardStreamResult::Written);
     EXPECT_EQ(process.standard_output(), text) << "limit " << limit;
-    EXPECT_EQ(core.count("write_standard"), (text.size() + limit - 1) / limit);
+    EXPECT_EQ(core.count(sim::Operation::write_standard), (text.size() + limit - 1) / limit);
   }
 }
 
@@ -29,7 +29,7 @@ TEST(WriteStandardStream, AWriteThatTakesNothingIsAFailureNotALoop) {
   sim::SimulatedProcess process(core);
   process.standard_write_limit = 0;
   EXPECT_EQ(write_standard_stream(process, StandardStream::Output, bytes_of("abc")), StandardStreamResult::WriteFailed);
-  EXPECT_EQ(core.count("write_standard"), 1u);
+  EXPECT_EQ(core.count(sim::Operation::write_standard), 1u);
 }
 
 TEST(WriteStandardStream, AFailureAfterPartOfTheTextIsAFailure) {
@@ -46,7 +46,7 @@ TEST(WriteStandardStream, NoStandardOutputMeansNothingIsWritten) {
   sim::SimulatedProcess process(core);
   process.has_standard_output = false;
   EXPECT_EQ(write_standard_stream(process, StandardStream::Output, bytes_of("abc")), StandardStreamResult::NoStream);
-  EXPECT_EQ(core.count("write_standard"), 0u);
+  EXPECT_EQ(core.count(sim::Operation::write_standard), 0u);
 }
 
 }  // namespace

@@ -44,9 +44,9 @@ struct World {
   std::vector<std::string> calls() const {
     std::vector<std::string> out;
     for (const sim::CallRecord& call : core.calls()) {
-      if (call.operation == "list_folder") continue;
+      if (call.operation == sim::Operation::list_folder) continue;
       const std::size_t separator = call.subject.rfind(u'\\');
-      out.push_back(call.operation + " " + from_wide_lossy(call.subject.substr(separator + 1)));
+      out.push_back(std::string(sim::operation_name(call.operation)) + " " + from_wide_lossy(call.subject.substr(separator + 1)));
     }
     return out;
   }
@@ -112,7 +112,7 @@ TEST(SwapIn, FailingSecondOfThreeRestoresTheFirstWithOneRenameEachAndNeverTouche
     world.install(name, std::string("old ") + name);
     world.stage(name, std::string("new ") + name);
   }
-  world.core.fail_operation("move_file", u"two.dll.tessaro-new", win32_error::io_device);
+  world.core.fail_operation(sim::Operation::move_file, u"two.dll.tessaro-new", win32_error::io_device);
   const Names names{"one.dll", "two.dll", "three.dll"};
 
   EXPECT_EQ(swap_in(world.retry, folder, world.listing(), names), std::unexpected(InstallError{IoError::os(win32_error::io_device)}));
@@ -173,7 +173,7 @@ TEST(SwapIn, AFileThatIsThereAfterAllIsNeverReplaced) {
   World world;
   world.install("one.dll", "old one");
   world.stage("one.dll", "new one");
-  world.core.fail_operation("move_file", in_folder("one.dll"), win32_error::file_not_found, 1);
+  world.core.fail_operation(sim::Operation::move_file, in_folder("one.dll"), win32_error::file_not_found, 1);
 
   const auto swapped = swap_in(world.retry, folder, world.listing(), Names{"one.dll"});
 
@@ -252,7 +252,7 @@ TEST(SwapIn, ABackupWithNothingInstalledIsTheOldFileAndComesBackOnRollback) {
   world.install("one.dll.tessaro-old", "old one");
   world.stage("one.dll", "new one");
   world.stage("two.dll", "new two");
-  world.core.fail_operation("move_file", u"two.dll.tessaro-new", win32_error::io_device);
+  world.core.fail_operation(sim::Operation::move_file, u"two.dll.tessaro-new", win32_error::io_device);
 
   EXPECT_FALSE(succeeded(swap_in(world.retry, folder, world.listing(), Names{"one.dll", "two.dll"})));
 
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     StillRunning{{"one.dll.tessaro-old"}}},
                     StuckBackupCase{"the deletion fails",
                                     [](World& w) {
-                                      w.core.fail_operation("delete_file", u"one.dll.tessaro-old", win32_error::io_device);
+                                      w.core.fail_operation(sim::Operation::delete_file, u"one.dll.tessaro-old", win32_error::io_device);
                                     },
                                     IoError::os(win32_error::io_device)}));
 
@@ -401,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct CommitFailureCase {
   std::string label;
-  std::string operation;
+  sim::Operation operation;
   std::string subject;
   std::optional<std::string> staging_left;
 };
@@ -425,10 +425,10 @@ TEST_P(CommitManifestFailure, KeepsTheOldManifestWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommitManifestFailure,
-    testing::Values(CommitFailureCase{"the staging file cannot be created", "create_file", manifest_staging, std::nullopt},
-                    CommitFailureCase{"the write fails", "write_file", manifest_staging, ""},
-                    CommitFailureCase{"the flush fails", "flush_file_buffers", manifest_staging, "version 2\n"},
-                    CommitFailureCase{"the final rename fails", "move_file_replace", manifest_staging, "version 2\n"}));
+    testing::Values(CommitFailureCase{"the staging file cannot be created", sim::Operation::create_file, manifest_staging, std::nullopt},
+                    CommitFailureCase{"the write fails", sim::Operation::write_file, manifest_staging, ""},
+                    CommitFailureCase{"the flush fails", sim::Operation::flush_file_buffers, manifest_staging, "version 2\n"},
+                    CommitFailureCase{"the final rename fails", sim::Operation::move_file_replace, manifest_staging, "version 2\n"}));
 
 // --- the swap under every single fault ---
 

@@ -251,11 +251,11 @@ TEST(Install, ReinstallOfTheSameVersionMovesEveryFileAsideAndDeletesTheBackups) 
 
   std::vector<std::u16string> moved_aside;
   for (const sim::CallRecord& call : world.core.calls()) {
-    if (call.operation == "move_file" && !call.subject.ends_with(u".tessaro-new")) moved_aside.push_back(call.subject);
+    if (call.operation == sim::Operation::move_file && !call.subject.ends_with(u".tessaro-new")) moved_aside.push_back(call.subject);
   }
   std::vector<std::u16string> backups_deleted;
   for (const sim::CallRecord& call : world.core.calls()) {
-    if (call.operation == "delete_file" && call.subject.ends_with(u".tessaro-old")) backups_deleted.push_back(call.subject);
+    if (call.operation == sim::Operation::delete_file && call.subject.ends_with(u".tessaro-old")) backups_deleted.push_back(call.subject);
   }
   expect_files(world, payload->files);
   EXPECT_EQ(folder_names(world), sorted({"lib.dll", "tessaro-desktop.exe", "tessaro-install.txt",
@@ -267,7 +267,7 @@ TEST(Install, ReinstallOfTheSameVersionMovesEveryFileAsideAndDeletesTheBackups) 
     EXPECT_EQ(std::ranges::count(moved_aside, at(file.name)), 1) << file.name;
     EXPECT_EQ(std::ranges::count(backups_deleted, backup), 1) << file.name;
   }
-  EXPECT_EQ(world.core.count("write_file"), old_files.size());
+  EXPECT_EQ(world.core.count(sim::Operation::write_file), old_files.size());
 }
 
 // attrib +r on the installed files and the manifest, as sync tools and extractors leave them.
@@ -317,7 +317,7 @@ TEST_P(VersionGate, NewerInstalledVersionIsRefusedBeforeAnythingIsClosedOrWritte
   EXPECT_EQ(result.error(), InstallError{NewerInstalled{GetParam().installed}});
   EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
   EXPECT_EQ(world.restart_manager.sessions_started(), 0u);
-  EXPECT_EQ(world.core.count("create_file"), 1u);  // the manifest, read
+  EXPECT_EQ(world.core.count(sim::Operation::create_file), 1u);  // the manifest, read
 }
 
 INSTANTIATE_TEST_SUITE_P(Install, VersionGate,
@@ -388,7 +388,7 @@ TEST(Install, OldShortcutDifferingOnlyInLetterCaseIsDeletedBeforeTheNewOneIsCrea
 struct StopCase {
   std::string label;
   std::string old_shortcut;
-  std::string operation;
+  sim::Operation operation;
   std::u16string subject;
   std::optional<std::string> missing;  // none: the swap is rolled back
   std::size_t url_keys_written;        // of the scheme key, DefaultIcon and the open command, in that order
@@ -450,17 +450,17 @@ const std::string shortcut_missing = "the Start-menu shortcut";
 INSTANTIATE_TEST_SUITE_P(
     Install, FailureAfterTheSwap,
     testing::Values(
-        StopCase{"ManifestRename", "Tessaro Classic.lnk", "move_file_replace", u"tessaro-install.txt.tessaro-new",
+        StopCase{"ManifestRename", "Tessaro Classic.lnk", sim::Operation::move_file_replace, u"tessaro-install.txt.tessaro-new",
                  std::nullopt, 0, false, true},
-        StopCase{"UrlProtocolSecondKey", "Tessaro Classic.lnk", "reg_create_key", u"DefaultIcon",
+        StopCase{"UrlProtocolSecondKey", "Tessaro Classic.lnk", sim::Operation::reg_create_key, u"DefaultIcon",
                  "the URL protocol registration", 1, false, true},
-        StopCase{"UninstallEntryKey", "Tessaro Classic.lnk", "reg_create_key", u"app.tessaro.desktop",
+        StopCase{"UninstallEntryKey", "Tessaro Classic.lnk", sim::Operation::reg_create_key, u"app.tessaro.desktop",
                  "the uninstall entry", 3, false, true},
-        StopCase{"ProgramsFolder", "Tessaro Classic.lnk", "sh_get_known_folder_path", sim::SimulatedShell::default_programs,
+        StopCase{"ProgramsFolder", "Tessaro Classic.lnk", sim::Operation::sh_get_known_folder_path, sim::SimulatedShell::default_programs,
                  shortcut_missing, 3, true, true},
-        StopCase{"ShortcutSaveAfterTheOldOneOfAnotherName", "Tessaro Classic.lnk", "save", u"Tessaro.lnk",
+        StopCase{"ShortcutSaveAfterTheOldOneOfAnotherName", "Tessaro Classic.lnk", sim::Operation::save, u"Tessaro.lnk",
                  shortcut_missing, 3, true, false},
-        StopCase{"ShortcutSaveOverTheOldOneOfTheSameName", "Tessaro.lnk", "save", u"Tessaro.lnk", shortcut_missing, 3,
+        StopCase{"ShortcutSaveOverTheOldOneOfTheSameName", "Tessaro.lnk", sim::Operation::save, u"Tessaro.lnk", shortcut_missing, 3,
                  true, true}),
     [](const auto& test) { return test.param.label; });
 
@@ -596,7 +596,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    win32_error::sharing_violation},
                     UnreadableCase{"ReadFails",
                                    [](sim::SimulatedWindows& w) {
-                                     w.core.fail_operation("read_file", u"tessaro-install.txt", win32_error::io_device);
+                                     w.core.fail_operation(sim::Operation::read_file, u"tessaro-install.txt", win32_error::io_device);
                                    },
                                    win32_error::io_device}),
     [](const auto& test) { return test.param.label; });
@@ -622,7 +622,7 @@ TEST(Install, BeforeTheSwapTheManifestNamesOldAndNewEntriesUnderTheOldVersion) {
                               {EntryRole::File, "old.dll", "old library"},
                               {EntryRole::Uninstaller, "uninstall.exe", "old uninstaller"}};
   plant(world, manifest_text("1.0.0-alpha", old_files, "Tessaro Classic.lnk"), old_files);
-  world.core.fail_operation("move_file", at("tessaro-desktop.exe"), win32_error::io_device);
+  world.core.fail_operation(sim::Operation::move_file, at("tessaro-desktop.exe"), win32_error::io_device);
 
   const auto payload = payload_of(release("new"));
   EXPECT_EQ(run_install(world, *payload), std::unexpected(InstallError{IoError::os(win32_error::io_device)}));
@@ -639,7 +639,7 @@ TEST(Install, AStaleFileThatCannotBeDeletedStaysNamedAndTheUninstallerRemovesItL
   std::vector<File> old_files = release("old");
   old_files.push_back(File{EntryRole::File, "old.dll", "old.dll old"});
   plant(world, manifest_text("1.0.0-alpha", old_files), old_files);
-  world.core.fail_operation("delete_file", at("old.dll"), win32_error::io_device);
+  world.core.fail_operation(sim::Operation::delete_file, at("old.dll"), win32_error::io_device);
 
   const auto payload = payload_of(release("new"));
   ASSERT_TRUE(run_install(world, *payload));
@@ -662,7 +662,7 @@ class FailedFirstInstall : public testing::TestWithParam<FailedFirstInstallCase>
 TEST_P(FailedFirstInstall, RemovesTheFolderOnlyWhenItMadeIt) {
   sim::SimulatedWindows world;
   if (GetParam().folder_there_before) world.files.add_directory(folder);
-  world.core.fail_operation("write_file", u"lib.dll.tessaro-new", win32_error::disk_full);
+  world.core.fail_operation(sim::Operation::write_file, u"lib.dll.tessaro-new", win32_error::disk_full);
   const sim::WorldState before = world.state();
 
   const auto result = run_install(world, *payload_of(release("new")));
@@ -710,14 +710,14 @@ class FolderCreationFailure : public testing::TestWithParam<FolderFailureCase> {
 
 TEST_P(FolderCreationFailure, EndsWithItsErrorBeforeAnythingIsStaged) {
   sim::SimulatedWindows world;
-  world.core.fail_operation("create_directory", GetParam().failing, win32_error::access_denied);
+  world.core.fail_operation(sim::Operation::create_directory, GetParam().failing, win32_error::access_denied);
 
   const auto result =
       run_install_into_missing_folder(world, u"C:\\Users\\Ann\\Elsewhere\\Programs", *payload_of(release("new")));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), InstallError{IoError::os(win32_error::access_denied)});
   const bool staged = std::ranges::any_of(world.core.calls(), [](const sim::CallRecord& call) {
-    return call.operation == "create_file" && call.subject.ends_with(u".tessaro-new");
+    return call.operation == sim::Operation::create_file && call.subject.ends_with(u".tessaro-new");
   });
   EXPECT_FALSE(staged);
 }

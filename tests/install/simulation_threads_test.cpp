@@ -39,7 +39,7 @@ TEST(SimulationThreads, FileCallsFromSeveralThreadsAtOnceEachTakeEffect) {
   EXPECT_EQ(world.files.list(u"C:\\Stage").size(), std::size_t{threads * files_per_thread});
   EXPECT_EQ(world.files.content(u"C:\\Stage\\3-49.bin"), "C:\\Stage\\3-49.bin");
   EXPECT_EQ(world.files.open_handles(), 0u);
-  EXPECT_EQ(world.core.count("create_file"), std::size_t{threads * files_per_thread});
+  EXPECT_EQ(world.core.count(sim::Operation::create_file), std::size_t{threads * files_per_thread});
 }
 
 TEST(SimulationThreads, TheLogsClockAndTextsMayBeAskedFromAnyThread) {

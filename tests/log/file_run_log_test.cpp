@@ -32,7 +32,7 @@ TEST_F(FileRunLogTest, WritesEachLineWithItsTimeAndCrLfAndFlushesIt) {
     (*log)->write_line("zweite \xC3\xBC");
     core.advance(1'000'000);
     (*log)->write_line("late");
-    EXPECT_EQ(core.count("flush_file_buffers"), 3u);
+    EXPECT_EQ(core.count(sim::Operation::flush_file_buffers), 3u);
   }
   EXPECT_EQ(files.content(path), "     0 first\r\n  1234 zweite \xC3\xBC\r\n1001234 late\r\n");
   EXPECT_EQ(files.open_handles(), 0u);
@@ -49,7 +49,7 @@ TEST_F(FileRunLogTest, TakesShortWritesUntilTheLineIsWhole) {
 TEST_F(FileRunLogTest, ALineThatCannotBeWrittenIsDroppedAndTheNextOneGoesOn) {
   auto log = FileRunLog::create(files, clock, path);
   ASSERT_TRUE(log);
-  core.fail_operation("write_file", u"", win32_error::disk_full, 1);
+  core.fail_operation(sim::Operation::write_file, u"", win32_error::disk_full, 1);
   (*log)->write_line("lost");
   (*log)->write_line("kept");
   EXPECT_EQ(files.content(path), "     0 kept\r\n");

@@ -102,7 +102,7 @@ TEST_F(LoggingFileSystemTest, NamesTheFileOfAFailedWriteByItsHandle) {
   const auto file = logging.create_file(WideString(u"C:\\Data\\a.txt"), file_access::generic_write, 0,
                                         file_disposition::create_new);
   ASSERT_TRUE(file);
-  core.fail_operation("write_file", u"", win32_error::disk_full);
+  core.fail_operation(sim::Operation::write_file, u"", win32_error::disk_full);
   const std::byte byte{1};
   EXPECT_EQ(logging.write_file(*file, std::span(&byte, 1)), Win32Result<std::size_t>(std::unexpect, 112u));
   logging.close_file(*file);
@@ -190,7 +190,7 @@ TEST(LoggingFileSystem, FileCallsFromSeveralThreadsLogWholeLinesThatNameTheirFil
   sim::SimulationCore core;
   sim::SimulatedFileSystem files{core};
   files.add_directory(u"C:\\stage");
-  core.fail_operation("write_file", u"", 112);
+  core.fail_operation(sim::Operation::write_file, u"", 112);
   sim::SimulationCore log_core;
   sim::SimulatedFileSystem log_files{log_core};
   sim::SimulatedProcess clock{log_core};

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"the read fails",
                  [](World& w) {
                    w.files.add_file(manifest_path, good_text);
-                   w.core.fail_operation("read_file", u"tessaro-install.txt", win32_error::io_device);
+                   w.core.fail_operation(sim::Operation::read_file, u"tessaro-install.txt", win32_error::io_device);
                  },
                  std::unexpected(win32_error::io_device)},
         ReadCase{"a later read fails",

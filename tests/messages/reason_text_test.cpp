@@ -163,7 +163,7 @@ TEST_F(ErrorText, AnHresultShowsAsTheNegativeNumberItIs) {
 TEST_F(ErrorText, AFailedLookupNamesTheCodeAndTheErrorOfTheLookup) {
   // Code 9999 is in no table: the simulated lookup fails with ERROR_MR_MID_NOT_FOUND.
   EXPECT_EQ(os_error_text(process, 9999), "OS Error 9999 (FormatMessageW() returned error 317) (os error 9999)");
-  core.fail_operation("format_message", u"", 8);
+  core.fail_operation(sim::Operation::format_message, u"", 8);
   EXPECT_EQ(os_error_text(process, 5), "OS Error 5 (FormatMessageW() returned error 8) (os error 5)");
   EXPECT_EQ(os_error_text(process, 0x80004005u),
             "OS Error -2147467259 (FormatMessageW() returned error 8) (os error -2147467259)");

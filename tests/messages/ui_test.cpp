@@ -74,7 +74,7 @@ TEST_F(QuietUiTest, QuestionsAreAnsweredYesWithoutOutput) {
   EXPECT_TRUE(ui.confirm("Close Tessaro now?"));
   EXPECT_EQ(process.standard_error(), "");
   EXPECT_EQ(process.standard_output(), "");
-  EXPECT_EQ(core.count("write_standard"), 0u);
+  EXPECT_EQ(core.count(sim::Operation::write_standard), 0u);
 }
 
 TEST_F(QuietUiTest, InfoAndErrorAreEachOneLineOnStandardErrorAlike) {
@@ -90,28 +90,28 @@ TEST_F(QuietUiTest, AShortWriteIsContinuedUntilTheWholeLineIsOut) {
   process.standard_write_limit = 3;
   ui.error("still running");
   EXPECT_EQ(process.standard_error(), "still running\n");
-  EXPECT_EQ(core.count("write_standard"), 5u);
+  EXPECT_EQ(core.count(sim::Operation::write_standard), 5u);
 }
 
 TEST_F(QuietUiTest, WithoutStandardErrorNothingIsWrittenAndTheRunGoesOn) {
   process.has_standard_error = false;
   ui.error("lost");
   ui.info("lost too");
-  EXPECT_EQ(core.count("write_standard"), 0u);
+  EXPECT_EQ(core.count(sim::Operation::write_standard), 0u);
   EXPECT_EQ(process.standard_output(), "");
   EXPECT_TRUE(ui.confirm("still yes?"));
 }
 
 TEST_F(QuietUiTest, AFailingOrStuckStreamGivesTheLineUp) {
-  core.fail_operation("write_standard", u"stderr", 232, 1);  // ERROR_NO_DATA: the pipe is closing
+  core.fail_operation(sim::Operation::write_standard, u"stderr", 232, 1);  // ERROR_NO_DATA: the pipe is closing
   ui.error("first");
   EXPECT_EQ(process.standard_error(), "");
-  EXPECT_EQ(core.count("write_standard"), 1u);
+  EXPECT_EQ(core.count(sim::Operation::write_standard), 1u);
 
   process.standard_write_limit = 0;  // a stream that takes nothing
   ui.error("second");
   EXPECT_EQ(process.standard_error(), "");
-  EXPECT_EQ(core.count("write_standard"), 2u);
+  EXPECT_EQ(core.count(sim::Operation::write_standard), 2u);
 
   process.standard_write_limit.reset();
   ui.info("third");

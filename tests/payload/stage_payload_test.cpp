@@ -108,8 +108,8 @@ TEST_F(Staging, AFailingThirdOfFiveRemovesTheStagingFilesOfTheFirstTwo) {
   std::vector<std::u16string> deleted;
   bool cleaning = false;
   for (const auto& call : core.calls()) {
-    if (call.operation == "create_file" && call.subject == in_folder(u"b.txt.tessaro-new")) cleaning = true;
-    if (cleaning && call.operation == "delete_file") deleted.push_back(call.subject);
+    if (call.operation == sim::Operation::create_file && call.subject == in_folder(u"b.txt.tessaro-new")) cleaning = true;
+    if (cleaning && call.operation == sim::Operation::delete_file) deleted.push_back(call.subject);
   }
   EXPECT_EQ(deleted, (std::vector<std::u16string>{
                          in_folder(u"tessaro-desktop.exe.tessaro-new"), in_folder(u"a.txt.tessaro-new"),
@@ -124,7 +124,7 @@ TEST_F(Staging, AStreamFoundDamagedAfterSomeWritesLeavesNoFile) {
   const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(BadPayload::damaged()));
-  EXPECT_GT(core.count("write_file"), 0u);
+  EXPECT_GT(core.count(sim::Operation::write_file), 0u);
   EXPECT_TRUE(files.list(folder).empty());
   EXPECT_EQ(files.open_handles(), 0u);
 }
@@ -153,16 +153,16 @@ std::vector<IoFailureCase> io_failure_cases() {
       {"the delete of a leftover is refused",
        [](auto& core, auto& files) {
          files.add_file(folder + u"\\" + second_staging, "left by an earlier run");
-         core.fail_operation("delete_file", second_staging, 5, 1);
+         core.fail_operation(sim::Operation::delete_file, second_staging, 5, 1);
        },
        IoError::os(5)},
-      {"the create fails", [](auto& core, auto&) { core.fail_operation("create_file", second_staging, 32); },
+      {"the create fails", [](auto& core, auto&) { core.fail_operation(sim::Operation::create_file, second_staging, 32); },
        IoError::os(32)},
-      {"a write fails", [](auto& core, auto&) { core.fail_operation("write_file", second_staging, 112); },
+      {"a write fails", [](auto& core, auto&) { core.fail_operation(sim::Operation::write_file, second_staging, 112); },
        IoError::os(112)},
       {"a write takes no byte", [](auto&, auto& files) { files.zero_write_after_bytes = 100'000; },
        IoError::with_message("failed to write whole buffer")},
-      {"the flush fails", [](auto& core, auto&) { core.fail_operation("flush_file_buffers", second_staging, 29); },
+      {"the flush fails", [](auto& core, auto&) { core.fail_operation(sim::Operation::flush_file_buffers, second_staging, 29); },
        IoError::os(29)},
   };
 }
@@ -182,26 +182,26 @@ INSTANTIATE_TEST_SUITE_P(Faults, StagingIoFailure, testing::ValuesIn(io_failure_
 
 // The leftover that the create found went before the delete came: the create is tried again.
 TEST_F(Staging, ADeleteThatFindsNothingIsNoError) {
-  core.fail_operation("create_file", second_staging, 80, 1);  // ERROR_FILE_EXISTS
+  core.fail_operation(sim::Operation::create_file, second_staging, 80, 1);  // ERROR_FILE_EXISTS
   EXPECT_TRUE(stage_payload(files, threads, folder, payload_of(three_entries())).has_value());
 }
 
 TEST_F(Staging, AFailingCleanupDeleteIsDropped) {
-  core.fail_operation("create_file", second_staging, 5);
+  core.fail_operation(sim::Operation::create_file, second_staging, 5);
   // The cleanup's delete is refused.
-  core.fail_operation("delete_file", u"tessaro-desktop.exe.tessaro-new", 32);
+  core.fail_operation(sim::Operation::delete_file, u"tessaro-desktop.exe.tessaro-new", 32);
   const auto total = stage_payload(files, threads, folder, payload_of(three_entries()));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(IoError::os(5)));
   // The first staging file could not be deleted and stays; the cleanup still went on.
   EXPECT_EQ(files.list(folder), std::vector<NativePath>{u"tessaro-desktop.exe.tessaro-new"});
-  EXPECT_EQ(core.count("delete_file"), 3u);
+  EXPECT_EQ(core.count(sim::Operation::delete_file), 3u);
 }
 
 // A stream's fault wins over a file-system failure of the same entry, as if the entry had
 // been inflated in full before its file was touched.
 TEST_F(Staging, TheStreamOutcomeWinsOverAFileSystemFailure) {
-  core.fail_operation("create_file", u"tessaro-desktop.exe.tessaro-new", 5);
+  core.fail_operation(sim::Operation::create_file, u"tessaro-desktop.exe.tessaro-new", 5);
   const std::vector<StoredEntry> entries{damaged("tessaro-desktop.exe", EntryRole::Program, large_content()),
                                          good("uninstall.exe", EntryRole::Uninstaller, "u")};
   const auto total = stage_payload(files, threads, folder, payload_of(entries));
@@ -210,7 +210,7 @@ TEST_F(Staging, TheStreamOutcomeWinsOverAFileSystemFailure) {
 }
 
 TEST_F(Staging, AWriteFailureBeforeAWrongSizeIsReportedAsTheWrongSize) {
-  core.fail_operation("write_file", u"tessaro-desktop.exe.tessaro-new", 112);
+  core.fail_operation(sim::Operation::write_file, u"tessaro-desktop.exe.tessaro-new", 112);
   auto entries = three_entries();
   entries[0].size -= 1;
   const auto total = stage_payload(files, threads, folder, payload_of(entries));
@@ -241,7 +241,7 @@ TEST_F(Staging, ASegmentedEntryIsWrittenSegmentBySegmentAndFlushed) {
   files.lose_unflushed();
   EXPECT_EQ(files.content(in_folder(program_staging)), entries[0].content);
   const std::size_t segments = (entries[0].content.size() + test_segment - 1) / test_segment;
-  EXPECT_EQ(core.count("write_file"), segments + 1);  // and one for the uninstaller
+  EXPECT_EQ(core.count(sim::Operation::write_file), segments + 1);  // and one for the uninstaller
   EXPECT_EQ(files.open_handles(), 0u);
 }
 
@@ -252,7 +252,7 @@ TEST_F(Staging, ADamagedSegmentLeavesNoFile) {
   const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(BadPayload::damaged()));
-  EXPECT_EQ(core.count("write_file"), 5u);  // the five sound segments before it
+  EXPECT_EQ(core.count(sim::Operation::write_file), 5u);  // the five sound segments before it
   EXPECT_TRUE(files.list(folder).empty());
   EXPECT_EQ(files.open_handles(), 0u);
 }
@@ -269,7 +269,7 @@ TEST_F(Staging, AFailedWriteOfALaterSegmentLeavesNoFile) {
 // As for one stream: the segments after a failed write are still inflated and checked, and a
 // damaged one decides the outcome.
 TEST_F(Staging, ADamagedSegmentAfterAFailedWriteIsReportedAsDamaged) {
-  core.fail_operation("write_file", program_staging, 112);
+  core.fail_operation(sim::Operation::write_file, program_staging, 112);
   auto entries = with_segmented_program();
   const auto table = read_segment_table(entries[0].stored);
   entries[0].stored[table->table.segments.back().stored_start + 20] ^= std::byte{0x10};
@@ -306,14 +306,14 @@ TEST_F(WriteNewFile, ALeftoverIsDeletedOnlyWhenTheCreateFindsIt) {
 TEST_F(WriteNewFile, EmptyBytesMakeAnEmptyFlushedFile) {
   ASSERT_TRUE(write_new_file(files, in_folder(u"empty"), {}).has_value());
   EXPECT_EQ(files.content(in_folder(u"empty")), "");
-  EXPECT_EQ(core.count("flush_file_buffers"), 1u);
-  EXPECT_EQ(core.count("write_file"), 0u);
+  EXPECT_EQ(core.count(sim::Operation::flush_file_buffers), 1u);
+  EXPECT_EQ(core.count(sim::Operation::write_file), 0u);
 }
 
 TEST_F(WriteNewFile, CreatesExclusively) {
   // The delete claims there was nothing, yet a file is there: the create must not open it.
   files.add_file(in_folder(u"f"), "someone else's");
-  core.fail_operation("delete_file", u"f", 2);
+  core.fail_operation(sim::Operation::delete_file, u"f", 2);
   const auto written = write_new_file(files, in_folder(u"f"), test::bytes_of("x"));
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error(), IoError::os(80));  // ERROR_FILE_EXISTS
@@ -322,7 +322,7 @@ TEST_F(WriteNewFile, CreatesExclusively) {
 
 struct WriteFailureCase {
   std::string what;
-  std::string operation;
+  sim::Operation operation;
   std::uint32_t code;
   std::size_t closes;
 };
@@ -337,15 +337,15 @@ TEST_P(WriteNewFileFailure, ReturnsTheSystemCodeAndClosesTheHandle) {
   const auto written = write_new_file(files, in_folder(u"f"), test::bytes_of("content"));
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error(), IoError::os(GetParam().code));
-  EXPECT_EQ(core.count("close_file"), GetParam().closes);
+  EXPECT_EQ(core.count(sim::Operation::close_file), GetParam().closes);
   EXPECT_EQ(files.open_handles(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, WriteNewFileFailure,
-                         testing::Values(WriteFailureCase{"delete refused", "delete_file", 5, 0},
-                                         WriteFailureCase{"create fails", "create_file", 5, 0},
-                                         WriteFailureCase{"write fails", "write_file", 112, 1},
-                                         WriteFailureCase{"flush fails", "flush_file_buffers", 29, 1}));
+                         testing::Values(WriteFailureCase{"delete refused", sim::Operation::delete_file, 5, 0},
+                                         WriteFailureCase{"create fails", sim::Operation::create_file, 5, 0},
+                                         WriteFailureCase{"write fails", sim::Operation::write_file, 112, 1},
+                                         WriteFailureCase{"flush fails", sim::Operation::flush_file_buffers, 29, 1}));
 
 TEST_F(WriteNewFile, AWriteOfNoBytesIsTheWriteZeroError) {
   files.zero_write_after_bytes = 3;

@@ -120,29 +120,29 @@ std::vector<FaultCase> fault_cases() {
       {"a wrong checksum in the table", [=](auto& e, auto&) { damage_table_checksum(program(e), 4); },
        BadPayload::damaged()},
       {"a write fault in the program",
-       [](auto&, auto& w) { w.core.fail_operation("write_file", staging_of("tessaro-desktop.exe"), 112); },
+       [](auto&, auto& w) { w.core.fail_operation(sim::Operation::write_file, staging_of("tessaro-desktop.exe"), 112); },
        IoError::os(112)},
       {"a write fault, then damage in the same program",
        [=](auto& e, auto& w) {
-         w.core.fail_operation("write_file", staging_of("tessaro-desktop.exe"), 112);
+         w.core.fail_operation(sim::Operation::write_file, staging_of("tessaro-desktop.exe"), 112);
          damage_segment(program(e), 9);
        },
        BadPayload::damaged()},
       {"a damaged file before a write fault",
        [](auto& e, auto& w) {
          damage_stream(named(e, "a1.txt"));
-         w.core.fail_operation("write_file", staging_of("b3.dll"), 112);
+         w.core.fail_operation(sim::Operation::write_file, staging_of("b3.dll"), 112);
        },
        BadPayload::damaged()},
       {"a write fault before a damaged file",
        [](auto& e, auto& w) {
-         w.core.fail_operation("write_file", staging_of("a1.txt"), 112);
+         w.core.fail_operation(sim::Operation::write_file, staging_of("a1.txt"), 112);
          damage_stream(named(e, "b5.dll"));
        },
        IoError::os(112)},
       {"a write fault before damage in the program",
        [=](auto& e, auto& w) {
-         w.core.fail_operation("write_file", staging_of("a3.txt"), 112);
+         w.core.fail_operation(sim::Operation::write_file, staging_of("a3.txt"), 112);
          damage_segment(program(e), 2);
        },
        IoError::os(112)},
@@ -150,14 +150,14 @@ std::vector<FaultCase> fault_cases() {
        [=](auto& e, auto& w) {
          damage_segment(program(e), 9);
          for (std::size_t k = program_index + 1; k < e.size(); ++k) {
-           w.core.fail_operation("write_file", staging_of(e[k].name), 112);
+           w.core.fail_operation(sim::Operation::write_file, staging_of(e[k].name), 112);
          }
        },
        BadPayload::damaged()},
-      {"a create that fails", [](auto&, auto& w) { w.core.fail_operation("create_file", staging_of("b0.dll"), 5); },
+      {"a create that fails", [](auto&, auto& w) { w.core.fail_operation(sim::Operation::create_file, staging_of("b0.dll"), 5); },
        IoError::os(5)},
       {"the program's flush fails",
-       [](auto&, auto& w) { w.core.fail_operation("flush_file_buffers", staging_of("tessaro-desktop.exe"), 29); },
+       [](auto&, auto& w) { w.core.fail_operation(sim::Operation::flush_file_buffers, staging_of("tessaro-desktop.exe"), 29); },
        IoError::os(29)},
       {"a write that takes no byte", [](auto&, auto& w) { w.files.zero_write_after_bytes = 100'000; }, write_zero},
       {"a wrong size", [](auto& e, auto&) { named(e, "b4.dll").size += 1; }, BadPayload::wrong_size()},

@@ -280,7 +280,7 @@ TEST_F(ClosingTest, TheShutdownSessionHoldsOnlyTheOrdinaryProcesses) {
 TEST_F(ClosingTest, AShutdownSessionThatCannotStartIsAnIoError) {
   restart_manager.applications = {holding(u"Windows Explorer", library, rm_app_type::explorer),
                                   holding(u"Tessaro", program, rm_app_type::main_window)};
-  core.fail_operation("rm_start_session", u"2", 1816);
+  core.fail_operation(sim::Operation::rm_start_session, u"2", 1816);
 
   EXPECT_EQ(close(), Result(std::unexpect, IoError::os(1816)));
   EXPECT_FALSE(restart_manager.was_asked_to_close(0));
@@ -292,7 +292,7 @@ TEST_F(ClosingTest, AShutdownSessionThatCannotStartIsAnIoError) {
 // probed instead, without a question and without closing anything.
 struct EarlyFailure {
   const char* name;
-  const char* operation;  // failing in the first session; none: RmGetList never settles
+  std::optional<sim::Operation> operation;  // failing in the first session; none: RmGetList never settles
   std::uint32_t code;
 };
 
@@ -302,7 +302,7 @@ class FirstQueryFailing : public ClosingTest, public testing::WithParamInterface
  protected:
   void plant() {
     if (GetParam().operation) {
-      core.fail_operation(GetParam().operation, u"1", GetParam().code);
+      core.fail_operation(*GetParam().operation, u"1", GetParam().code);
     } else {
       restart_manager.answer_more_data(5);
     }
@@ -320,9 +320,9 @@ TEST_P(FirstQueryFailing, ProbesTheFilesAndNamesThoseInUse) {
   EXPECT_EQ(run(), CloseOutcome{close_outcome::StillRunning{{"crypto.dll"}}});
   EXPECT_TRUE(ui.questions.empty());
   EXPECT_TRUE(restart_manager.shut_down_sessions().empty());
-  const bool start_failed = GetParam().operation && std::string_view(GetParam().operation) == "rm_start_session";
+  const bool start_failed = GetParam().operation == sim::Operation::rm_start_session;
   EXPECT_EQ(restart_manager.sessions_started(), start_failed ? 0u : 1u);
-  EXPECT_EQ(core.count("create_file"), 3u + probe_pauses);
+  EXPECT_EQ(core.count(sim::Operation::create_file), 3u + probe_pauses);
 }
 
 TEST_P(FirstQueryFailing, NothingInUseIsSuccess) {
@@ -335,16 +335,16 @@ TEST_P(FirstQueryFailing, NothingInUseIsSuccess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, FirstQueryFailing,
-                         testing::Values(EarlyFailure{"StartSession", "rm_start_session", 5},
-                                         EarlyFailure{"RegisterResources", "rm_register_resources", 87},
-                                         EarlyFailure{"GetList", "rm_get_list", 1460},
-                                         EarlyFailure{"ListKeepsChanging", nullptr, 0}),
+                         testing::Values(EarlyFailure{"StartSession", sim::Operation::rm_start_session, 5},
+                                         EarlyFailure{"RegisterResources", sim::Operation::rm_register_resources, 87},
+                                         EarlyFailure{"GetList", sim::Operation::rm_get_list, 1460},
+                                         EarlyFailure{"ListKeepsChanging", std::nullopt, 0}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ClosingTest, AFailedProbeIsNeverBlamedOnTheRestartManager) {
   // With the Restart Manager missing, a locked file is named by its file name only.
-  core.fail_operation("rm_start_session", u"", 126);  // ERROR_MOD_NOT_FOUND
-  core.fail_operation("create_file", program, 33);
+  core.fail_operation(sim::Operation::rm_start_session, u"", 126);  // ERROR_MOD_NOT_FOUND
+  core.fail_operation(sim::Operation::create_file, program, 33);
   probe_waits_for_a_held_file();
 
   const Result result = close();
@@ -356,7 +356,7 @@ TEST_F(ClosingTest, AFailedProbeIsNeverBlamedOnTheRestartManager) {
 // Failures after the user agreed: reported with their code, and no probe.
 struct LateFailure {
   const char* name;
-  const char* operation;
+  sim::Operation operation;
   const char16_t* session;  // the session whose call fails: 2 is the check, 3 the first poll
   std::uint32_t code;
   std::size_t pauses;
@@ -376,16 +376,16 @@ TEST_P(QueryFailingAfterTheShutdown, IsAnIoErrorWithTheCode) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), InstallError{IoError::os(c.code)});
   EXPECT_EQ(process.sleeps(), c.pauses);
-  EXPECT_EQ(core.count("create_file"), 0u);
+  EXPECT_EQ(core.count(sim::Operation::create_file), 0u);
   EXPECT_EQ(restart_manager.shut_down_sessions(), std::vector<std::uint32_t>{1});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, QueryFailingAfterTheShutdown,
-    testing::Values(LateFailure{"StartAtTheCheck", "rm_start_session", u"2", 5, 0},
-                    LateFailure{"RegisterAtTheFirstPoll", "rm_register_resources", u"3", 87, 1},
-                    LateFailure{"GetListAtTheTenthPoll", "rm_get_list", u"12", 1460, 10},
-                    LateFailure{"StartAtTheLastPoll", "rm_start_session", u"77", 1816, 75}),
+    testing::Values(LateFailure{"StartAtTheCheck", sim::Operation::rm_start_session, u"2", 5, 0},
+                    LateFailure{"RegisterAtTheFirstPoll", sim::Operation::rm_register_resources, u"3", 87, 1},
+                    LateFailure{"GetListAtTheTenthPoll", sim::Operation::rm_get_list, u"12", 1460, 10},
+                    LateFailure{"StartAtTheLastPoll", sim::Operation::rm_start_session, u"77", 1816, 75}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ClosingTest, AListThatKeepsChangingAfterTheShutdownIsAnIoErrorWithItsText) {
@@ -396,7 +396,7 @@ TEST_F(ClosingTest, AListThatKeepsChangingAfterTheShutdownIsAnIoErrorWithItsText
 
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), InstallError{IoError::with_message("the list of running programs kept changing")});
-  EXPECT_EQ(core.count("create_file"), 0u);
+  EXPECT_EQ(core.count(sim::Operation::create_file), 0u);
   EXPECT_EQ(process.sleeps(), 0u);
 }
 

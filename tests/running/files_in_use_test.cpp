@@ -45,7 +45,7 @@ TEST_P(ProbingOneFile, ListsItOnlyForASharingOrLockViolation) {
   const NativePath path = folder + u"\\tessaro.exe";
   if (c.state != FileState::Missing) files.add_file(path, "MZ");
   if (c.state == FileState::HeldElsewhere) files.hold_open(path);
-  if (c.open_error) core.fail_operation("create_file", path, *c.open_error);
+  if (c.open_error) core.fail_operation(sim::Operation::create_file, path, *c.open_error);
 
   const std::vector<std::string> in_use = find_files_in_use(files, process, std::vector<NativePath>{path});
 
@@ -164,7 +164,7 @@ TEST(ProbingFiles, NamesAFileWithAnUnpairedSurrogateWithTheReplacementCharacter)
   sim::SimulatedFileSystem files{core};
   const NativePath path = folder + u"\\a\xD800" u"b.dll";
   sim::SimulatedProcess process{core};
-  core.fail_operation("create_file", path, 32);
+  core.fail_operation(sim::Operation::create_file, path, 32);
 
   EXPECT_EQ(find_files_in_use(files, process, std::vector<NativePath>{path}), std::vector<std::string>{"a\xEF\xBF\xBD" "b.dll"});
 }

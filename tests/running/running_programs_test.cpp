@@ -93,7 +93,7 @@ TEST_F(RunningProgramsTest, AsksForTheListFiveTimesAtMost) {
   restart_manager.answer_more_data(4);
 
   EXPECT_EQ(names_of_one_query(), std::vector<std::string>{"Tessaro"});
-  EXPECT_EQ(core.count("rm_get_list"), 5u);
+  EXPECT_EQ(core.count(sim::Operation::rm_get_list), 5u);
 }
 
 TEST_F(RunningProgramsTest, FailsWithItsOwnTextWhenTheListKeepsChanging) {
@@ -104,17 +104,17 @@ TEST_F(RunningProgramsTest, FailsWithItsOwnTextWhenTheListKeepsChanging) {
 
   ASSERT_FALSE(names);
   EXPECT_EQ(names.error(), IoError::with_message("the list of running programs kept changing"));
-  EXPECT_EQ(core.count("rm_get_list"), 5u);
-  EXPECT_EQ(core.count("rm_end_session"), 1u);
+  EXPECT_EQ(core.count(sim::Operation::rm_get_list), 5u);
+  EXPECT_EQ(core.count(sim::Operation::rm_end_session), 1u);
 }
 
 struct FailingCall {
-  const char* operation;
+  sim::Operation operation;
   std::uint32_t code;
   std::vector<std::string> calls;
 };
 
-void PrintTo(const FailingCall& c, std::ostream* out) { *out << c.operation; }
+void PrintTo(const FailingCall& c, std::ostream* out) { *out << sim::operation_name(c.operation); }
 
 class QueryFailingAt : public RunningProgramsTest, public testing::WithParamInterface<FailingCall> {};
 
@@ -131,12 +131,12 @@ TEST_P(QueryFailingAt, ReturnsTheCodeAndEndsTheSessionItStarted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, QueryFailingAt,
-    testing::Values(FailingCall{"rm_start_session", 1816, {"rm_start_session"}},  // ERROR_NOT_ENOUGH_QUOTA
-                    FailingCall{"rm_register_resources", 87, {"rm_start_session", "rm_register_resources",
-                                                               "rm_end_session"}},
-                    FailingCall{"rm_get_list", 5, {"rm_start_session", "rm_register_resources", "rm_get_list",
-                                                   "rm_end_session"}}),
-    [](const auto& param_info) { return std::string(param_info.param.operation); });
+    testing::Values(FailingCall{sim::Operation::rm_start_session, 1816, {"rm_start_session"}},  // ERROR_NOT_ENOUGH_QUOTA
+                    FailingCall{sim::Operation::rm_register_resources, 87,
+                                {"rm_start_session", "rm_register_resources", "rm_end_session"}},
+                    FailingCall{sim::Operation::rm_get_list, 5,
+                                {"rm_start_session", "rm_register_resources", "rm_get_list", "rm_end_session"}}),
+    [](const auto& param_info) { return std::string(sim::operation_name(param_info.param.operation)); });
 
 }  // namespace
 }  // namespace tessaro

@@ -27,21 +27,21 @@ class SimulatedCom::Link final : public ShellLinkObject {
   explicit Link(SimulatedCom& com) : com_(com) { ++com_.outstanding_; }
 
   HResult set_path(const WideString& target) override {
-    if (auto code = com_.core_.enter("set_path", target.view())) return planted(*code);
+    if (auto code = com_.core_.enter(Operation::set_path, target.view())) return planted(*code);
     target_ = NativePath(target.view());
     return hresult::s_ok;
   }
 
   HResult set_description(const WideString& text) override {
-    if (auto code = com_.core_.enter("set_description", text.view())) return planted(*code);
+    if (auto code = com_.core_.enter(Operation::set_description, text.view())) return planted(*code);
     description_ = NativePath(text.view());
     return hresult::s_ok;
   }
 
   HResult query_property_store(PropertyStoreObject** store) override {
     *store = nullptr;
-    if (auto code = com_.core_.enter("query_property_store")) return planted(*code);
-    if (com_.succeed_without_pointer.contains("query_property_store")) return hresult::s_ok;
+    if (auto code = com_.core_.enter(Operation::query_property_store)) return planted(*code);
+    if (com_.succeed_without_pointer.contains(Operation::query_property_store)) return hresult::s_ok;
     stores_.push_back(std::make_unique<Store>(*this));
     *store = stores_.back().get();
     return hresult::s_ok;
@@ -49,14 +49,14 @@ class SimulatedCom::Link final : public ShellLinkObject {
 
   HResult query_persist_file(PersistFileObject** file) override {
     *file = nullptr;
-    if (auto code = com_.core_.enter("query_persist_file")) return planted(*code);
-    if (com_.succeed_without_pointer.contains("query_persist_file")) return hresult::s_ok;
+    if (auto code = com_.core_.enter(Operation::query_persist_file)) return planted(*code);
+    if (com_.succeed_without_pointer.contains(Operation::query_persist_file)) return hresult::s_ok;
     files_.push_back(std::make_unique<File>(*this));
     *file = files_.back().get();
     return hresult::s_ok;
   }
 
-  void release() override { com_.release_reference("release_shell_link", released_); }
+  void release() override { com_.release_reference(Operation::release_shell_link, released_); }
 
  private:
   // IPropertyStore: values set are pending until Commit hands them to the link.
@@ -65,13 +65,13 @@ class SimulatedCom::Link final : public ShellLinkObject {
     explicit Store(Link& link) : link_(link) { ++link_.com_.outstanding_; }
 
     HResult set_string_value(const PropertyKey& key, const WideString& text) override {
-      if (auto code = link_.com_.core_.enter("set_string_value", text.view())) return planted(*code);
+      if (auto code = link_.com_.core_.enter(Operation::set_string_value, text.view())) return planted(*code);
       pending_.insert_or_assign(key, NativePath(text.view()));
       return hresult::s_ok;
     }
 
     HResult commit() override {
-      if (auto code = link_.com_.core_.enter("commit")) return planted(*code);
+      if (auto code = link_.com_.core_.enter(Operation::commit)) return planted(*code);
       for (const auto& [key, value] : pending_) {
         if (key == pkey_app_user_model_id) link_.app_user_model_id_ = value;
       }
@@ -79,7 +79,7 @@ class SimulatedCom::Link final : public ShellLinkObject {
       return hresult::s_ok;
     }
 
-    void release() override { link_.com_.release_reference("release_property_store", released_); }
+    void release() override { link_.com_.release_reference(Operation::release_property_store, released_); }
 
    private:
     struct KeyOrder {
@@ -102,7 +102,7 @@ class SimulatedCom::Link final : public ShellLinkObject {
     explicit File(Link& link) : link_(link) { ++link_.com_.outstanding_; }
 
     HResult save(const WideString& path, bool remember) override {
-      if (auto code = link_.com_.core_.enter("save", path.view())) return planted(*code);
+      if (auto code = link_.com_.core_.enter(Operation::save, path.view())) return planted(*code);
       const NativePath link_path(path.view());
       SimulatedFileSystem& files = link_.com_.files_;
       const std::optional<NativePath> folder = parent_folder(link_path);
@@ -113,7 +113,7 @@ class SimulatedCom::Link final : public ShellLinkObject {
       return hresult::s_ok;
     }
 
-    void release() override { link_.com_.release_reference("release_persist_file", released_); }
+    void release() override { link_.com_.release_reference(Operation::release_persist_file, released_); }
 
    private:
     Link& link_;
@@ -147,7 +147,7 @@ void SimulatedCom::preset_apartment(Apartment mode, std::size_t count) {
 }
 
 HResult SimulatedCom::co_initialize_ex(std::uint32_t flags) {
-  if (auto code = core_.enter("co_initialize_ex")) return planted(*code);
+  if (auto code = core_.enter(Operation::co_initialize_ex)) return planted(*code);
   latest_flags_ = flags;
   const Apartment wanted =
       (flags & coinit_apartmentthreaded) != 0 ? Apartment::SingleThreaded : Apartment::MultiThreaded;
@@ -162,7 +162,7 @@ HResult SimulatedCom::co_initialize_ex(std::uint32_t flags) {
 }
 
 void SimulatedCom::co_uninitialize() {
-  core_.note("co_uninitialize");
+  core_.note(Operation::co_uninitialize);
   if (initialisations_ == 0) {
     ++unbalanced_;
     return;
@@ -172,15 +172,15 @@ void SimulatedCom::co_uninitialize() {
 
 HResult SimulatedCom::co_create_shell_link(ShellLinkObject** link) {
   *link = nullptr;
-  if (auto code = core_.enter("co_create_shell_link")) return planted(*code);
+  if (auto code = core_.enter(Operation::co_create_shell_link)) return planted(*code);
   if (apartment_ == Apartment::Uninitialised) return co_e_notinitialized;
-  if (succeed_without_pointer.contains("co_create_shell_link")) return hresult::s_ok;
+  if (succeed_without_pointer.contains(Operation::co_create_shell_link)) return hresult::s_ok;
   links_.push_back(std::make_unique<Link>(*this));
   *link = links_.back().get();
   return hresult::s_ok;
 }
 
-void SimulatedCom::release_reference(std::string_view operation, bool& released) {
+void SimulatedCom::release_reference(Operation operation, bool& released) {
   core_.note(operation);
   if (released) {
     ++extra_releases_;

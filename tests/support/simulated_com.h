@@ -53,9 +53,9 @@ class SimulatedCom final : public ComApi {
   // --- what a test sets up ---
   // The thread was already initialised in this mode, count times.
   void preset_apartment(Apartment mode, std::size_t count = 1);
-  // These queries ("co_create_shell_link", "query_property_store", "query_persist_file")
-  // succeed without handing out an interface pointer.
-  std::set<std::string> succeed_without_pointer;
+  // These queries (co_create_shell_link, query_property_store, query_persist_file) succeed
+  // without handing out an interface pointer.
+  std::set<Operation> succeed_without_pointer;
 
   // --- what a test reads ---
   Apartment apartment() const { return apartment_; }
@@ -81,7 +81,7 @@ class SimulatedCom final : public ComApi {
 
  private:
   friend class Link;
-  void release_reference(std::string_view operation, bool& released);
+  void release_reference(Operation operation, bool& released);
 
   SimulationCore& core_;
   SimulatedFileSystem& files_;

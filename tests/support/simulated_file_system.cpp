@@ -57,10 +57,6 @@ NativePath child_path(const NativePath& parent, const NativePath& name) {
 }  // namespace
 
 SimulatedFileSystem::SimulatedFileSystem(SimulationCore& core) : core_(core) {
-  core.allow_from_any_thread({"create_file", "write_file", "read_file", "flush_file_buffers", "close_file",
-                              "delete_file", "move_file_replace", "move_file", "get_file_attributes",
-                              "set_file_attributes", "query_metadata", "create_directory", "remove_directory",
-                              "list_folder", "final_path_name", "delete_file_unless"});
   const NativePath root(system_drive_root);
   nodes_[fold(root)] = std::make_shared<Node>(Node{root, true, {}, {}});
 }
@@ -285,7 +281,7 @@ Win32Result<FileHandle> SimulatedFileSystem::create_file(const WideString& path,
                                                          std::uint32_t share, std::uint32_t disposition) {
   const std::lock_guard lock(mutex_);
   opens_.push_back(OpenRequest{NativePath(path.view()), access, share, disposition});
-  if (auto code = core_.enter("create_file", path.view())) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::create_file, path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
   std::shared_ptr<Node> node = find(place.key);
   if (disposition == file_disposition::create_new) {
@@ -314,7 +310,7 @@ Win32Result<FileHandle> SimulatedFileSystem::create_file(const WideString& path,
 Win32Result<std::size_t> SimulatedFileSystem::write_file(FileHandle file, std::span<const std::byte> bytes) {
   const std::lock_guard lock(mutex_);
   OpenFile* open = open_file(file);
-  if (auto code = core_.enter("write_file", open ? std::u16string_view(open->node->path) : u""))
+  if (auto code = core_.enter(Operation::write_file, open ? std::u16string_view(open->node->path) : u""))
     return std::unexpected(*code);
   if (!open) return std::unexpected(win32_error::invalid_handle);
   if ((open->access & file_access::generic_write) == 0) return std::unexpected(win32_error::access_denied);
@@ -332,7 +328,7 @@ Win32Result<std::size_t> SimulatedFileSystem::write_file(FileHandle file, std::s
 Win32Result<std::size_t> SimulatedFileSystem::read_file(FileHandle file, std::span<std::byte> buffer) {
   const std::lock_guard lock(mutex_);
   OpenFile* open = open_file(file);
-  if (auto code = core_.enter("read_file", open ? std::u16string_view(open->node->path) : u""))
+  if (auto code = core_.enter(Operation::read_file, open ? std::u16string_view(open->node->path) : u""))
     return std::unexpected(*code);
   if (!open) return std::unexpected(win32_error::invalid_handle);
   if ((open->access & file_access::generic_read) == 0) return std::unexpected(win32_error::access_denied);
@@ -347,7 +343,7 @@ Win32Result<std::size_t> SimulatedFileSystem::read_file(FileHandle file, std::sp
 Win32Result<> SimulatedFileSystem::flush_file_buffers(FileHandle file) {
   const std::lock_guard lock(mutex_);
   OpenFile* open = open_file(file);
-  if (auto code = core_.enter("flush_file_buffers", open ? std::u16string_view(open->node->path) : u""))
+  if (auto code = core_.enter(Operation::flush_file_buffers, open ? std::u16string_view(open->node->path) : u""))
     return std::unexpected(*code);
   if (!open) return std::unexpected(win32_error::invalid_handle);
   if ((open->access & file_access::generic_write) == 0) return std::unexpected(win32_error::access_denied);
@@ -358,13 +354,13 @@ Win32Result<> SimulatedFileSystem::flush_file_buffers(FileHandle file) {
 void SimulatedFileSystem::close_file(FileHandle file) {
   const std::lock_guard lock(mutex_);
   OpenFile* open = open_file(file);
-  core_.note("close_file", open ? std::u16string_view(open->node->path) : u"");
+  core_.note(Operation::close_file, open ? std::u16string_view(open->node->path) : u"");
   handles_.erase(static_cast<std::uintptr_t>(file));
 }
 
 Win32Result<> SimulatedFileSystem::delete_file(const WideString& path) {
   const std::lock_guard lock(mutex_);
-  if (auto code = core_.enter("delete_file", path.view())) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::delete_file, path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
   const auto node = find(place.key);
   if (!node) return std::unexpected(missing_error(place));
@@ -376,15 +372,15 @@ Win32Result<> SimulatedFileSystem::delete_file(const WideString& path) {
 
 Win32Result<> SimulatedFileSystem::move_file_replace(const WideString& from, const WideString& to) {
   const std::lock_guard lock(mutex_);
-  return move("move_file_replace", from, to, true);
+  return move(Operation::move_file_replace, from, to, true);
 }
 
 Win32Result<> SimulatedFileSystem::move_file(const WideString& from, const WideString& to) {
   const std::lock_guard lock(mutex_);
-  return move("move_file", from, to, false);
+  return move(Operation::move_file, from, to, false);
 }
 
-Win32Result<> SimulatedFileSystem::move(std::string_view operation, const WideString& from, const WideString& to,
+Win32Result<> SimulatedFileSystem::move(Operation operation, const WideString& from, const WideString& to,
                                         bool replace) {
   if (auto code = core_.enter(operation, from.view())) return std::unexpected(*code);
   const Place source_place = place_of(from.view());
@@ -418,7 +414,7 @@ Win32Result<> SimulatedFileSystem::move(std::string_view operation, const WideSt
 
 Win32Result<std::uint32_t> SimulatedFileSystem::get_file_attributes(const WideString& path) {
   const std::lock_guard lock(mutex_);
-  if (auto code = core_.enter("get_file_attributes", path.view())) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::get_file_attributes, path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
   const auto node = find(place.key);
   if (!node) return std::unexpected(missing_error(place));
@@ -427,7 +423,7 @@ Win32Result<std::uint32_t> SimulatedFileSystem::get_file_attributes(const WideSt
 
 Win32Result<> SimulatedFileSystem::set_file_attributes(const WideString& path, std::uint32_t attributes) {
   const std::lock_guard lock(mutex_);
-  if (auto code = core_.enter("set_file_attributes", path.view())) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::set_file_attributes, path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
   const auto node = find(place.key);
   if (!node) return std::unexpected(missing_error(place));
@@ -438,7 +434,7 @@ Win32Result<> SimulatedFileSystem::set_file_attributes(const WideString& path, s
 
 Win32Result<FileMetadata> SimulatedFileSystem::query_metadata(const WideString& path) {
   const std::lock_guard lock(mutex_);
-  if (auto code = core_.enter("query_metadata", path.view())) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::query_metadata, path.view())) return std::unexpected(*code);
   const auto object = opened_object(place_of(path.view()));
   if (!object) return std::unexpected(object.error());
   return FileMetadata{(*object)->directory};
@@ -446,7 +442,7 @@ Win32Result<FileMetadata> SimulatedFileSystem::query_metadata(const WideString& 
 
 Win32Result<> SimulatedFileSystem::create_directory(const WideString& path) {
   const std::lock_guard lock(mutex_);
-  if (auto code = core_.enter("create_directory", path.view())) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::create_directory, path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
   if (find(place.key)) return std::unexpected(win32_error::already_exists);
   if (!parent_is_folder(place)) return std::unexpected(win32_error::path_not_found);
@@ -456,7 +452,7 @@ Win32Result<> SimulatedFileSystem::create_directory(const WideString& path) {
 
 Win32Result<> SimulatedFileSystem::remove_directory(const WideString& path) {
   const std::lock_guard lock(mutex_);
-  if (auto code = core_.enter("remove_directory", path.view())) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::remove_directory, path.view())) return std::unexpected(*code);
   const Place place = place_of(path.view());
   const auto node = find(place.key);
   if (!node) return std::unexpected(missing_error(place));
@@ -471,7 +467,7 @@ Win32Result<> SimulatedFileSystem::remove_directory(const WideString& path) {
 
 Win32Result<std::vector<FolderEntry>> SimulatedFileSystem::list_folder(const WideString& folder) {
   const std::lock_guard lock(mutex_);
-  if (auto code = core_.enter("list_folder", folder.view())) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::list_folder, folder.view())) return std::unexpected(*code);
   const Place place = place_of(folder.view());
   const auto node = find(place.key);
   if (!node) return std::unexpected(win32_error::path_not_found);
@@ -483,7 +479,7 @@ Win32Result<std::vector<FolderEntry>> SimulatedFileSystem::list_folder(const Wid
 
 Win32Result<NativePath> SimulatedFileSystem::final_path_name(const WideString& path) {
   const std::lock_guard lock(mutex_);
-  if (auto code = core_.enter("final_path_name", path.view())) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::final_path_name, path.view())) return std::unexpected(*code);
   const auto object = opened_object(place_of(path.view()));
   if (!object) return std::unexpected(object.error());
   return NativePath(long_path_prefix) + (*object)->path;
@@ -492,7 +488,7 @@ Win32Result<NativePath> SimulatedFileSystem::final_path_name(const WideString& p
 Win32Result<bool> SimulatedFileSystem::delete_file_unless(const WideString& path,
                                                           const std::function<bool(const NativePath&)>& keep) {
   const std::lock_guard lock(mutex_);
-  if (auto code = core_.enter("delete_file_unless", path.view())) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::delete_file_unless, path.view())) return std::unexpected(*code);
   const auto found = opened_object(place_of(path.view()));
   if (!found) return std::unexpected(found.error());
   const std::shared_ptr<Node>& object = *found;

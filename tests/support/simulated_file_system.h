@@ -164,7 +164,7 @@ class SimulatedFileSystem final : public FileSystemApi {
   bool held(const std::u16string& key) const;
   bool read_only(const std::shared_ptr<Node>& node) const;
   // MoveFileExW with or without MOVEFILE_REPLACE_EXISTING.
-  Win32Result<> move(std::string_view operation, const WideString& from, const WideString& to, bool replace);
+  Win32Result<> move(Operation operation, const WideString& from, const WideString& to, bool replace);
   // Whether our own handles let the node be deleted or renamed (all share delete).
   bool handles_allow_removal(const Node& node) const;
   bool handles_allow_open(const Node& node, std::uint32_t access, std::uint32_t share) const;

@@ -21,7 +21,6 @@ bool equal_ignoring_ascii_case(std::u16string_view a, std::u16string_view b) {
 }  // namespace
 
 SimulatedProcess::SimulatedProcess(SimulationCore& core) : core_(core) {
-  core.allow_from_any_thread({"module_handle", "format_message"});
   messages[{false, 2}] = u"The system cannot find the file specified.\r\n";
   messages[{false, 3}] = u"The system cannot find the path specified.\r\n";
   messages[{false, 5}] = u"Access is denied.\r\n";
@@ -45,12 +44,12 @@ KernelHandle SimulatedProcess::new_handle(std::optional<std::u16string> mutex_na
 }
 
 Win32Result<std::vector<std::u16string>> SimulatedProcess::command_line_arguments() {
-  if (auto code = core_.enter("command_line_arguments")) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::command_line_arguments)) return std::unexpected(*code);
   return arguments;
 }
 
 std::optional<StdHandle> SimulatedProcess::standard_handle(StandardStream stream) {
-  core_.note("standard_handle");
+  core_.note(Operation::standard_handle);
   if (stream == StandardStream::Output) {
     return has_standard_output ? std::optional(StdHandle{stdout_handle}) : std::nullopt;
   }
@@ -59,7 +58,7 @@ std::optional<StdHandle> SimulatedProcess::standard_handle(StandardStream stream
 
 Win32Result<std::size_t> SimulatedProcess::write_standard(StdHandle handle, std::span<const std::byte> bytes) {
   const bool to_output = static_cast<std::uintptr_t>(handle) == stdout_handle;
-  if (auto code = core_.enter("write_standard", to_output ? u"stdout" : u"stderr")) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::write_standard, to_output ? u"stdout" : u"stderr")) return std::unexpected(*code);
   const std::size_t taken = std::min(bytes.size(), standard_write_limit.value_or(bytes.size()));
   std::string& stream = to_output ? stdout_ : stderr_;
   stream.append(reinterpret_cast<const char*>(bytes.data()), taken);
@@ -69,7 +68,7 @@ Win32Result<std::size_t> SimulatedProcess::write_standard(StdHandle handle, std:
 bool SimulatedProcess::get_user_preferred_ui_languages(std::uint32_t, std::uint32_t& count,
                                                        std::optional<std::span<char16_t>> buffer,
                                                        std::uint32_t& size) {
-  if (core_.enter("get_user_preferred_ui_languages")) return false;
+  if (core_.enter(Operation::get_user_preferred_ui_languages)) return false;
   // NUL-terminated names closed by an extra NUL; an empty list has size 0.
   std::u16string list;
   if (raw_ui_language_buffer) {
@@ -91,33 +90,33 @@ bool SimulatedProcess::get_user_preferred_ui_languages(std::uint32_t, std::uint3
 
 MutexResult SimulatedProcess::create_mutex(const WideString& name) {
   const std::u16string key(name.view());
-  if (auto code = core_.enter("create_mutex", key)) return MutexResult{std::nullopt, *code};
+  if (auto code = core_.enter(Operation::create_mutex, key)) return MutexResult{std::nullopt, *code};
   const bool existed = mutex_exists(key);
   return MutexResult{new_handle(key), existed ? win32_error::already_exists : win32_error::success};
 }
 
 void SimulatedProcess::close_handle(KernelHandle handle) {
-  core_.note("close_handle");
+  core_.note(Operation::close_handle);
   if (open_handles_.erase(static_cast<std::uintptr_t>(handle)) == 0) ++foreign_closes_;
 }
 
 Win32Result<ProcessHandles> SimulatedProcess::create_process(const WideString& application,
                                                              const WideString& command_line,
                                                              const WideString& working_directory) {
-  if (auto code = core_.enter("create_process", application.view())) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::create_process, application.view())) return std::unexpected(*code);
   started_.push_back({std::u16string(application.view()), std::u16string(command_line.view()),
                       std::u16string(working_directory.view())});
   return ProcessHandles{new_handle(std::nullopt), new_handle(std::nullopt)};
 }
 
 Win32Result<NativePath> SimulatedProcess::module_file_name() {
-  if (auto code = core_.enter("module_file_name")) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::module_file_name)) return std::unexpected(*code);
   if (!module_path) return std::unexpected(win32_error::insufficient_buffer);
   return *module_path;
 }
 
 std::optional<std::u16string> SimulatedProcess::environment_variable(const WideString& name) {
-  core_.note("environment_variable", name.view());
+  core_.note(Operation::environment_variable, name.view());
   for (const auto& [key, value] : environment) {
     if (equal_ignoring_ascii_case(key, name.view())) return value;
   }
@@ -126,27 +125,27 @@ std::optional<std::u16string> SimulatedProcess::environment_variable(const WideS
 
 Win32Result<NativePath> SimulatedProcess::temp_path2() {
   if (!has_temp_path2) {
-    core_.note("temp_path2");
+    core_.note(Operation::temp_path2);
     return std::unexpected(win32_error::proc_not_found);
   }
-  if (auto code = core_.enter("temp_path2")) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::temp_path2)) return std::unexpected(*code);
   if (!temp_folder) return std::unexpected(win32_error::path_not_found);
   return *temp_folder;
 }
 
 Win32Result<NativePath> SimulatedProcess::temp_path() {
-  if (auto code = core_.enter("temp_path")) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::temp_path)) return std::unexpected(*code);
   if (!temp_folder) return std::unexpected(win32_error::path_not_found);
   return *temp_folder;
 }
 
 std::uint32_t SimulatedProcess::current_process_id() {
-  core_.note("current_process_id");
+  core_.note(Operation::current_process_id);
   return process_id;
 }
 
 void SimulatedProcess::sleep(std::uint32_t milliseconds) {
-  core_.note("sleep");
+  core_.note(Operation::sleep);
   if (core_.crashed()) return;
   slept_ += milliseconds;
   ++sleeps_;
@@ -156,19 +155,19 @@ void SimulatedProcess::sleep(std::uint32_t milliseconds) {
 std::uint64_t SimulatedProcess::tick_count() { return core_.now(); }
 
 std::optional<ModuleHandle> SimulatedProcess::module_handle(const WideString& name) {
-  core_.note("module_handle", name.view());
+  core_.note(Operation::module_handle, name.view());
   if (ntdll_loaded && equal_ignoring_ascii_case(name.view(), u"NTDLL.DLL")) return ntdll_module;
   return std::nullopt;
 }
 
 std::optional<WindowsVersion> SimulatedProcess::windows_version() {
-  core_.note("windows_version");
+  core_.note(Operation::windows_version);
   return system_version;
 }
 
 Win32Result<std::u16string> SimulatedProcess::format_message(std::uint32_t flags, std::optional<ModuleHandle> module,
                                                              std::uint32_t code, std::size_t buffer_units) {
-  if (auto injected = core_.enter("format_message")) return std::unexpected(*injected);
+  if (auto injected = core_.enter(Operation::format_message)) return std::unexpected(*injected);
   const std::lock_guard lock(format_mutex_);
   format_requests_.push_back({flags, module, code, buffer_units});
   const bool from_ntdll = (flags & format_message_flags::from_hmodule) != 0 && module == ntdll_module;

@@ -11,7 +11,7 @@ SimulatedProgressWindow::Record SimulatedProgressWindow::record() const {
 
 bool SimulatedProgressWindow::open(const ProgressWindowTexts& texts, std::uint32_t show_after_milliseconds) {
   const std::scoped_lock lock(mutex_);
-  core_.note("progress_window_open", texts.line.view());
+  core_.note(Operation::progress_window_open, texts.line.view());
   if (!can_open) return false;
   record_.openings.push_back({from_wide_lossy(texts.caption.view()), from_wide_lossy(texts.line.view()),
                        from_wide_lossy(texts.cancel.view()), show_after_milliseconds, core_.now()});
@@ -30,7 +30,7 @@ void SimulatedProgressWindow::set_position(std::uint32_t position) {
 
 void SimulatedProgressWindow::disable_cancel() {
   const std::scoped_lock lock(mutex_);
-  core_.note("progress_window_disable_cancel");
+  core_.note(Operation::progress_window_disable_cancel);
   press_when_due();
   record_.cancel_disabled = true;
 }
@@ -43,7 +43,7 @@ bool SimulatedProgressWindow::cancel_pressed() {
 
 bool SimulatedProgressWindow::wait_for_cancel(std::uint32_t milliseconds) {
   const std::scoped_lock lock(mutex_);
-  core_.note("progress_window_wait");
+  core_.note(Operation::progress_window_wait);
   press_when_due();
   if (record_.pressed) return true;
   // The wait ends at the press, if one is due before it would end.
@@ -66,7 +66,7 @@ bool SimulatedProgressWindow::on_screen() {
 
 void SimulatedProgressWindow::close() {
   const std::scoped_lock lock(mutex_);
-  core_.note("progress_window_close");
+  core_.note(Operation::progress_window_close);
   press_when_due();
   record_.open = false;
 }

@@ -126,7 +126,7 @@ std::vector<std::string> SimulatedRegistry::value_names(std::string_view key) co
 bool SimulatedRegistry::key_exists(std::string_view key) const { return find_key(native_path(key)) != nullptr; }
 
 Win32Result<RegistryKey> SimulatedRegistry::reg_create_key(const WideString& key) {
-  if (auto code = core_.enter("reg_create_key", key.view())) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::reg_create_key, key.view())) return std::unexpected(*code);
   ensure_key(key.view());
   const std::uintptr_t handle = next_handle_;
   next_handle_ += 4;
@@ -138,7 +138,7 @@ Win32Result<> SimulatedRegistry::reg_set_value(RegistryKey key, const WideString
                                                std::span<const std::byte> data) {
   const auto handle = open_handles_.find(static_cast<std::uintptr_t>(key));
   const std::u16string key_path = handle == open_handles_.end() ? std::u16string() : handle->second;
-  if (auto code = core_.enter("reg_set_value", value_subject(key_path, name.view()))) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::reg_set_value, value_subject(key_path, name.view()))) return std::unexpected(*code);
   if (handle == open_handles_.end()) return std::unexpected(win32_error::invalid_handle);
   const auto target = keys_.find(folded(handle->second));
   if (target == keys_.end()) return std::unexpected(error_key_deleted);
@@ -148,13 +148,13 @@ Win32Result<> SimulatedRegistry::reg_set_value(RegistryKey key, const WideString
 
 void SimulatedRegistry::reg_close_key(RegistryKey key) {
   const auto handle = open_handles_.find(static_cast<std::uintptr_t>(key));
-  core_.note("reg_close_key", handle == open_handles_.end() ? std::u16string() : handle->second);
+  core_.note(Operation::reg_close_key, handle == open_handles_.end() ? std::u16string() : handle->second);
   if (handle != open_handles_.end()) open_handles_.erase(handle);
 }
 
 Win32Result<> SimulatedRegistry::reg_get_value(const WideString& key, const WideString& name, std::uint32_t flags,
                                                std::optional<std::span<std::byte>> buffer, std::uint32_t& size) {
-  if (auto code = core_.enter("reg_get_value", value_subject(key.view(), name.view()))) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::reg_get_value, value_subject(key.view(), name.view()))) return std::unexpected(*code);
   // Only the one request the setup makes is modelled: REG_SZ without expansion. The real call
   // without RRF_NOEXPAND would expand a REG_EXPAND_SZ and return it as text; a request the
   // simulation cannot answer as Windows would is refused.
@@ -179,7 +179,7 @@ Win32Result<> SimulatedRegistry::reg_get_value(const WideString& key, const Wide
 }
 
 Win32Result<> SimulatedRegistry::reg_delete_tree(const WideString& key) {
-  if (auto code = core_.enter("reg_delete_tree", key.view())) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::reg_delete_tree, key.view())) return std::unexpected(*code);
   const std::u16string target = folded(key.view());
   if (!keys_.contains(target)) return std::unexpected(win32_error::file_not_found);
   std::erase_if(keys_, [&](const auto& entry) { return entry.first == target || is_below(entry.first, target); });

@@ -63,7 +63,7 @@ std::vector<std::size_t> SimulatedRestartManager::affected(std::uint32_t session
 
 Win32Result<> SimulatedRestartManager::rm_start_session(std::uint32_t& session,
                                                         std::span<char16_t, rm_session_key_units> key) {
-  if (auto code = core_.enter("rm_start_session", session_text(sessions_started_ + 1))) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::rm_start_session, session_text(sessions_started_ + 1))) return std::unexpected(*code);
   if (std::any_of(key.begin(), key.end(), [](char16_t unit) { return unit != 0; })) ++misuses_;
   ++sessions_started_;
   session = static_cast<std::uint32_t>(sessions_started_);
@@ -82,7 +82,7 @@ Win32Result<> SimulatedRestartManager::rm_start_session(std::uint32_t& session,
 Win32Result<> SimulatedRestartManager::rm_register_resources(std::uint32_t session,
                                                              std::span<const WideString> files,
                                                              std::span<const RmUniqueProcess> processes) {
-  if (auto code = core_.enter("rm_register_resources", session_text(session))) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::rm_register_resources, session_text(session))) return std::unexpected(*code);
   if (!is_open(session)) {
     ++misuses_;
     return std::unexpected(win32_error::invalid_handle);
@@ -101,7 +101,7 @@ Win32Result<> SimulatedRestartManager::rm_register_resources(std::uint32_t sessi
 Win32Result<> SimulatedRestartManager::rm_get_list(std::uint32_t session, std::uint32_t& needed,
                                                    std::uint32_t& count, std::span<RmProcessInfo> apps,
                                                    std::uint32_t& reboot_reasons) {
-  if (auto code = core_.enter("rm_get_list", session_text(session))) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::rm_get_list, session_text(session))) return std::unexpected(*code);
   if (!is_open(session) || apps.size() != count) {
     ++misuses_;
     return std::unexpected(win32_error::invalid_parameter);
@@ -132,7 +132,7 @@ Win32Result<> SimulatedRestartManager::rm_get_list(std::uint32_t session, std::u
 }
 
 void SimulatedRestartManager::rm_shutdown(std::uint32_t session) {
-  core_.note("rm_shutdown", session_text(session));
+  core_.note(Operation::rm_shutdown, session_text(session));
   if (!is_open(session)) {
     ++misuses_;
     return;
@@ -145,7 +145,7 @@ void SimulatedRestartManager::rm_shutdown(std::uint32_t session) {
 }
 
 void SimulatedRestartManager::rm_end_session(std::uint32_t session) {
-  core_.note("rm_end_session", session_text(session));
+  core_.note(Operation::rm_end_session, session_text(session));
   if (open_.erase(session) == 0) ++misuses_;
 }
 

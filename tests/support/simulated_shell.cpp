@@ -42,7 +42,7 @@ HResult SimulatedShell::sh_get_known_folder_path(const Guid& id, std::uint32_t f
   requests_.push_back(KnownFolderRequest{id, flags});
   const KnownFolderAnswer* answer = answer_for(id);
   const NativePath* folder = answer == nullptr ? nullptr : std::get_if<NativePath>(answer);
-  if (auto code = core_.enter("sh_get_known_folder_path", folder == nullptr ? NativePath() : *folder)) {
+  if (auto code = core_.enter(Operation::sh_get_known_folder_path, folder == nullptr ? NativePath() : *folder)) {
     return as_hresult(*code);
   }
   if (answer == nullptr) return hresult::e_invalidarg;
@@ -65,7 +65,7 @@ HResult SimulatedShell::sh_get_known_folder_path(const Guid& id, std::uint32_t f
 }
 
 void SimulatedShell::co_task_mem_free(void* memory) {
-  core_.note("co_task_mem_free");
+  core_.note(Operation::co_task_mem_free);
   ++frees_;
   if (memory == nullptr) {
     ++null_frees_;
@@ -75,7 +75,7 @@ void SimulatedShell::co_task_mem_free(void* memory) {
 }
 
 void SimulatedShell::sh_change_notify(std::int32_t event, std::uint32_t flags) {
-  core_.note("sh_change_notify");
+  core_.note(Operation::sh_change_notify);
   notifications_.push_back(ChangeNotification{event, flags});
 }
 

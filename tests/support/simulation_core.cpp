@@ -15,22 +15,19 @@ bool subject_matches(std::u16string_view rule, std::u16string_view subject) {
 
 }  // namespace
 
-void SimulationCore::allow_from_any_thread(std::initializer_list<std::string_view> operations) {
-  any_thread_operations_.insert(operations.begin(), operations.end());
-}
-
-void SimulationCore::check_thread(std::string_view operation) const {
-  if (std::this_thread::get_id() == run_thread_ || any_thread_operations_.contains(operation)) return;
+void SimulationCore::check_thread(Operation operation) const {
+  if (std::this_thread::get_id() == run_thread_ || info(operation).callers == Callers::any_thread) return;
+  const std::string_view name = operation_name(operation);
   std::fprintf(stderr, "simulated Windows: %.*s called from a thread other than the run's\n",
-               static_cast<int>(operation.size()), operation.data());
+               static_cast<int>(name.size()), name.data());
   std::abort();
 }
 
-std::optional<std::uint32_t> SimulationCore::enter(std::string_view operation, std::u16string_view subject) {
+std::optional<std::uint32_t> SimulationCore::enter(Operation operation, std::u16string_view subject) {
   check_thread(operation);
   const std::lock_guard lock(mutex_);
   ++fallible_calls_;
-  CallRecord record{std::string(operation), std::u16string(subject), true, std::nullopt};
+  CallRecord record{operation, std::u16string(subject), true, std::nullopt};
   if (crash_at_ && fallible_calls_ >= *crash_at_) crashed_ = true;
   if (crashed_) {
     record.injected = crash_code;
@@ -54,19 +51,19 @@ std::optional<std::uint32_t> SimulationCore::enter(std::string_view operation, s
   return record.injected;
 }
 
-void SimulationCore::note(std::string_view operation, std::u16string_view subject) {
+void SimulationCore::note(Operation operation, std::u16string_view subject) {
   check_thread(operation);
   const std::lock_guard lock(mutex_);
-  calls_.push_back(CallRecord{std::string(operation), std::u16string(subject), false, std::nullopt});
+  calls_.push_back(CallRecord{operation, std::u16string(subject), false, std::nullopt});
 }
 
 void SimulationCore::fail_call(std::size_t k, std::uint32_t code, std::size_t tries) {
   planned_.push_back(PlannedFault{k, code, tries});
 }
 
-void SimulationCore::fail_operation(std::string operation, std::u16string subject, std::uint32_t code,
+void SimulationCore::fail_operation(Operation operation, std::u16string subject, std::uint32_t code,
                                     std::optional<std::size_t> times) {
-  rules_.push_back(Rule{std::move(operation), std::move(subject), code, times});
+  rules_.push_back(Rule{operation, std::move(subject), code, times});
 }
 
 void SimulationCore::crash_at(std::size_t k) { crash_at_ = k; }
@@ -85,11 +82,11 @@ void SimulationCore::clear_faults() {
 
 std::vector<std::string> SimulationCore::operations() const {
   std::vector<std::string> names;
-  for (const CallRecord& call : calls_) names.push_back(call.operation);
+  for (const CallRecord& call : calls_) names.emplace_back(operation_name(call.operation));
   return names;
 }
 
-std::size_t SimulationCore::count(std::string_view operation) const {
+std::size_t SimulationCore::count(Operation operation) const {
   return static_cast<std::size_t>(
       std::count_if(calls_.begin(), calls_.end(), [&](const CallRecord& c) { return c.operation == operation; }));
 }

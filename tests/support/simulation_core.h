@@ -8,28 +8,28 @@
 // so a test can sweep "fail call k" or "crash at call k" over a whole run.
 //
 // The core keeps the port's threading rule (system/windows_api.h): the thread that made it
-// is the run's, and a call from any other thread must be one of the operations an area
-// declared callable from any thread; else the core ends the test program with a message.
+// is the run's, and a call from any other thread must be one of the operations that the
+// operation table lets any thread make; else the core ends the test program with a message.
 // Its record is safe for calls from several threads at once.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <initializer_list>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "simulated_operation.h"
+
 namespace tessaro::sim {
 
 struct CallRecord {
-  std::string operation;  // the port operation, e.g. "move_file_replace"
+  Operation operation;
   std::u16string subject;  // the path, key or name the call was about; may be empty
   bool fallible = false;
   std::optional<std::uint32_t> injected;  // the planted failure, if any
@@ -41,14 +41,11 @@ class SimulationCore {
   SimulationCore(const SimulationCore&) = delete;
   SimulationCore& operator=(const SimulationCore&) = delete;
 
-  // Operations that threads other than the run's may call.
-  void allow_from_any_thread(std::initializer_list<std::string_view> operations);
-
   // Asks whether the fallible call about to run fails: the planted code, or none.
   // After a crash every call fails with crash_code and acts on nothing.
-  std::optional<std::uint32_t> enter(std::string_view operation, std::u16string_view subject = {});
+  std::optional<std::uint32_t> enter(Operation operation, std::u16string_view subject = {});
   // Records an infallible call (a close, a sleep, a message box...).
-  void note(std::string_view operation, std::u16string_view subject = {});
+  void note(Operation operation, std::u16string_view subject = {});
 
   // The k-th fallible call (counted from 1) fails with code, and so do the next tries - 1 calls
   // of the same operation on the same subject: a fault that clears after that many tries.
@@ -56,7 +53,7 @@ class SimulationCore {
   void fail_call(std::size_t k, std::uint32_t code, std::size_t tries = 1);
   // Calls of operation whose subject equals subject, or ends with "\" + subject, fail with
   // code; times limits how many of them (none: all). An empty subject matches every call.
-  void fail_operation(std::string operation, std::u16string subject, std::uint32_t code,
+  void fail_operation(Operation operation, std::u16string subject, std::uint32_t code,
                       std::optional<std::size_t> times = std::nullopt);
   // The world stops before the k-th fallible call: it and everything after it fail and
   // change nothing. Unflushed file data is lost (see SimulatedFileSystem::lose_unflushed).
@@ -73,25 +70,24 @@ class SimulationCore {
   bool crashed() const { return crashed_; }
   std::size_t fallible_calls() const { return fallible_calls_; }
   const std::vector<CallRecord>& calls() const { return calls_; }
-  // The operations of the recorded calls, in order.
+  // The names of the operations of the recorded calls, in order.
   std::vector<std::string> operations() const;
-  std::size_t count(std::string_view operation) const;
+  std::size_t count(Operation operation) const;
 
   static constexpr std::uint32_t crash_code = 1117;  // ERROR_IO_DEVICE
 
  private:
   struct Rule {
-    std::string operation;
+    Operation operation;
     std::u16string subject;
     std::uint32_t code;
     std::optional<std::size_t> remaining;
   };
 
   // Ends the program when a thread other than the run's makes a call it may not make.
-  void check_thread(std::string_view operation) const;
+  void check_thread(Operation operation) const;
 
   const std::thread::id run_thread_ = std::this_thread::get_id();
-  std::set<std::string, std::less<>> any_thread_operations_;
   std::mutex mutex_;  // held by each enter and note
   std::vector<CallRecord> calls_;
   std::vector<Rule> rules_;

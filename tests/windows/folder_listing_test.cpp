@@ -47,7 +47,7 @@ TEST(FolderListing, ListsTheFoldersOfEachDepthOnSeveralThreads) {
     auto listing = FolderListing::of(tree.files, folder);
     ASSERT_TRUE(listing.has_value());
     ASSERT_TRUE(listing->add_folders(tree.files, threads, folder, innermost_first).has_value());
-    EXPECT_EQ(tree.core.count("list_folder"), 1u + 4u + 16u + 32u) << processors;
+    EXPECT_EQ(tree.core.count(sim::Operation::list_folder), 1u + 4u + 16u + 32u) << processors;
     EXPECT_TRUE(listing->has_file("a/e/i/file.dat"));
     EXPECT_TRUE(listing->has_file("D/H/J/FILE.DAT"));
     EXPECT_TRUE(listing->has_folder("c/g/j"));
@@ -61,15 +61,15 @@ TEST(FolderListing, ListsTheFoldersOfEachDepthOnSeveralThreads) {
 TEST(FolderListing, AFolderThatCannotBeListedFailsWithItsCode) {
   Tree tree;
   sim::SimulatedThreads threads{4};
-  tree.core.fail_operation("list_folder", join_path(folder, "a/e"), 3);  // ERROR_PATH_NOT_FOUND
+  tree.core.fail_operation(sim::Operation::list_folder, join_path(folder, "a/e"), 3);  // ERROR_PATH_NOT_FOUND
   auto gone = FolderListing::of(tree.files, folder);
   ASSERT_TRUE(gone.has_value());
   ASSERT_TRUE(gone->add_folders(tree.files, threads, folder, tree.folders).has_value());
   EXPECT_FALSE(gone->has("a/e/i"));
   EXPECT_TRUE(gone->has("a/f/i"));
 
-  tree.core.fail_operation("list_folder", join_path(folder, "c/g/j"), 32);  // ERROR_SHARING_VIOLATION
-  tree.core.fail_operation("list_folder", join_path(folder, "d/h"), 5);     // ERROR_ACCESS_DENIED
+  tree.core.fail_operation(sim::Operation::list_folder, join_path(folder, "c/g/j"), 32);  // ERROR_SHARING_VIOLATION
+  tree.core.fail_operation(sim::Operation::list_folder, join_path(folder, "d/h"), 5);     // ERROR_ACCESS_DENIED
   auto failed = FolderListing::of(tree.files, folder);
   ASSERT_TRUE(failed.has_value());
   const auto added = failed->add_folders(tree.files, threads, folder, tree.folders);

@@ -81,7 +81,7 @@ TEST_F(RegistryTest, CreatesTheMissingParentKeys) {
 }
 
 TEST_F(RegistryTest, AFailingValueStopsTheWriteAndKeepsTheValuesBefore) {
-  core.fail_operation("reg_set_value", u"Third", win32_error::access_denied);
+  core.fail_operation(sim::Operation::reg_set_value, u"Third", win32_error::access_denied);
   const RegistryKeyWrite write{key_path,
                                {{"First", std::string("1")},
                                 {"Second", std::uint32_t{2}},
@@ -95,18 +95,18 @@ TEST_F(RegistryTest, AFailingValueStopsTheWriteAndKeepsTheValuesBefore) {
   EXPECT_EQ(registry.value_names(key_path), (std::vector<std::string>{"First", "Second"}));
   EXPECT_EQ(registry.string_value(key_path, "First"), "1");
   EXPECT_EQ(registry.open_keys(), 0u);
-  EXPECT_EQ(core.count("reg_set_value"), 3u);
+  EXPECT_EQ(core.count(sim::Operation::reg_set_value), 3u);
 }
 
 TEST_F(RegistryTest, AKeyThatCannotBeCreatedWritesNothing) {
-  core.fail_operation("reg_create_key", u"", win32_error::access_denied);
+  core.fail_operation(sim::Operation::reg_create_key, u"", win32_error::access_denied);
 
   const auto written = write_registry_key(registry, {key_path, {{"First", std::string("1")}}});
 
   EXPECT_EQ(written, std::unexpected(IoError::os(win32_error::access_denied)));
   EXPECT_FALSE(registry.key_exists(key_path));
-  EXPECT_EQ(core.count("reg_set_value"), 0u);
-  EXPECT_EQ(core.count("reg_close_key"), 0u);
+  EXPECT_EQ(core.count(sim::Operation::reg_set_value), 0u);
+  EXPECT_EQ(core.count(sim::Operation::reg_close_key), 0u);
 }
 
 TEST_F(RegistryTest, ReadsAStringValueOrNothingWhenItIsAbsent) {
@@ -156,13 +156,13 @@ TEST_F(RegistryTest, ARegistrationOfAnotherTypeReadsAsAbsent) {
   }
   EXPECT_EQ(read_registration_string(registry, key_path, "Text"), text("C:\\x"));
   // Every other failure stays one.
-  core.fail_operation("reg_get_value", u"Text", win32_error::access_denied);
+  core.fail_operation(sim::Operation::reg_get_value, u"Text", win32_error::access_denied);
   EXPECT_EQ(read_registration_string(registry, key_path, "Text"), failure(win32_error::access_denied));
 }
 
 TEST_F(RegistryTest, AFailingSizeQueryIsAnError) {
   registry.set_string(key_path, "Path", "C:\\x");
-  core.fail_operation("reg_get_value", u"Path", win32_error::access_denied);
+  core.fail_operation(sim::Operation::reg_get_value, u"Path", win32_error::access_denied);
   EXPECT_EQ(read_registry_string(registry, key_path, "Path"), failure(win32_error::access_denied));
 }
 
@@ -171,7 +171,7 @@ TEST_F(RegistryTest, AValueThatGrowsBetweenTheTwoCallsIsAnErrorWithoutASecondAtt
   registry.after_next_size_query([&] { registry.set_string(key_path, "Path", "C:\\a much longer path"); });
 
   EXPECT_EQ(read_registry_string(registry, key_path, "Path"), failure(win32_error::more_data));
-  EXPECT_EQ(core.count("reg_get_value"), 2u);
+  EXPECT_EQ(core.count(sim::Operation::reg_get_value), 2u);
 }
 
 TEST_F(RegistryTest, AValueThatShrinksOrVanishesBetweenTheTwoCalls) {
@@ -223,7 +223,7 @@ TEST_F(RegistryTest, DeletingAMissingKeySucceedsAndOtherFailuresAreErrors) {
   EXPECT_TRUE(delete_registry_tree(registry, "Software\\Classes\\tessaro").has_value());
 
   registry.set_string("Software\\Classes\\tessaro", "", "URL:Tessaro");
-  core.fail_operation("reg_delete_tree", u"", win32_error::access_denied);
+  core.fail_operation(sim::Operation::reg_delete_tree, u"", win32_error::access_denied);
   EXPECT_EQ(delete_registry_tree(registry, "Software\\Classes\\tessaro"),
             std::unexpected(IoError::os(win32_error::access_denied)));
   EXPECT_TRUE(registry.key_exists("Software\\Classes\\tessaro"));

@@ -27,7 +27,7 @@ TEST_P(SamePath, ComparesComponents) {
   sim::SimulatedFileSystem files(core);
   files.add_file(u"C:\\Apps\\tessaro\\uninstall.exe", "u");
   files.add_file(u"C:\\Apps\\tessaro\\other.exe", "o");
-  if (GetParam().canonicalisation_fails) core.fail_operation("final_path_name", u"", 5);
+  if (GetParam().canonicalisation_fails) core.fail_operation(sim::Operation::final_path_name, u"", 5);
   EXPECT_EQ(same_path(files, GetParam().a, GetParam().b), GetParam().same);
 }
 

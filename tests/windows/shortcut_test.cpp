@@ -117,11 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct MissingInterface {
-  const char* query;
+  sim::Operation query;
   std::vector<std::string> calls;
 };
 
-void PrintTo(const MissingInterface& c, std::ostream* out) { *out << c.query; }
+void PrintTo(const MissingInterface& c, std::ostream* out) { *out << sim::operation_name(c.query); }
 
 class ShortcutWithoutInterface : public ShortcutTest, public testing::WithParamInterface<MissingInterface> {};
 
@@ -139,27 +139,27 @@ TEST_P(ShortcutWithoutInterface, IsTheErrorNoInterfaceAndReleasesWhatItGot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Queries, ShortcutWithoutInterface,
-    testing::Values(MissingInterface{"co_create_shell_link",
+    testing::Values(MissingInterface{sim::Operation::co_create_shell_link,
                                      sequence_of({"co_initialize_ex", "co_create_shell_link", "co_uninitialize"})},
-                    MissingInterface{"query_property_store",
+                    MissingInterface{sim::Operation::query_property_store,
                                      sequence_of({"co_initialize_ex", "co_create_shell_link", "set_path",
                                                   "set_description", "query_property_store", "release_shell_link",
                                                   "co_uninitialize"})},
-                    MissingInterface{"query_persist_file",
+                    MissingInterface{sim::Operation::query_persist_file,
                                      sequence_of({"co_initialize_ex", "co_create_shell_link", "set_path",
                                                   "set_description", "query_property_store", "set_string_value",
                                                   "commit", "query_persist_file", "release_property_store",
                                                   "release_shell_link", "co_uninitialize"})}),
-    [](const auto& param_info) { return std::string(param_info.param.query); });
+    [](const auto& param_info) { return std::string(sim::operation_name(param_info.param.query)); });
 
 struct FailingStep {
-  const char* operation;
+  sim::Operation operation;
   std::uint32_t code;  // the HRESULT's bits
   // The interfaces held when the step fails, in the order they must be released.
   std::vector<std::string> releases;
 };
 
-void PrintTo(const FailingStep& c, std::ostream* out) { *out << c.operation; }
+void PrintTo(const FailingStep& c, std::ostream* out) { *out << sim::operation_name(c.operation); }
 
 class ShortcutFailingAt : public ShortcutTest, public testing::WithParamInterface<FailingStep> {};
 
@@ -175,10 +175,10 @@ TEST_P(ShortcutFailingAt, ReturnsTheHresultReleasesEverythingAndLeavesComBalance
   std::vector<std::string> expected;
   for (const std::string& call : full_sequence) {
     expected.push_back(call);
-    if (call == c.operation) break;
+    if (call == sim::operation_name(c.operation)) break;
   }
   expected.insert(expected.end(), c.releases.begin(), c.releases.end());
-  if (std::string(c.operation) != "co_initialize_ex") expected.push_back("co_uninitialize");
+  if (c.operation != sim::Operation::co_initialize_ex) expected.push_back("co_uninitialize");
   EXPECT_EQ(core.operations(), expected);
   expect_com_left_clean(sim::Apartment::Uninitialised, 0);
 }
@@ -186,16 +186,16 @@ TEST_P(ShortcutFailingAt, ReturnsTheHresultReleasesEverythingAndLeavesComBalance
 INSTANTIATE_TEST_SUITE_P(
     Steps, ShortcutFailingAt,
     testing::Values(
-        FailingStep{"co_initialize_ex", 0x8000FFFFu, {}},  // E_UNEXPECTED
-        FailingStep{"co_create_shell_link", 0x80040154u, {}},  // REGDB_E_CLASSNOTREG
-        FailingStep{"set_path", 0x80070057u, {"release_shell_link"}},
-        FailingStep{"set_description", 0x8007000Eu, {"release_shell_link"}},
-        FailingStep{"query_property_store", 0x80004002u, {"release_shell_link"}},
-        FailingStep{"set_string_value", 0x80070005u, {"release_property_store", "release_shell_link"}},
-        FailingStep{"commit", 0x80030070u, {"release_property_store", "release_shell_link"}},
-        FailingStep{"query_persist_file", 0x80004002u, {"release_property_store", "release_shell_link"}},
-        FailingStep{"save", 0x80070070u, {"release_persist_file", "release_property_store", "release_shell_link"}}),
-    [](const auto& param_info) { return std::string(param_info.param.operation); });
+        FailingStep{sim::Operation::co_initialize_ex, 0x8000FFFFu, {}},  // E_UNEXPECTED
+        FailingStep{sim::Operation::co_create_shell_link, 0x80040154u, {}},  // REGDB_E_CLASSNOTREG
+        FailingStep{sim::Operation::set_path, 0x80070057u, {"release_shell_link"}},
+        FailingStep{sim::Operation::set_description, 0x8007000Eu, {"release_shell_link"}},
+        FailingStep{sim::Operation::query_property_store, 0x80004002u, {"release_shell_link"}},
+        FailingStep{sim::Operation::set_string_value, 0x80070005u, {"release_property_store", "release_shell_link"}},
+        FailingStep{sim::Operation::commit, 0x80030070u, {"release_property_store", "release_shell_link"}},
+        FailingStep{sim::Operation::query_persist_file, 0x80004002u, {"release_property_store", "release_shell_link"}},
+        FailingStep{sim::Operation::save, 0x80070070u, {"release_persist_file", "release_property_store", "release_shell_link"}}),
+    [](const auto& param_info) { return std::string(sim::operation_name(param_info.param.operation)); });
 
 TEST_F(ShortcutTest, FailsWithThePathErrorWhenTheProgramsFolderIsMissing) {
   const NativePath elsewhere = u"C:\\Users\\Ann\\Nowhere\\Tessaro.lnk";
