@@ -371,7 +371,9 @@ class Inspection {
 
   void converges() {
     if (!s_.uninstall) {
-      if (const int rerun = quiet_install(world_, s_.new_files); rerun != succeeded) add("the next install ended with " + std::to_string(rerun));
+      if (const int rerun = quiet_install(world_, s_.new_files); rerun != succeeded) {
+        add("the next install ended with " + std::to_string(rerun));
+      }
       // A manifest that says what it has to stays as it is, read-only or not.
       sim::WorldState now = world_.state();
       now.attributes.erase(manifest_path);
@@ -430,7 +432,9 @@ class Sweeper {
 
   void report(const std::string& what) const {
     std::cout << s_.name << ", " << what << ": " << runs_ << " runs, " << violations_.size() << " violations\n";
-    for (std::size_t i = 0; i < violations_.size() && i < findings_shown; ++i) ADD_FAILURE() << s_.name << ": " << violations_[i];
+    for (std::size_t i = 0; i < violations_.size() && i < findings_shown; ++i) {
+      ADD_FAILURE() << s_.name << ": " << violations_[i];
+    }
   }
 
  private:

@@ -594,7 +594,10 @@ TEST(RunLog, ALogAtAPlaceOfTheInstallationChangesNothing) {
       if (!r.uninstall) world.process.module_path = setup_path;
       const sim::WorldState before = world.state();
       const std::size_t creates = world.core.count(sim::Operation::create_file);
-      const std::size_t deletes = world.core.count(sim::Operation::delete_file) + world.core.count(sim::Operation::delete_file_unless);
+      const auto deletes = [&] {
+        return world.core.count(sim::Operation::delete_file) + world.core.count(sim::Operation::delete_file_unless);
+      };
+      const std::size_t deletes_before = deletes();
       const int code = r.uninstall ? run(world, Uninstall{.quiet = true, .log_path = place}, Bytes{})
                                    : run(world, Install{.quiet = true, .launch = false, .log_path = place}, payload);
       EXPECT_EQ(code, r.exit_code);
@@ -604,7 +607,7 @@ TEST(RunLog, ALogAtAPlaceOfTheInstallationChangesNothing) {
                            : "The log file " + place + " would take the place of a file of Tessaro. Nothing was changed.\n";
       EXPECT_EQ(world.process.standard_error(), expected);
       EXPECT_EQ(world.core.count(sim::Operation::create_file), creates);
-      EXPECT_EQ(world.core.count(sim::Operation::delete_file) + world.core.count(sim::Operation::delete_file_unless), deletes);
+      EXPECT_EQ(deletes(), deletes_before);
       if (HasFailure()) return;
     }
   }

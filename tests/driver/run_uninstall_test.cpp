@@ -211,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "The process cannot access the file because it is being used by another process. (os error 32)"},
         UnreadableCase{"ReadFails",
                        [](sim::SimulatedWindows& w) {
-                         w.core.fail_operation(sim::Operation::read_file, u"tessaro-install.txt", win32_error::io_device);
+                         w.core.fail_operation(sim::Operation::read_file, u"tessaro-install.txt",
+                                               win32_error::io_device);
                        },
                        "The request could not be performed because of an I/O device error. (os error 1117)"}),
     [](const auto& test) { return test.param.label; });
@@ -565,7 +566,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StayCase{"TemporaryFolderOnAnotherVolume",
                              [](sim::SimulatedWindows& w) {
                                constexpr Win32Code not_same_device = 17;  // ERROR_NOT_SAME_DEVICE
-                               w.core.fail_operation(sim::Operation::move_file_replace, u"uninstall.exe", not_same_device);
+                               w.core.fail_operation(sim::Operation::move_file_replace, u"uninstall.exe",
+                                                     not_same_device);
                              }},
                     StayCase{"TemporaryFolderGone",
                              [](sim::SimulatedWindows& w) {

@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Thrown, AnInteractiveRunShowsOneErrorBox) {
   const Bytes payload = payload_of(release_files("new"));
   const auto run_it = [&](sim::SimulatedWindows& world) { return run(world, Install{.launch = false}, payload); };
-  const std::size_t at = call_number([](sim::SimulatedWindows&) {}, run_it, sim::Operation::create_directory, u"tessaro");
+  const std::size_t at =
+      call_number([](sim::SimulatedWindows&) {}, run_it, sim::Operation::create_directory, u"tessaro");
   sim::SimulatedWindows world;
   world.core.throw_at_call(at, std::make_exception_ptr(std::bad_alloc()));
   EXPECT_EQ(run_it(world), 1);

@@ -46,7 +46,8 @@ struct World {
     for (const sim::CallRecord& call : core.calls()) {
       if (call.operation == sim::Operation::list_folder) continue;
       const std::size_t separator = call.subject.rfind(u'\\');
-      out.push_back(std::string(sim::operation_name(call.operation)) + " " + from_wide_lossy(call.subject.substr(separator + 1)));
+      const std::string name = from_wide_lossy(call.subject.substr(separator + 1));
+      out.push_back(std::string(sim::operation_name(call.operation)) + " " + name);
     }
     return out;
   }
@@ -295,7 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     StillRunning{{"one.dll.tessaro-old"}}},
                     StuckBackupCase{"the deletion fails",
                                     [](World& w) {
-                                      w.core.fail_operation(sim::Operation::delete_file, u"one.dll.tessaro-old", win32_error::io_device);
+                                      w.core.fail_operation(sim::Operation::delete_file, u"one.dll.tessaro-old",
+                                                            win32_error::io_device);
                                     },
                                     IoError::os(win32_error::io_device)}));
 
@@ -425,10 +427,13 @@ TEST_P(CommitManifestFailure, KeepsTheOldManifestWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommitManifestFailure,
-    testing::Values(CommitFailureCase{"the staging file cannot be created", sim::Operation::create_file, manifest_staging, std::nullopt},
+    testing::Values(CommitFailureCase{"the staging file cannot be created", sim::Operation::create_file,
+                                      manifest_staging, std::nullopt},
                     CommitFailureCase{"the write fails", sim::Operation::write_file, manifest_staging, ""},
-                    CommitFailureCase{"the flush fails", sim::Operation::flush_file_buffers, manifest_staging, "version 2\n"},
-                    CommitFailureCase{"the final rename fails", sim::Operation::move_file_replace, manifest_staging, "version 2\n"}));
+                    CommitFailureCase{"the flush fails", sim::Operation::flush_file_buffers, manifest_staging,
+                                      "version 2\n"},
+                    CommitFailureCase{"the final rename fails", sim::Operation::move_file_replace, manifest_staging,
+                                      "version 2\n"}));
 
 // --- the swap under every single fault ---
 

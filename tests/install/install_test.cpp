@@ -251,11 +251,15 @@ TEST(Install, ReinstallOfTheSameVersionMovesEveryFileAsideAndDeletesTheBackups) 
 
   std::vector<std::u16string> moved_aside;
   for (const sim::CallRecord& call : world.core.calls()) {
-    if (call.operation == sim::Operation::move_file && !call.subject.ends_with(u".tessaro-new")) moved_aside.push_back(call.subject);
+    if (call.operation == sim::Operation::move_file && !call.subject.ends_with(u".tessaro-new")) {
+      moved_aside.push_back(call.subject);
+    }
   }
   std::vector<std::u16string> backups_deleted;
   for (const sim::CallRecord& call : world.core.calls()) {
-    if (call.operation == sim::Operation::delete_file && call.subject.ends_with(u".tessaro-old")) backups_deleted.push_back(call.subject);
+    if (call.operation == sim::Operation::delete_file && call.subject.ends_with(u".tessaro-old")) {
+      backups_deleted.push_back(call.subject);
+    }
   }
   expect_files(world, payload->files);
   EXPECT_EQ(folder_names(world), sorted({"lib.dll", "tessaro-desktop.exe", "tessaro-install.txt",
@@ -450,18 +454,18 @@ const std::string shortcut_missing = "the Start-menu shortcut";
 INSTANTIATE_TEST_SUITE_P(
     Install, FailureAfterTheSwap,
     testing::Values(
-        StopCase{"ManifestRename", "Tessaro Classic.lnk", sim::Operation::move_file_replace, u"tessaro-install.txt.tessaro-new",
-                 std::nullopt, 0, false, true},
+        StopCase{"ManifestRename", "Tessaro Classic.lnk", sim::Operation::move_file_replace,
+                 u"tessaro-install.txt.tessaro-new", std::nullopt, 0, false, true},
         StopCase{"UrlProtocolSecondKey", "Tessaro Classic.lnk", sim::Operation::reg_create_key, u"DefaultIcon",
                  "the URL protocol registration", 1, false, true},
         StopCase{"UninstallEntryKey", "Tessaro Classic.lnk", sim::Operation::reg_create_key, u"app.tessaro.desktop",
                  "the uninstall entry", 3, false, true},
-        StopCase{"ProgramsFolder", "Tessaro Classic.lnk", sim::Operation::sh_get_known_folder_path, sim::SimulatedShell::default_programs,
-                 shortcut_missing, 3, true, true},
+        StopCase{"ProgramsFolder", "Tessaro Classic.lnk", sim::Operation::sh_get_known_folder_path,
+                 sim::SimulatedShell::default_programs, shortcut_missing, 3, true, true},
         StopCase{"ShortcutSaveAfterTheOldOneOfAnotherName", "Tessaro Classic.lnk", sim::Operation::save, u"Tessaro.lnk",
                  shortcut_missing, 3, true, false},
-        StopCase{"ShortcutSaveOverTheOldOneOfTheSameName", "Tessaro.lnk", sim::Operation::save, u"Tessaro.lnk", shortcut_missing, 3,
-                 true, true}),
+        StopCase{"ShortcutSaveOverTheOldOneOfTheSameName", "Tessaro.lnk", sim::Operation::save, u"Tessaro.lnk",
+                 shortcut_missing, 3, true, true}),
     [](const auto& test) { return test.param.label; });
 
 // A payload without a program or an uninstaller is refused before anything changes.
@@ -596,7 +600,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    win32_error::sharing_violation},
                     UnreadableCase{"ReadFails",
                                    [](sim::SimulatedWindows& w) {
-                                     w.core.fail_operation(sim::Operation::read_file, u"tessaro-install.txt", win32_error::io_device);
+                                     w.core.fail_operation(sim::Operation::read_file, u"tessaro-install.txt",
+                                                           win32_error::io_device);
                                    },
                                    win32_error::io_device}),
     [](const auto& test) { return test.param.label; });

@@ -108,7 +108,9 @@ TEST_F(Staging, AFailingThirdOfFiveRemovesTheStagingFilesOfTheFirstTwo) {
   std::vector<std::u16string> deleted;
   bool cleaning = false;
   for (const auto& call : core.calls()) {
-    if (call.operation == sim::Operation::create_file && call.subject == in_folder(u"b.txt.tessaro-new")) cleaning = true;
+    if (call.operation == sim::Operation::create_file && call.subject == in_folder(u"b.txt.tessaro-new")) {
+      cleaning = true;
+    }
     if (cleaning && call.operation == sim::Operation::delete_file) deleted.push_back(call.subject);
   }
   EXPECT_EQ(deleted, (std::vector<std::u16string>{
@@ -156,13 +158,15 @@ std::vector<IoFailureCase> io_failure_cases() {
          core.fail_operation(sim::Operation::delete_file, second_staging, 5, 1);
        },
        IoError::os(5)},
-      {"the create fails", [](auto& core, auto&) { core.fail_operation(sim::Operation::create_file, second_staging, 32); },
+      {"the create fails",
+       [](auto& core, auto&) { core.fail_operation(sim::Operation::create_file, second_staging, 32); },
        IoError::os(32)},
       {"a write fails", [](auto& core, auto&) { core.fail_operation(sim::Operation::write_file, second_staging, 112); },
        IoError::os(112)},
       {"a write takes no byte", [](auto&, auto& files) { files.zero_write_after_bytes = 100'000; },
        IoError::with_message("failed to write whole buffer")},
-      {"the flush fails", [](auto& core, auto&) { core.fail_operation(sim::Operation::flush_file_buffers, second_staging, 29); },
+      {"the flush fails",
+       [](auto& core, auto&) { core.fail_operation(sim::Operation::flush_file_buffers, second_staging, 29); },
        IoError::os(29)},
   };
 }

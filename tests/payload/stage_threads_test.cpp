@@ -120,7 +120,9 @@ std::vector<FaultCase> fault_cases() {
       {"a wrong checksum in the table", [=](auto& e, auto&) { damage_table_checksum(program(e), 4); },
        BadPayload::damaged()},
       {"a write fault in the program",
-       [](auto&, auto& w) { w.core.fail_operation(sim::Operation::write_file, staging_of("tessaro-desktop.exe"), 112); },
+       [](auto&, auto& w) {
+         w.core.fail_operation(sim::Operation::write_file, staging_of("tessaro-desktop.exe"), 112);
+       },
        IoError::os(112)},
       {"a write fault, then damage in the same program",
        [=](auto& e, auto& w) {
@@ -154,10 +156,13 @@ std::vector<FaultCase> fault_cases() {
          }
        },
        BadPayload::damaged()},
-      {"a create that fails", [](auto&, auto& w) { w.core.fail_operation(sim::Operation::create_file, staging_of("b0.dll"), 5); },
+      {"a create that fails",
+       [](auto&, auto& w) { w.core.fail_operation(sim::Operation::create_file, staging_of("b0.dll"), 5); },
        IoError::os(5)},
       {"the program's flush fails",
-       [](auto&, auto& w) { w.core.fail_operation(sim::Operation::flush_file_buffers, staging_of("tessaro-desktop.exe"), 29); },
+       [](auto&, auto& w) {
+         w.core.fail_operation(sim::Operation::flush_file_buffers, staging_of("tessaro-desktop.exe"), 29);
+       },
        IoError::os(29)},
       {"a write that takes no byte", [](auto&, auto& w) { w.files.zero_write_after_bytes = 100'000; }, write_zero},
       {"a wrong size", [](auto& e, auto&) { named(e, "b4.dll").size += 1; }, BadPayload::wrong_size()},

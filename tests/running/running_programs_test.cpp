@@ -131,7 +131,8 @@ TEST_P(QueryFailingAt, ReturnsTheCodeAndEndsTheSessionItStarted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, QueryFailingAt,
-    testing::Values(FailingCall{sim::Operation::rm_start_session, 1816, {"rm_start_session"}},  // ERROR_NOT_ENOUGH_QUOTA
+    testing::Values(FailingCall{sim::Operation::rm_start_session, 1816,  // ERROR_NOT_ENOUGH_QUOTA
+                                {"rm_start_session"}},
                     FailingCall{sim::Operation::rm_register_resources, 87,
                                 {"rm_start_session", "rm_register_resources", "rm_end_session"}},
                     FailingCall{sim::Operation::rm_get_list, 5,

@@ -15,7 +15,16 @@
 namespace tessaro::sim {
 
 // The simulated areas, one per port interface that records calls.
-enum class Area : std::uint8_t { file_system, registry, shell, com, restart_manager, process, dialogs, progress_window };
+enum class Area : std::uint8_t {
+  file_system,
+  registry,
+  shell,
+  com,
+  restart_manager,
+  process,
+  dialogs,
+  progress_window,
+};
 
 // A new operation gets its row in operation_table at the same place.
 enum class Operation : std::uint8_t {
@@ -169,7 +178,9 @@ static_assert(std::ranges::all_of(std::views::iota(std::size_t{0}, operation_tab
                                   [](std::size_t i) { return operation_table[i].operation == Operation(i); }));
 static_assert(operation_table.back().operation == Operation::progress_window_close);
 
-constexpr const OperationInfo& info(Operation operation) { return operation_table[static_cast<std::size_t>(operation)]; }
+constexpr const OperationInfo& info(Operation operation) {
+  return operation_table[static_cast<std::size_t>(operation)];
+}
 constexpr std::string_view operation_name(Operation operation) { return info(operation).name; }
 constexpr Area area_of(Operation operation) { return info(operation).area; }
 

@@ -58,7 +58,9 @@ std::optional<StdHandle> SimulatedProcess::standard_handle(StandardStream stream
 
 Win32Result<std::size_t> SimulatedProcess::write_standard(StdHandle handle, std::span<const std::byte> bytes) {
   const bool to_output = static_cast<std::uintptr_t>(handle) == stdout_handle;
-  if (auto code = core_.enter(Operation::write_standard, to_output ? u"stdout" : u"stderr")) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::write_standard, to_output ? u"stdout" : u"stderr")) {
+    return std::unexpected(*code);
+  }
   const std::size_t taken = std::min(bytes.size(), standard_write_limit.value_or(bytes.size()));
   std::string& stream = to_output ? stdout_ : stderr_;
   stream.append(reinterpret_cast<const char*>(bytes.data()), taken);

@@ -138,7 +138,9 @@ Win32Result<> SimulatedRegistry::reg_set_value(RegistryKey key, const WideString
                                                std::span<const std::byte> data) {
   const auto handle = open_handles_.find(static_cast<std::uintptr_t>(key));
   const std::u16string key_path = handle == open_handles_.end() ? std::u16string() : handle->second;
-  if (auto code = core_.enter(Operation::reg_set_value, value_subject(key_path, name.view()))) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::reg_set_value, value_subject(key_path, name.view()))) {
+    return std::unexpected(*code);
+  }
   if (handle == open_handles_.end()) return std::unexpected(win32_error::invalid_handle);
   const auto target = keys_.find(folded(handle->second));
   if (target == keys_.end()) return std::unexpected(error_key_deleted);
@@ -154,7 +156,9 @@ void SimulatedRegistry::reg_close_key(RegistryKey key) {
 
 Win32Result<> SimulatedRegistry::reg_get_value(const WideString& key, const WideString& name, std::uint32_t flags,
                                                std::optional<std::span<std::byte>> buffer, std::uint32_t& size) {
-  if (auto code = core_.enter(Operation::reg_get_value, value_subject(key.view(), name.view()))) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::reg_get_value, value_subject(key.view(), name.view()))) {
+    return std::unexpected(*code);
+  }
   // Only the one request the setup makes is modelled: REG_SZ without expansion. The real call
   // without RRF_NOEXPAND would expand a REG_EXPAND_SZ and return it as text; a request the
   // simulation cannot answer as Windows would is refused.

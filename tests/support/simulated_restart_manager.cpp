@@ -63,7 +63,9 @@ std::vector<std::size_t> SimulatedRestartManager::affected(std::uint32_t session
 
 Win32Result<> SimulatedRestartManager::rm_start_session(std::uint32_t& session,
                                                         std::span<char16_t, rm_session_key_units> key) {
-  if (auto code = core_.enter(Operation::rm_start_session, session_text(sessions_started_ + 1))) return std::unexpected(*code);
+  if (auto code = core_.enter(Operation::rm_start_session, session_text(sessions_started_ + 1))) {
+    return std::unexpected(*code);
+  }
   if (std::any_of(key.begin(), key.end(), [](char16_t unit) { return unit != 0; })) ++misuses_;
   ++sessions_started_;
   session = static_cast<std::uint32_t>(sessions_started_);

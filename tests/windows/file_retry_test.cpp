@@ -75,18 +75,22 @@ INSTANTIATE_TEST_SUITE_P(
                   [](World& w) { w.files.hold_open(file_a); }, delete_a,
                   std::unexpected(win32_error::sharing_violation), file_retry_patience_milliseconds, "A"},
         RetryCase{"a delete pending elsewhere is waited for",
-                  [](World& w) { w.core.fail_operation(sim::Operation::delete_file, file_a, win32_error::access_denied, 2); },
+                  [](World& w) {
+                    w.core.fail_operation(sim::Operation::delete_file, file_a, win32_error::access_denied, 2);
+                  },
                   delete_a, {}, 30, std::nullopt},
         RetryCase{"a lock violation is waited for",
-                  [](World& w) { w.core.fail_operation(sim::Operation::delete_file, file_a, win32_error::lock_violation, 1); },
+                  [](World& w) {
+                    w.core.fail_operation(sim::Operation::delete_file, file_a, win32_error::lock_violation, 1);
+                  },
                   delete_a, {}, 10, std::nullopt},
         RetryCase{"a folder is no file: no wait",
                   [](World& w) { w.files.add_directory(folder + u"\\d"); },
                   [](FileRetry& r) { return r.delete_file(folder + u"\\d"); },
                   std::unexpected(win32_error::access_denied), 0, "A"},
         RetryCase{"another error is final at once",
-                  [](World& w) { w.core.fail_operation(sim::Operation::delete_file, file_a, win32_error::io_device); }, delete_a,
-                  std::unexpected(win32_error::io_device), 0, "A"},
+                  [](World& w) { w.core.fail_operation(sim::Operation::delete_file, file_a, win32_error::io_device); },
+                  delete_a, std::unexpected(win32_error::io_device), 0, "A"},
         RetryCase{"a replacing rename clears a read-only target",
                   [](World& w) {
                     with_b(w);

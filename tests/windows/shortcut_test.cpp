@@ -194,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailingStep{sim::Operation::set_string_value, 0x80070005u, {"release_property_store", "release_shell_link"}},
         FailingStep{sim::Operation::commit, 0x80030070u, {"release_property_store", "release_shell_link"}},
         FailingStep{sim::Operation::query_persist_file, 0x80004002u, {"release_property_store", "release_shell_link"}},
-        FailingStep{sim::Operation::save, 0x80070070u, {"release_persist_file", "release_property_store", "release_shell_link"}}),
+        FailingStep{sim::Operation::save, 0x80070070u,
+                    {"release_persist_file", "release_property_store", "release_shell_link"}}),
     [](const auto& param_info) { return std::string(sim::operation_name(param_info.param.operation)); });
 
 TEST_F(ShortcutTest, FailsWithThePathErrorWhenTheProgramsFolderIsMissing) {
