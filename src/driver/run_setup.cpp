@@ -219,11 +219,11 @@ std::string thrown_reason(const std::exception_ptr& thrown) {
   try {
     std::rethrow_exception(thrown);
   } catch (const std::bad_alloc&) {
-    return out_of_memory_message;
+    return io_fault_text(IoFault::OutOfMemory);
   } catch (const std::exception& exception) {
-    return std::string(internal_error_message) + ": " + exception.what();
+    return internal_error_text(InternalError{exception.what()});
   } catch (...) {
-    return internal_error_message;
+    return internal_error_text(InternalError{});
   }
 }
 

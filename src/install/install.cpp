@@ -217,7 +217,7 @@ struct InstallRun {
 std::expected<void, InstallError> remove_leftovers(InstallRun& run) {
   for (const NativePath& leftover : run.leftovers) {
     if (auto deleted = run.files.delete_file(leftover); !deleted && !is_not_found(deleted.error())) {
-      return std::unexpected(file_step_error(leftover, deleted.error()));
+      return std::unexpected(widen<InstallError>(file_step_error(leftover, deleted.error())));
     }
   }
   return {};
@@ -325,8 +325,8 @@ std::uint64_t payload_bytes(const Payload& payload) {
   return bytes;
 }
 
-std::unexpected<InstallError> missing(std::string what, IoError error) {
-  return std::unexpected(InstallError{Incomplete{std::move(what), std::move(error)}});
+std::unexpected<InstallError> missing(Registration what, IoError error) {
+  return std::unexpected(InstallError{Incomplete{what, std::move(error)}});
 }
 
 // The registrations and the shortcut, which later runs overwrite, so none is undone.
@@ -334,13 +334,13 @@ std::expected<void, InstallError> register_installation(InstallRun& run, Lang la
                                                         const NativePath& program_path, std::uint64_t total_size) {
   WindowsApi& system = run.system;
   if (auto registered = register_url_protocol(system.registry, run.app, texts.program); !registered) {
-    return missing("the URL protocol registration", registered.error());
+    return missing(Registration::UrlProtocol, registered.error());
   }
   if (auto registered = register_uninstall_entry(system.registry, run.app, texts, total_size); !registered) {
-    return missing("the uninstall entry", registered.error());
+    return missing(Registration::UninstallEntry, registered.error());
   }
   auto programs = known_folder_path(system.shell, known_folder::programs, kf_flag_create);
-  if (!programs) return missing("the Start-menu shortcut", programs.error());
+  if (!programs) return missing(Registration::StartMenuShortcut, programs.error());
   const auto& old_shortcut = run.old_manifest ? run.old_manifest->shortcut : std::nullopt;
   if (old_shortcut && *old_shortcut != run.shortcut_name) {
     const NativePath old = join_path(*programs, *old_shortcut);
@@ -354,7 +354,7 @@ std::expected<void, InstallError> register_installation(InstallRun& run, Lang la
       .app_user_model_id = run.app.id,
   };
   if (auto created = create_shortcut(system.com, join_path(*programs, run.shortcut_name), shortcut); !created) {
-    return missing("the Start-menu shortcut", created.error());
+    return missing(Registration::StartMenuShortcut, created.error());
   }
   return {};
 }
@@ -451,7 +451,9 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   system.progress.begin(progress_line(lang, app, *old_manifest), payload_bytes(payload), entries.size());
 
   const std::vector<NativePath> in_use = close_list(*listing, *folder, entries, *old_manifest);
-  if (auto closed = close_running_program(system, ui, lang, in_use); !closed) return std::unexpected(closed.error());
+  if (auto closed = close_running_program(system, ui, lang, in_use); !closed) {
+    return std::unexpected(widen<InstallError>(closed.error()));
+  }
 
   const auto created = create_folder_with_parents(system.files, *folder);
   if (!created) return io_failure(created.error());

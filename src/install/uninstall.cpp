@@ -94,7 +94,7 @@ Step close_program(WindowsApi& system, Ui& ui, Lang lang, const NativePath& fold
     }
   }
   if (auto closed = close_running_program(system, ui, lang, in_use); !closed) {
-    return std::unexpected(to_uninstall_error(closed.error()));
+    return std::unexpected(widen<UninstallError>(closed.error()));
   }
   return {};
 }
@@ -104,7 +104,7 @@ Step close_program(WindowsApi& system, Ui& ui, Lang lang, const NativePath& fold
 // holds or points to.
 Step remove_owned(FileRetry& files, NameKind kind, const NativePath& path) {
   if (const auto deleted = delete_if_ours(files, kind, path); !deleted) {
-    return std::unexpected(to_uninstall_error(file_step_error(path, deleted.error())));
+    return std::unexpected(widen<UninstallError>(file_step_error(path, deleted.error())));
   }
   return {};
 }
@@ -153,7 +153,7 @@ Step remove_files(WindowsApi& system, FileRetry& files, const NativePath& folder
     for (std::size_t d = doomed.starts[e]; d < doomed.starts[e + 1]; ++d) {
       if (!deleted[d]) {
         const NativePath path = join_path(folder, doomed.names[d]);
-        return std::unexpected(to_uninstall_error(file_step_error(path, deleted[d].error())));
+        return std::unexpected(widen<UninstallError>(file_step_error(path, deleted[d].error())));
       }
     }
     files.progress().file_done();

@@ -51,7 +51,7 @@ std::expected<void, IoError> shut_down_processes(RestartManagerApi& restart_mana
   return {};
 }
 
-using CloseResult = std::expected<void, InstallError>;
+using CloseResult = std::expected<void, StepError>;
 
 struct ToResult {
   CloseResult operator()(const close_outcome::NothingRunning&) const { return {}; }
@@ -108,7 +108,7 @@ CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, Lang lang, std:
   return wait_until_closed(system, paths);
 }
 
-std::expected<void, InstallError> close_running_program(ClosingSystem system, Ui& ui, Lang lang,
+std::expected<void, StepError> close_running_program(ClosingSystem system, Ui& ui, Lang lang,
                                                         std::span<const NativePath> paths) {
   return std::visit(ToResult{}, run_closing_procedure(system, ui, lang, paths));
 }

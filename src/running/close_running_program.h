@@ -74,7 +74,7 @@ using CloseOutcome = std::variant<close_outcome::NothingRunning, close_outcome::
 CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, Lang lang, std::span<const NativePath> paths);
 
 // Success when nothing runs or everything closed; else Cancelled, StillRunning or Io.
-std::expected<void, InstallError> close_running_program(ClosingSystem system, Ui& ui, Lang lang,
+std::expected<void, StepError> close_running_program(ClosingSystem system, Ui& ui, Lang lang,
                                                         std::span<const NativePath> paths);
 
 }  // namespace tessaro

@@ -27,7 +27,7 @@ const NativePath library = folder + u"\\lib\\crypto.dll";
 const std::string english_question =
     "Tessaro is running and has to close first. Open connections will end. Close Tessaro now?";
 
-using Result = std::expected<void, InstallError>;
+using Result = std::expected<void, StepError>;
 
 class ClosingTest : public testing::Test {
  protected:
@@ -99,7 +99,7 @@ TEST_F(ClosingTest, DeclinedIsCancelledAndNothingIsShutDown) {
   const Result result = close();
 
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), InstallError{Cancelled{}});
+  EXPECT_EQ(result.error(), StepError{Cancelled{}});
   EXPECT_EQ(ui.questions, std::vector<std::string>{english_question});
   EXPECT_TRUE(restart_manager.shut_down_sessions().empty());
   EXPECT_EQ(restart_manager.sessions_started(), 1u);
@@ -197,7 +197,7 @@ TEST_F(ClosingTest, StillRunningCarriesTheNamesToTheCaller) {
   const Result result = close();
 
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), InstallError{StillRunning{{"Tessaro"}}});
+  EXPECT_EQ(result.error(), StepError{StillRunning{{"Tessaro"}}});
 }
 
 // Explorer, services and critical processes are never asked to shut down: the user keeps the
@@ -350,7 +350,7 @@ TEST_F(ClosingTest, AFailedProbeIsNeverBlamedOnTheRestartManager) {
   const Result result = close();
 
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), InstallError{StillRunning{{"tessaro.exe"}}});
+  EXPECT_EQ(result.error(), StepError{StillRunning{{"tessaro.exe"}}});
 }
 
 // Failures after the user agreed: reported with their code, and no probe.
@@ -374,7 +374,7 @@ TEST_P(QueryFailingAfterTheShutdown, IsAnIoErrorWithTheCode) {
   const Result result = close();
 
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), InstallError{IoError::os(c.code)});
+  EXPECT_EQ(result.error(), StepError{IoError::os(c.code)});
   EXPECT_EQ(process.sleeps(), c.pauses);
   EXPECT_EQ(core.count(sim::Operation::create_file), 0u);
   EXPECT_EQ(restart_manager.shut_down_sessions(), std::vector<std::uint32_t>{1});
@@ -395,7 +395,7 @@ TEST_F(ClosingTest, AListThatKeepsChangingAfterTheShutdownIsAnIoErrorWithItsText
   const Result result = close();
 
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), InstallError{IoError::with_message("the list of running programs kept changing")});
+  EXPECT_EQ(result.error(), StepError{IoError::fault(IoFault::RunningListKeptChanging)});
   EXPECT_EQ(core.count(sim::Operation::create_file), 0u);
   EXPECT_EQ(process.sleeps(), 0u);
 }
