@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "install/install.h"
-#include "messages/quiet_ui.h"
 #include "simulated_windows.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
+#include "ui/quiet_ui.h"
 #include "windows/file_retry.h"
 
 namespace tessaro {

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "messages/quiet_ui.h"
 #include "scripted_ui.h"
 #include "simulated_file_system.h"
 #include "simulated_process.h"
 #include "simulated_restart_manager.h"
 #include "simulation_core.h"
+#include "ui/quiet_ui.h"
 #include "windows/file_retry.h"
 
 namespace tessaro {
