@@ -5,8 +5,8 @@
 #include <variant>
 #include <vector>
 
+#include "places/known_folders.h"
 #include "text/native_path.h"
-#include "windows/known_folders.h"
 #include "windows/same_path.h"
 #include "product.h"
 

@@ -2,8 +2,8 @@
 
 #include "driver/exit_code.h"
 #include "messages/catalogue.h"
-#include "messages/ui.h"
 #include "system/windows_api.h"
+#include "ui/ui.h"
 
 namespace tessaro {
 

@@ -12,18 +12,18 @@
 #include "manifest/name_rules.h"
 #include "messages/catalogue.h"
 #include "payload/stage_payload.h"
+#include "places/known_folders.h"
+#include "registration/registry_values.h"
+#include "registration/shortcut.h"
+#include "registration/uninstall_entry.h"
+#include "registration/url_protocol.h"
 #include "running/close_running_program.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
 #include "version/version.h"
 #include "windows/file_retry.h"
 #include "windows/folder_listing.h"
-#include "windows/known_folders.h"
 #include "windows/name_kind.h"
-#include "windows/registry.h"
-#include "windows/shortcut.h"
-#include "windows/uninstall_entry.h"
-#include "windows/url_protocol.h"
 
 namespace tessaro {
 namespace {

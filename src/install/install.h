@@ -9,9 +9,9 @@
 #include "errors/errors.h"
 #include "manifest/manifest.h"
 #include "messages/catalogue.h"
-#include "messages/ui.h"
 #include "payload/payload.h"
 #include "system/windows_api.h"
+#include "ui/ui.h"
 #include "windows/file_retry.h"
 
 namespace tessaro {

@@ -6,8 +6,8 @@
 
 #include "errors/errors.h"
 #include "messages/catalogue.h"
-#include "messages/ui.h"
 #include "system/windows_api.h"
+#include "ui/ui.h"
 
 namespace tessaro {
 

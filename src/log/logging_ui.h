@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "messages/ui.h"
 #include "system/run_log.h"
+#include "ui/ui.h"
 
 namespace tessaro {
 

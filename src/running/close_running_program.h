@@ -10,11 +10,11 @@
 
 #include "errors/errors.h"
 #include "messages/catalogue.h"
-#include "messages/ui.h"
 #include "system/file_system_api.h"
 #include "system/process_api.h"
 #include "system/restart_manager_api.h"
 #include "system/windows_api.h"
+#include "ui/ui.h"
 
 namespace tessaro {
 

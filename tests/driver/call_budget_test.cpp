@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,77 +44,59 @@ std::vector<PayloadFile> earlier_client_of(std::size_t count) {
 
 Install quiet_install() { return Install{.quiet = true, .launch = false}; }
 
-std::size_t calls_of(sim::SimulatedWindows& world, const std::function<void()>& step) {
-  const std::size_t before = world.core.calls().size();
-  step();
-  return world.core.calls().size() - before;
-}
-
-using Scenario = std::function<std::size_t(std::size_t count)>;
-
-std::size_t first_install(std::size_t count) {
-  sim::SimulatedWindows world;
-  const Bytes payload = payload_of(client_of(count, "new"));
-  return calls_of(world, [&] { EXPECT_EQ(run(world, quiet_install(), payload), 0); });
-}
-
-std::size_t reinstall(std::size_t count) {
-  sim::SimulatedWindows world;
-  const Bytes payload = payload_of(client_of(count, "new"));
-  EXPECT_EQ(run(world, quiet_install(), payload), 0);
-  return calls_of(world, [&] { EXPECT_EQ(run(world, quiet_install(), payload), 0); });
-}
-
-std::size_t update(std::size_t count) {
-  sim::SimulatedWindows world;
-  const std::vector<PayloadFile> earlier = earlier_client_of(count);
-  plant_installation(world, manifest_for("0.9.0", earlier), earlier);
-  const Bytes payload = payload_of(client_of(count, "new"));
-  return calls_of(world, [&] { EXPECT_EQ(run(world, quiet_install(), payload), 0); });
-}
-
-std::size_t first_install_in_folders(std::size_t count) {
-  sim::SimulatedWindows world;
-  const Bytes payload = payload_of(client_of(count, "new", true));
-  return calls_of(world, [&] { EXPECT_EQ(run(world, quiet_install(), payload), 0); });
-}
-
-std::size_t reinstall_in_folders(std::size_t count) {
-  sim::SimulatedWindows world;
-  const Bytes payload = payload_of(client_of(count, "new", true));
-  EXPECT_EQ(run(world, quiet_install(), payload), 0);
-  return calls_of(world, [&] { EXPECT_EQ(run(world, quiet_install(), payload), 0); });
-}
-
-std::size_t uninstall_in_folders(std::size_t count) {
-  sim::SimulatedWindows world;
-  install_then_start_uninstaller(world, payload_of(client_of(count, "new", true)));
-  return calls_of(world, [&] { EXPECT_EQ(run(world, tessaro::Uninstall{.quiet = true}, Bytes{}), 0); });
-}
-
-std::size_t uninstall(std::size_t count) {
-  sim::SimulatedWindows world;
-  install_then_start_uninstaller(world, payload_of(client_of(count, "new")));
-  return calls_of(world, [&] { EXPECT_EQ(run(world, tessaro::Uninstall{.quiet = true}, Bytes{}), 0); });
-}
+// Where the further files lie: beside the program, or eight to a folder in folders of two levels.
+enum class Layout { Flat, InFolders };
+// What stands before the counted run.
+enum class Before { Nothing, TheSameRelease, AnEarlierRelease };
+// The counted run: the setup's install, or the installed uninstaller's uninstall.
+enum class Counted { Install, Uninstall };
 
 struct BudgetCase {
   std::string run;
-  Scenario scenario;
+  Layout layout;
+  Before before;
+  Counted counted;
   double calls_per_file;
 };
 
 void PrintTo(const BudgetCase& c, std::ostream* out) { *out << c.run; }
 
+// The calls of the counted run of the case, for a client of `count` files.
+std::size_t calls_of(const BudgetCase& c, std::size_t count) {
+  sim::SimulatedWindows world;
+  const Bytes payload = payload_of(client_of(count, "new", c.layout == Layout::InFolders));
+  switch (c.before) {
+    case Before::Nothing:
+      break;
+    case Before::TheSameRelease:
+      EXPECT_EQ(run(world, quiet_install(), payload), 0);
+      break;
+    case Before::AnEarlierRelease: {
+      const std::vector<PayloadFile> earlier = earlier_client_of(count);
+      plant_installation(world, manifest_for("0.9.0", earlier), earlier);
+      break;
+    }
+  }
+  if (c.counted == Counted::Uninstall) world.process.module_path = installed("uninstall.exe");
+  const std::size_t before = world.core.calls().size();
+  if (c.counted == Counted::Uninstall) {
+    EXPECT_EQ(run(world, tessaro::Uninstall{.quiet = true}, Bytes{}), 0);
+  } else {
+    EXPECT_EQ(run(world, quiet_install(), payload), 0);
+  }
+  return world.core.calls().size() - before;
+}
+
 class CallBudget : public testing::TestWithParam<BudgetCase> {};
 
 TEST_P(CallBudget, EachFileCostsAFixedNumberOfCalls) {
   const BudgetCase& c = GetParam();
+  SCOPED_TRACE(c.run);
   constexpr std::size_t few = 8;
   constexpr std::size_t many = 40;
-  const std::size_t for_few = c.scenario(few);
-  const std::size_t for_many = c.scenario(many);
-  const std::size_t for_twice_many = c.scenario(2 * many);
+  const std::size_t for_few = calls_of(c, few);
+  const std::size_t for_many = calls_of(c, many);
+  const std::size_t for_twice_many = calls_of(c, 2 * many);
   // The same cost for each further file, whether there are few or many already.
   EXPECT_EQ((for_many - for_few) * (2 * many - many), (for_twice_many - for_many) * (many - few));
   const double per_file = static_cast<double>(for_twice_many - for_many) / many;
@@ -131,19 +112,21 @@ TEST_P(CallBudget, EachFileCostsAFixedNumberOfCalls) {
 // rename or deletion costs one call more: the question where its name leads, which finds a
 // symbolic link that the listing shows as a plain file (as Wine does); the uninstall asks it
 // with the open that deletes.
-INSTANTIATE_TEST_SUITE_P(Runs, CallBudget,
-                         testing::Values(BudgetCase{"first install", first_install, 5},
-                                         BudgetCase{"reinstall", reinstall, 8},
-                                         BudgetCase{"update", update, 8.5},
-                                         BudgetCase{"uninstall", uninstall, 1},
-                                         BudgetCase{"first install in folders", first_install_in_folders, 5.125},
-                                         BudgetCase{"reinstall in folders", reinstall_in_folders, 8.125},
-                                         BudgetCase{"uninstall in folders", uninstall_in_folders, 1.25}),
-                         [](const auto& test) {
-                           std::string name = test.param.run;
-                           std::erase(name, ' ');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CallBudget,
+    testing::Values(
+        BudgetCase{"first install", Layout::Flat, Before::Nothing, Counted::Install, 5},
+        BudgetCase{"reinstall", Layout::Flat, Before::TheSameRelease, Counted::Install, 8},
+        BudgetCase{"update", Layout::Flat, Before::AnEarlierRelease, Counted::Install, 8.5},
+        BudgetCase{"uninstall", Layout::Flat, Before::TheSameRelease, Counted::Uninstall, 1},
+        BudgetCase{"first install in folders", Layout::InFolders, Before::Nothing, Counted::Install, 5.125},
+        BudgetCase{"reinstall in folders", Layout::InFolders, Before::TheSameRelease, Counted::Install, 8.125},
+        BudgetCase{"uninstall in folders", Layout::InFolders, Before::TheSameRelease, Counted::Uninstall, 1.25}),
+    [](const auto& test) {
+      std::string name = test.param.run;
+      std::erase(name, ' ');
+      return name;
+    });
 
 }  // namespace
 }  // namespace tessaro::test

@@ -14,15 +14,12 @@
 namespace tessaro::test {
 namespace {
 
-const std::string folder_text = from_wide_lossy(install_dir);
-const std::string comment =
-    "# The install manifest of Tessaro, written by its setup. Update and uninstall remove only the files named here.\n";
 
 // Everything below the install folder, relative to it: folders end with "\", files show
 // their content after "=".
 std::vector<std::string> tree(const sim::SimulatedWindows& world) {
   const sim::WorldState state = world.state();
-  const std::string prefix = folder_text + "\\";
+  const std::string prefix = install_dir_text + "\\";
   std::vector<std::string> found;
   for (const std::string& folder : state.folders) {
     if (folder.starts_with(prefix)) found.push_back(folder.substr(prefix.size()) + "\\");
@@ -57,7 +54,7 @@ const std::vector<std::string> new_tree{
     "uninstall.exe=uninstall.exe new",
 };
 
-const std::string new_manifest = comment +
+const std::string new_manifest = manifest_comment +
                                  "version 1.0.0-beta.1\n"
                                  "program tessaro-desktop.exe\n"
                                  "file plugins/sftp-plugin.dll\n"

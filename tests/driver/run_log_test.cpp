@@ -18,7 +18,6 @@ namespace {
 
 const NativePath log_file = u"C:\\Users\\Ann\\Downloads\\setup.log";
 const std::string log_text = "C:\\Users\\Ann\\Downloads\\setup.log";
-const std::string install_text = "C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro";
 const std::string programs_text = "C:\\Users\\Ann\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
 
 Install logged_install() { return Install{.quiet = true, .launch = false, .log_path = log_text}; }
@@ -102,14 +101,15 @@ TEST(RunLog, AnInstallLogsItsHeaderEveryChangeAndItsExitCode) {
                         "command line: tessaro-setup.exe --quiet --log C:\\Users\\Ann\\Downloads\\setup.log",
                         "Windows 10.0.19045",
                         "language: English",
-                        "install folder: " + install_text,
+                        "install folder: " + install_dir_text,
                     }));
   for (const std::string& expected : std::vector<std::string>{
-           "create the folder " + install_text,
-           "create the file " + install_text + "\\tessaro-desktop.exe.tessaro-new",
-           "move " + install_text + "\\tessaro-desktop.exe.tessaro-new to " + install_text + "\\tessaro-desktop.exe",
+           "create the folder " + install_dir_text,
+           "create the file " + install_dir_text + "\\tessaro-desktop.exe.tessaro-new",
+           "move " + install_dir_text + "\\tessaro-desktop.exe.tessaro-new to " + install_dir_text +
+               "\\tessaro-desktop.exe",
            "set the value HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\app.tessaro.desktop\\"
-           "InstallLocation = \"" + install_text + "\"",
+           "InstallLocation = \"" + install_dir_text + "\"",
            "absent: delete the key HKCU\\Software\\Classes\\tessaro with its subkeys",
            "create the key HKCU\\Software\\Classes\\tessaro\\shell\\open\\command",
            "save the shortcut " + programs_text + "\\Tessaro.lnk",
@@ -160,7 +160,7 @@ TEST(RunLog, SaysWhichCaseTheRunIsAndACleanRunHasNoFailedLine) {
   }
   sim::SimulatedWindows world;
   EXPECT_EQ(run(world, logged_install(), payload), 0);
-  EXPECT_TRUE(has_line(log_lines(world), "absent: list the folder " + install_text))
+  EXPECT_TRUE(has_line(log_lines(world), "absent: list the folder " + install_dir_text))
       << all_of(log_lines(world));
 }
 
@@ -256,7 +256,7 @@ TEST(RunLog, AnInstallOnSeveralThreadsLogsEveryStagingFile) {
   EXPECT_GT(threaded.threads.started(), 0u);
   const std::vector<std::string> lines = log_lines(threaded);
   for (const PayloadFile& f : files) {
-    const std::string expected = "create the file " + install_text + "\\" + f.name + ".tessaro-new";
+    const std::string expected = "create the file " + install_dir_text + "\\" + f.name + ".tessaro-new";
     EXPECT_TRUE(has_line(lines, expected)) << expected << "\nin\n" << all_of(lines);
   }
   EXPECT_EQ(lines.back(), "exit code 0");
@@ -349,13 +349,13 @@ TEST(RunLog, AnUninstallLogsTheFolderItRemovesAndWhatItIgnored) {
   const std::vector<std::string> lines = log_lines(world);
   for (const std::string& expected : std::vector<std::string>{
            std::string("Tessaro Setup ") + SETUP_VERSION + ": uninstall",
-           "install folder: " + install_text,
-           "delete the file " + install_text + "\\tessaro-desktop.exe",
+           "install folder: " + install_dir_text,
+           "delete the file " + install_dir_text + "\\tessaro-desktop.exe",
            "failed: find FOLDERID_Programs: The system cannot find the path specified. (0x80070003)",
            std::string("ignored: the Start-menu programs folder is missing, so no shortcut is there"),
            "absent: GetTempPath2W (GetTempPathW is asked instead)",
            "the uninstaller's moved copy is C:\\Users\\Ann\\AppData\\Local\\Temp\\tessaro-uninstall-4242.exe",
-           "failed: remove the folder " + install_text + ": The directory is not empty. (error 145)",
+           "failed: remove the folder " + install_dir_text + ": The directory is not empty. (error 145)",
            std::string("ignored: the folder stays with what the manifest does not name"),
            "tell: Tessaro has been removed. Your hosts, keys and settings are still in "
            "C:\\Users\\Ann\\AppData\\Local\\tessaro. Delete that folder if you no longer need them.",
@@ -399,7 +399,7 @@ TEST(RunLog, RefusalsAreInTheLogWithTheirExitCode) {
          world.core.fail_operation(sim::Operation::move_file, u"lib.dll.tessaro-new", win32_error::access_denied);
        },
        1,
-       {"failed: move " + install_text + "\\lib.dll.tessaro-new to " + install_text +
+       {"failed: move " + install_dir_text + "\\lib.dll.tessaro-new to " + install_dir_text +
             "\\lib.dll: Access is denied. (error 5)",
         "error: Tessaro could not be installed: Access is denied. (os error 5)"}},
   };
@@ -422,7 +422,7 @@ TEST(RunLog, EveryFailingShortcutCallIsLoggedWithItsHresult) {
   const std::pair<sim::Operation, std::string> steps[] = {
       {sim::Operation::co_initialize_ex, "initialise COM"},
       {sim::Operation::co_create_shell_link, "create a shell link"},
-      {sim::Operation::set_path, "set the shortcut's target " + install_text + "\\tessaro-desktop.exe"},
+      {sim::Operation::set_path, "set the shortcut's target " + install_dir_text + "\\tessaro-desktop.exe"},
       {sim::Operation::set_description, "set the shortcut's description"},
       {sim::Operation::query_property_store, "ask for IPropertyStore"},
       {sim::Operation::set_string_value, "set the shortcut's property to app.tessaro.desktop"},
@@ -570,9 +570,9 @@ TEST(RunLog, ALogAtAPlaceOfTheInstallationChangesNothing) {
        false, 5},
       {"uninstall", [&](sim::SimulatedWindows& world) { install_then_start_uninstaller(world, payload); }, true, 2},
   };
-  const std::string folder = install_text + "\\";
+  const std::string folder = install_dir_text + "\\";
   const std::string places[] = {
-      install_text,
+      install_dir_text,
       folder + "tessaro-desktop.exe",
       folder + "LIB.DLL",
       folder + "lib.dll.tessaro-old",
@@ -615,11 +615,10 @@ TEST(RunLog, ALogAtAPlaceOfTheInstallationChangesNothing) {
 
 // Beside the installation the log goes where it was asked, in a plain run as in an uninstall.
 TEST(RunLog, ALogBesideTheInstallationIsMade) {
-  for (const std::string& place : {std::string("C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro.log"),
-                                   std::string("C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro2\\x.log")}) {
+  for (const std::string& place : {install_dir_text + ".log", install_dir_text + "2\\x.log"}) {
     SCOPED_TRACE(place);
     sim::SimulatedWindows world;
-    world.files.add_directory(u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro2");
+    world.files.add_directory(install_dir + u"2");
     EXPECT_EQ(run(world, Install{.quiet = true, .launch = false, .log_path = place}, payload_of(release_files("new"))), 0);
     EXPECT_TRUE(world.files.content(native_path(place)).value_or("").ends_with("exit code 0\r\n"));
   }

@@ -99,8 +99,9 @@ std::vector<OutcomeCase> outcome_cases() {
          world.core.fail_operation(sim::Operation::read_file, u"tessaro-install.txt", win32_error::io_device);
        },
        payload_of(release_files("new")), 1,
-       failed("the install manifest C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro-install.txt cannot "
-              "be read: The request could not be performed because of an I/O device error. (os error 1117)"),
+       failed("the install manifest " + install_dir_text +
+              "\\tessaro-install.txt cannot be read: The request could not be performed because of an I/O device "
+              "error. (os error 1117)"),
        error_box},
   };
 }
@@ -354,8 +355,7 @@ TEST(Driver, AFileWhereTheInstallFolderBelongsIsNamed) {
   const sim::WorldState before = world.state();
   EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, payload_of(release_files("new"))), 1);
   EXPECT_EQ(world.process.standard_error(),
-            failed("file C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro stands where the install folder "
-                   "belongs") + "\n");
+            failed("file " + install_dir_text + " stands where the install folder belongs") + "\n");
   EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
 }
 

@@ -402,10 +402,8 @@ INSTANTIATE_TEST_SUITE_P(
     Uninstall, RegistrationElsewhere,
     testing::Values(
         ElsewhereCase{"OtherFolder", "\"C:\\Other\\tessaro-desktop.exe\" -- \"%1\"", "C:\\Other"},
-        ElsewhereCase{"Unquoted",
-                      "C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro-desktop.exe -- \"%1\"",
-                      "C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\"},
-        ElsewhereCase{"NoClosingQuote", "\"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro-desktop.exe",
+        ElsewhereCase{"Unquoted", install_dir_text + "\\tessaro-desktop.exe -- \"%1\"", install_dir_text + "\\"},
+        ElsewhereCase{"NoClosingQuote", "\"" + install_dir_text + "\\tessaro-desktop.exe",
                       "C:/Users/Ann/AppData/Local/Programs/tessaro"}),
     [](const auto& test) { return test.param.name; });
 

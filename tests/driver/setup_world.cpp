@@ -49,11 +49,17 @@ Bytes payload_of(const std::vector<PayloadFile>& files) {
   return container(entries);
 }
 
+std::vector<StoredEntry> stored_entries(const std::vector<PayloadFile>& files) {
+  std::vector<StoredEntry> entries;
+  for (const PayloadFile& file : files) {
+    entries.push_back(stored_entry(file.name, *role_from_byte(file.role), file.content));
+  }
+  return entries;
+}
+
 std::string manifest_for(std::string_view version, const std::vector<PayloadFile>& files,
                          std::optional<std::string> shortcut, const std::vector<std::string>& folders) {
-  std::string text =
-      "# The install manifest of Tessaro, written by its setup. Update and uninstall remove only the files named here.\n";
-  text += "version " + std::string(version) + "\n";
+  std::string text = manifest_comment + "version " + std::string(version) + "\n";
   for (const PayloadFile& file : files) {
     const char* key = file.role == program_role ? "program" : file.role == file_role ? "file" : "uninstaller";
     text += std::string(key) + " " + file.name + "\n";

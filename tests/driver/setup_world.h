@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "driver/request.h"
+#include "install_folder.h"
 #include "payload_builder.h"
 #include "simulated_windows.h"
 #include "system/wide_string.h"
 
 namespace tessaro::test {
 
-inline const NativePath install_dir = u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro";
 inline const NativePath programs_dir = sim::SimulatedShell::default_programs;
 inline const NativePath setup_path = u"C:\\Users\\Ann\\Downloads\\tessaro-setup.exe";
 inline const NativePath temp_dir = u"C:\\Users\\Ann\\AppData\\Local\\Temp\\";
@@ -47,6 +47,14 @@ std::vector<std::string> older_nested_folders();
 
 // The container of the files; the program's stream is segmented (every 8 bytes of content).
 Bytes payload_of(const std::vector<PayloadFile>& files);
+// The files as entries that own their bytes, for a Payload that views them (payload_viewing),
+// each one zlib stream: a file of a few bytes is one write.
+std::vector<StoredEntry> stored_entries(const std::vector<PayloadFile>& files);
+
+// The first line of every manifest the setup writes.
+inline const std::string manifest_comment =
+    "# The install manifest of Tessaro, written by its setup. "
+    "Update and uninstall remove only the files named here.\n";
 
 // The manifest text that an install of these files at this version writes.
 std::string manifest_for(std::string_view version, const std::vector<PayloadFile>& files,

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "install_folder.h"
 #include "simulated_file_system.h"
 #include "simulated_process.h"
 #include "simulated_threads.h"
@@ -19,7 +20,7 @@
 namespace tessaro {
 namespace {
 
-const NativePath folder = u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro";
+const NativePath folder = test::install_dir;
 
 NativePath in_folder(std::string_view name) { return join_path(folder, name); }
 

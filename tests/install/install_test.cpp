@@ -5,129 +5,54 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "install/install.h"
-#include "messages/quiet_ui.h"
-#include "simulated_windows.h"
+#include "ui/quiet_ui.h"
+#include "setup_world.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
 #include "windows/file_retry.h"
 
-namespace tessaro {
+namespace tessaro::test {
 namespace {
 
-const NativePath folder = u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro";
-const NativePath programs = sim::SimulatedShell::default_programs;
-const std::string folder_text = "C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro";
-const std::string program_text = folder_text + "\\tessaro-desktop.exe";
-const std::string uninstaller_text = folder_text + "\\uninstall.exe";
+const std::string program_text = install_dir_text + "\\tessaro-desktop.exe";
+const std::string uninstaller_text = install_dir_text + "\\uninstall.exe";
 const std::string url_key = "Software\\Classes\\tessaro";
 const std::string entry_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\app.tessaro.desktop";
 const AppInfo app{"app.tessaro.desktop", "Tessaro", "1.0.0-beta.1", "Quillmore"};
-const std::string comment =
-    "# The install manifest of Tessaro, written by its setup. Update and uninstall remove only the files named here.\n";
 
-NativePath at(std::string_view name) { return join_path(folder, name); }
-
-struct File {
-  EntryRole role;
-  std::string name;
-  std::string content;
-};
-
-std::vector<File> release(std::string_view tag) {
-  const auto file = [&](EntryRole role, std::string name) { return File{role, name, name + " " + std::string(tag)}; };
-  return {file(EntryRole::Program, "tessaro-desktop.exe"), file(EntryRole::File, "lib.dll"),
-          file(EntryRole::File, "THIRD-PARTY-NOTICES.txt"), file(EntryRole::Uninstaller, "uninstall.exe")};
-}
-
-// One zlib stream holding the content in stored DEFLATE blocks.
-std::vector<std::byte> zlib_stored(std::string_view content) {
-  std::vector<std::byte> out{std::byte{0x78}, std::byte{0x01}};
-  std::size_t offset = 0;
-  do {
-    const std::size_t length = std::min<std::size_t>(content.size() - offset, 65535);
-    const bool last = offset + length == content.size();
-    out.push_back(std::byte{static_cast<unsigned char>(last ? 1 : 0)});
-    for (unsigned value : {static_cast<unsigned>(length), static_cast<unsigned>(~length & 0xFFFF)}) {
-      out.push_back(std::byte{static_cast<unsigned char>(value & 0xFF)});
-      out.push_back(std::byte{static_cast<unsigned char>(value >> 8)});
-    }
-    for (char c : content.substr(offset, length)) out.push_back(static_cast<std::byte>(c));
-    offset += length;
-  } while (offset < content.size());
-  std::uint32_t a = 1, b = 0;
-  for (unsigned char c : content) {
-    a = (a + c) % 65521;
-    b = (b + a) % 65521;
-  }
-  const std::uint32_t adler = (b << 16) | a;
-  for (int shift : {24, 16, 8, 0}) out.push_back(std::byte{static_cast<unsigned char>((adler >> shift) & 0xFF)});
-  return out;
-}
-
-// A parsed payload and the stream bytes its entries point into.
-struct OwnedPayload {
-  std::vector<File> files;
-  std::vector<std::vector<std::byte>> streams;
-  Payload payload;
-};
-
-std::unique_ptr<OwnedPayload> payload_of(std::vector<File> files) {
-  auto owned = std::make_unique<OwnedPayload>();
-  owned->files = std::move(files);
-  for (const File& file : owned->files) owned->streams.push_back(zlib_stored(file.content));
-  for (std::size_t i = 0; i < owned->files.size(); ++i) {
-    const File& file = owned->files[i];
-    owned->payload.entries.push_back(PayloadEntry{file.name, owned->streams[i], owned->streams[i].size(),
-                                                  file.content.size(), file.role});
-  }
-  return owned;
-}
-
-std::string role_key(EntryRole role) {
-  return role == EntryRole::Program ? "program" : role == EntryRole::File ? "file" : "uninstaller";
-}
-
-std::string manifest_text(std::string_view version, const std::vector<File>& files,
-                          std::optional<std::string> shortcut = "Tessaro.lnk") {
-  std::string text = comment + "version " + std::string(version) + "\n";
-  for (const File& file : files) text += role_key(file.role) + " " + file.name + "\n";
-  if (shortcut) text += "shortcut " + *shortcut + "\n";
-  return text;
-}
-
-void plant(sim::SimulatedWindows& world, const std::string& manifest, const std::vector<File>& files) {
-  for (const File& file : files) world.files.add_file(at(file.name), file.content);
-  world.files.add_file(at("tessaro-install.txt"), manifest);
-}
-
-std::expected<void, InstallError> run_install(sim::SimulatedWindows& world, const OwnedPayload& payload,
-                                              Lang lang = Lang::English) {
+// The install of the files, as entries that the payload views, with the quiet interface.
+std::expected<void, InstallError> install_with(WindowsApi& api, sim::SimulatedWindows& world,
+                                               const std::vector<PayloadFile>& files, Lang lang) {
+  const std::vector<StoredEntry> entries = stored_entries(files);
   QuietUi ui(world.process);
-  return install(world.api(), ui, lang, app, payload.payload);
+  return install(api, ui, lang, app, payload_viewing(entries));
+}
+
+std::expected<void, InstallError> run_install(sim::SimulatedWindows& world, const std::vector<PayloadFile>& files,
+                                              Lang lang = Lang::English) {
+  return install_with(world.api(), world, files, lang);
 }
 
 // An install whose known-folder lookup names the folder without creating it, as when the
 // folder is gone again before the install creates its own inside it.
 std::expected<void, InstallError> run_install_into_missing_folder(sim::SimulatedWindows& world,
                                                                   const NativePath& user_program_files,
-                                                                  const OwnedPayload& payload) {
+                                                                  const std::vector<PayloadFile>& files) {
   sim::SimulatedShell shell{world.core, nullptr};
   shell.set_folder(known_folder::user_program_files, user_program_files);
   WindowsApi api{world.files,   world.registry, shell,        world.com,    world.restart_manager,
                  world.process, world.dialogs,  world.progress_window, no_run_log(), world.threads};
-  QuietUi ui(world.process);
-  return install(api, ui, Lang::English, app, payload.payload);
+  return install_with(api, world, files, Lang::English);
 }
 
 // The names in the install folder, as stored.
 std::vector<std::string> folder_names(const sim::SimulatedWindows& world) {
   std::vector<std::string> names;
-  for (const NativePath& name : world.files.list(folder)) names.push_back(from_wide_lossy(name));
+  for (const NativePath& name : world.files.list(install_dir)) names.push_back(from_wide_lossy(name));
   return names;
 }
 
@@ -137,20 +62,20 @@ std::vector<std::string> sorted(std::vector<std::string> names) {
   return names;
 }
 
-void expect_files(const sim::SimulatedWindows& world, const std::vector<File>& files) {
-  for (const File& file : files) EXPECT_EQ(world.files.content(at(file.name)), file.content) << file.name;
+void expect_files(const sim::SimulatedWindows& world, const std::vector<PayloadFile>& files) {
+  for (const PayloadFile& file : files) EXPECT_EQ(world.files.content(installed(file.name)), file.content) << file.name;
 }
 
 TEST(Install, FirstInstallPlacesFilesManifestRegistrationAndShortcut) {
   sim::SimulatedWindows world;
-  const auto payload = payload_of(release("new"));
-  ASSERT_TRUE(run_install(world, *payload));
+  const auto new_files = release_files("new");
+  ASSERT_TRUE(run_install(world, new_files));
 
   EXPECT_EQ(folder_names(world), sorted({"lib.dll", "tessaro-desktop.exe", "tessaro-install.txt",
                                          "THIRD-PARTY-NOTICES.txt", "uninstall.exe"}));
-  expect_files(world, payload->files);
-  EXPECT_EQ(world.files.content(at("tessaro-install.txt")),
-            comment + "version 1.0.0-beta.1\nprogram tessaro-desktop.exe\nfile lib.dll\n"
+  expect_files(world, new_files);
+  EXPECT_EQ(world.files.content(installed("tessaro-install.txt")),
+            manifest_comment + "version 1.0.0-beta.1\nprogram tessaro-desktop.exe\nfile lib.dll\n"
                       "file THIRD-PARTY-NOTICES.txt\nuninstaller uninstall.exe\nshortcut Tessaro.lnk\n");
 
   EXPECT_EQ(world.registry.value_names(url_key), (std::vector<std::string>{"", "URL Protocol"}));
@@ -167,7 +92,7 @@ TEST(Install, FirstInstallPlacesFilesManifestRegistrationAndShortcut) {
   EXPECT_EQ(world.registry.string_value(entry_key, "DisplayName"), "Tessaro");
   EXPECT_EQ(world.registry.string_value(entry_key, "DisplayVersion"), "1.0.0-beta.1");
   EXPECT_EQ(world.registry.string_value(entry_key, "DisplayIcon"), program_text + ",0");
-  EXPECT_EQ(world.registry.string_value(entry_key, "InstallLocation"), folder_text);
+  EXPECT_EQ(world.registry.string_value(entry_key, "InstallLocation"), install_dir_text);
   EXPECT_EQ(world.registry.string_value(entry_key, "UninstallString"), "\"" + uninstaller_text + "\" --uninstall");
   EXPECT_EQ(world.registry.string_value(entry_key, "QuietUninstallString"),
             "\"" + uninstaller_text + "\" --uninstall --quiet");
@@ -178,7 +103,7 @@ TEST(Install, FirstInstallPlacesFilesManifestRegistrationAndShortcut) {
   EXPECT_EQ(world.registry.value(entry_key, "EstimatedSize"), one);
   EXPECT_EQ(world.registry.string_value(entry_key, "Publisher"), "Quillmore");
 
-  const auto link = world.files.content(join_path(programs, "Tessaro.lnk"));
+  const auto link = world.files.content(shortcut_path("Tessaro.lnk"));
   ASSERT_TRUE(link);
   EXPECT_EQ(sim::parse_saved_shortcut(*link),
             (sim::SavedShortcut{program_text, "Connect to servers over SSH and SFTP", "app.tessaro.desktop"}));
@@ -191,10 +116,10 @@ TEST(Install, FirstInstallPlacesFilesManifestRegistrationAndShortcut) {
 
 TEST(Install, UninstallEntryEstimatesTheSizeOfEveryEntry) {
   sim::SimulatedWindows world;
-  std::vector<File> files = release("new");
+  std::vector<PayloadFile> files = release_files("new");
   const std::size_t sizes[] = {1500, 1500, 72, 1};  // 3073 bytes: one past three KiB
   for (std::size_t i = 0; i < files.size(); ++i) files[i].content = std::string(sizes[i], 'x');
-  ASSERT_TRUE(run_install(world, *payload_of(files)));
+  ASSERT_TRUE(run_install(world, files));
   // Without any one of the entries the sum would fit in three KiB.
   const sim::RegistryData four{registry_type::dword, {std::byte{4}, std::byte{0}, std::byte{0}, std::byte{0}}};
   EXPECT_EQ(world.registry.value(entry_key, "EstimatedSize"), four);
@@ -202,7 +127,7 @@ TEST(Install, UninstallEntryEstimatesTheSizeOfEveryEntry) {
 
 TEST(Install, AsksTheShellToCreateBothKnownFoldersWhenMissing) {
   sim::SimulatedWindows world;
-  ASSERT_TRUE(run_install(world, *payload_of(release("new"))));
+  ASSERT_TRUE(run_install(world, release_files("new")));
   const auto& requests = world.shell.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].id, known_folder::user_program_files);
@@ -213,41 +138,42 @@ TEST(Install, AsksTheShellToCreateBothKnownFoldersWhenMissing) {
 
 TEST(Install, GermanUserGetsTheGermanShortcutDescription) {
   sim::SimulatedWindows world;
-  ASSERT_TRUE(run_install(world, *payload_of(release("new")), Lang::German));
-  const auto link = sim::parse_saved_shortcut(*world.files.content(join_path(programs, "Tessaro.lnk")));
+  ASSERT_TRUE(run_install(world, release_files("new"), Lang::German));
+  const auto link = sim::parse_saved_shortcut(*world.files.content(shortcut_path("Tessaro.lnk")));
   ASSERT_TRUE(link);
   EXPECT_EQ(link->description, "Über SSH und SFTP mit Servern verbinden");
 }
 
 TEST(Install, UpdateDeletesWhatTheNewVersionDropsAndKeepsANameInOtherLetterCase) {
   sim::SimulatedWindows world;
-  std::vector<File> old_files = release("old");
+  std::vector<PayloadFile> old_files = release_files("old");
   old_files[1].name = "LIB.DLL";
-  old_files.push_back(File{EntryRole::File, "old.dll", "old.dll old"});
-  plant(world, manifest_text("1.0.0-alpha", old_files), old_files);
-  world.files.add_file(join_path(programs, "Tessaro.lnk"), "the old link");
+  old_files.push_back(PayloadFile{file_role, "old.dll", "old.dll old"});
+  plant_installation(world, manifest_for("1.0.0-alpha", old_files), old_files);
+  world.files.add_file(shortcut_path("Tessaro.lnk"), "the old link");
 
-  const auto payload = payload_of(release("new"));
-  ASSERT_TRUE(run_install(world, *payload));
+  const auto new_files = release_files("new");
+  ASSERT_TRUE(run_install(world, new_files));
 
-  expect_files(world, payload->files);
+  expect_files(world, new_files);
   EXPECT_EQ(folder_names(world), sorted({"lib.dll", "tessaro-desktop.exe", "tessaro-install.txt",
                                          "THIRD-PARTY-NOTICES.txt", "uninstall.exe"}));
-  EXPECT_EQ(world.files.content(at("tessaro-install.txt")), manifest_text("1.0.0-beta.1", payload->files));
-  EXPECT_NE(world.files.content(join_path(programs, "Tessaro.lnk")), "the old link");
+  EXPECT_EQ(world.files.content(installed("tessaro-install.txt")), manifest_for("1.0.0-beta.1", new_files));
+  EXPECT_NE(world.files.content(shortcut_path("Tessaro.lnk")), "the old link");
   // Both spellings of the library were handed to the closing, once each, after the payload's.
   ASSERT_EQ(world.restart_manager.registrations().size(), 1u);
   EXPECT_EQ(world.restart_manager.registrations()[0],
-            (std::vector<NativePath>{at("tessaro-desktop.exe"), at("lib.dll"), at("THIRD-PARTY-NOTICES.txt"),
-                                     at("uninstall.exe"), at("LIB.DLL"), at("old.dll")}));
+            (std::vector<NativePath>{installed("tessaro-desktop.exe"), installed("lib.dll"),
+                                     installed("THIRD-PARTY-NOTICES.txt"), installed("uninstall.exe"),
+                                     installed("LIB.DLL"), installed("old.dll")}));
 }
 
 TEST(Install, ReinstallOfTheSameVersionMovesEveryFileAsideAndDeletesTheBackups) {
   sim::SimulatedWindows world;
-  const auto old_files = release("same");
-  plant(world, manifest_text("1.0.0-beta.1", old_files), old_files);
-  const auto payload = payload_of(release("again"));
-  ASSERT_TRUE(run_install(world, *payload));
+  const auto old_files = release_files("same");
+  plant_installation(world, manifest_for("1.0.0-beta.1", old_files), old_files);
+  const auto new_files = release_files("again");
+  ASSERT_TRUE(run_install(world, new_files));
 
   std::vector<std::u16string> moved_aside;
   for (const sim::CallRecord& call : world.core.calls()) {
@@ -261,14 +187,14 @@ TEST(Install, ReinstallOfTheSameVersionMovesEveryFileAsideAndDeletesTheBackups) 
       backups_deleted.push_back(call.subject);
     }
   }
-  expect_files(world, payload->files);
+  expect_files(world, new_files);
   EXPECT_EQ(folder_names(world), sorted({"lib.dll", "tessaro-desktop.exe", "tessaro-install.txt",
                                          "THIRD-PARTY-NOTICES.txt", "uninstall.exe"}));
   // Each installed file went aside once and its backup was deleted at the end. The manifest
   // already said what the reinstall records, so it was not written again.
-  for (const File& file : old_files) {
-    const NativePath backup = at(file.name + ".tessaro-old");
-    EXPECT_EQ(std::ranges::count(moved_aside, at(file.name)), 1) << file.name;
+  for (const PayloadFile& file : old_files) {
+    const NativePath backup = installed(file.name + ".tessaro-old");
+    EXPECT_EQ(std::ranges::count(moved_aside, installed(file.name)), 1) << file.name;
     EXPECT_EQ(std::ranges::count(backups_deleted, backup), 1) << file.name;
   }
   EXPECT_EQ(world.core.count(sim::Operation::write_file), old_files.size());
@@ -277,21 +203,21 @@ TEST(Install, ReinstallOfTheSameVersionMovesEveryFileAsideAndDeletesTheBackups) 
 // attrib +r on the installed files and the manifest, as sync tools and extractors leave them.
 TEST(Install, ReinstallOverReadOnlyFilesLeavesNoBackupAndClearsOnlyWhatItReplaces) {
   sim::SimulatedWindows world;
-  std::vector<File> old_files = release("same");
-  old_files.push_back(File{EntryRole::File, "old.dll", "old.dll old"});
-  plant(world, manifest_text("1.0.0-alpha", old_files), old_files);
-  world.files.add_file(at("notes.txt"), "the user's");
+  std::vector<PayloadFile> old_files = release_files("same");
+  old_files.push_back(PayloadFile{file_role, "old.dll", "old.dll old"});
+  plant_installation(world, manifest_for("1.0.0-alpha", old_files), old_files);
+  world.files.add_file(installed("notes.txt"), "the user's");
   for (const std::string name : {"tessaro-desktop.exe", "old.dll", "tessaro-install.txt", "notes.txt"}) {
-    world.files.set_attributes(at(name), file_attribute::read_only);
+    world.files.set_attributes(installed(name), file_attribute::read_only);
   }
-  const auto payload = payload_of(release("again"));
-  ASSERT_TRUE(run_install(world, *payload));
+  const auto new_files = release_files("again");
+  ASSERT_TRUE(run_install(world, new_files));
 
-  expect_files(world, payload->files);
+  expect_files(world, new_files);
   EXPECT_EQ(folder_names(world), sorted({"lib.dll", "notes.txt", "tessaro-desktop.exe", "tessaro-install.txt",
                                          "THIRD-PARTY-NOTICES.txt", "uninstall.exe"}));
-  EXPECT_EQ(world.files.content(at("tessaro-install.txt")), manifest_text("1.0.0-beta.1", payload->files));
-  EXPECT_EQ(world.files.attributes(at("notes.txt")), file_attribute::read_only);
+  EXPECT_EQ(world.files.content(installed("tessaro-install.txt")), manifest_for("1.0.0-beta.1", new_files));
+  EXPECT_EQ(world.files.attributes(installed("notes.txt")), file_attribute::read_only);
   EXPECT_EQ(world.process.sleeps(), 0u);
 }
 
@@ -306,15 +232,15 @@ class VersionGate : public testing::TestWithParam<GateCase> {};
 
 TEST_P(VersionGate, NewerInstalledVersionIsRefusedBeforeAnythingIsClosedOrWritten) {
   sim::SimulatedWindows world;
-  const auto old_files = release("old");
-  plant(world, manifest_text(GetParam().installed, old_files), old_files);
-  world.restart_manager.applications.push_back({u"Tessaro", {at("tessaro-desktop.exe")}, 0, false});
+  const auto old_files = release_files("old");
+  plant_installation(world, manifest_for(GetParam().installed, old_files), old_files);
+  world.restart_manager.applications.push_back({u"Tessaro", {installed("tessaro-desktop.exe")}, 0, false});
   const sim::WorldState before = world.state();
 
-  const auto result = run_install(world, *payload_of(release("new")));
+  const auto result = run_install(world, release_files("new"));
   if (!GetParam().refused) {
     EXPECT_TRUE(result);
-    EXPECT_EQ(world.files.content(at("lib.dll")), "lib.dll new");
+    EXPECT_EQ(world.files.content(installed("lib.dll")), "lib.dll new");
     return;
   }
   ASSERT_FALSE(result);
@@ -341,48 +267,50 @@ class BrokenManifest : public testing::TestWithParam<BrokenManifestCase> {};
 
 TEST_P(BrokenManifest, CountsAsNoInstallation) {
   sim::SimulatedWindows world;
-  std::vector<File> old_files = release("old");
-  old_files.push_back(File{EntryRole::File, "old.dll", "old.dll old"});
-  plant(world, GetParam().text, old_files);
-  world.files.add_file(join_path(programs, "Classic.lnk"), "an old link");
+  std::vector<PayloadFile> old_files = release_files("old");
+  old_files.push_back(PayloadFile{file_role, "old.dll", "old.dll old"});
+  plant_installation(world, GetParam().text, old_files);
+  world.files.add_file(shortcut_path("Classic.lnk"), "an old link");
 
-  const auto payload = payload_of(release("new"));
-  ASSERT_TRUE(run_install(world, *payload));
+  const auto new_files = release_files("new");
+  ASSERT_TRUE(run_install(world, new_files));
   // No gate, no stale-file removal, no old-shortcut removal; the files it carries replaced.
-  expect_files(world, payload->files);
-  EXPECT_EQ(world.files.content(at("old.dll")), "old.dll old");
-  EXPECT_EQ(world.files.content(join_path(programs, "Classic.lnk")), "an old link");
-  EXPECT_EQ(world.files.content(at("tessaro-install.txt")), manifest_text("1.0.0-beta.1", payload->files));
-  EXPECT_FALSE(world.files.exists(at("lib.dll.tessaro-old")));
+  expect_files(world, new_files);
+  EXPECT_EQ(world.files.content(installed("old.dll")), "old.dll old");
+  EXPECT_EQ(world.files.content(shortcut_path("Classic.lnk")), "an old link");
+  EXPECT_EQ(world.files.content(installed("tessaro-install.txt")), manifest_for("1.0.0-beta.1", new_files));
+  EXPECT_FALSE(world.files.exists(installed("lib.dll.tessaro-old")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Install, BrokenManifest,
-    testing::Values(BrokenManifestCase{"Unparsable", comment + "version 9.0.0\nfile old.dll\nshortcut Classic.lnk\nbogus line\n"},
-                    BrokenManifestCase{"NoVersion", comment + "file old.dll\nshortcut Classic.lnk\n"},
-                    BrokenManifestCase{"ByteOrderMark", "\xEF\xBB\xBF" + comment + "version 9.0.0\nfile old.dll\n"},
-                    BrokenManifestCase{"NotUtf8", comment + "version 9.0.0\xFF\nfile old.dll\n"}),
+    testing::Values(BrokenManifestCase{"Unparsable", manifest_comment + "version 9.0.0\nfile old.dll\n"
+                                                                        "shortcut Classic.lnk\nbogus line\n"},
+                    BrokenManifestCase{"NoVersion", manifest_comment + "file old.dll\nshortcut Classic.lnk\n"},
+                    BrokenManifestCase{"ByteOrderMark",
+                                       "\xEF\xBB\xBF" + manifest_comment + "version 9.0.0\nfile old.dll\n"},
+                    BrokenManifestCase{"NotUtf8", manifest_comment + "version 9.0.0\xFF\nfile old.dll\n"}),
     [](const auto& test) { return test.param.name; });
 
 TEST(Install, OldShortcutOfAnotherNameIsDeletedBeforeTheNewOneIsCreated) {
   sim::SimulatedWindows world;
-  const auto old_files = release("old");
-  plant(world, manifest_text("1.0.0-alpha", old_files, "Tessaro Classic.lnk"), old_files);
-  world.files.add_file(join_path(programs, "Tessaro Classic.lnk"), "an old link");
-  ASSERT_TRUE(run_install(world, *payload_of(release("new"))));
-  EXPECT_FALSE(world.files.exists(join_path(programs, "Tessaro Classic.lnk")));
-  EXPECT_TRUE(world.files.exists(join_path(programs, "Tessaro.lnk")));
+  const auto old_files = release_files("old");
+  plant_installation(world, manifest_for("1.0.0-alpha", old_files, "Tessaro Classic.lnk"), old_files);
+  world.files.add_file(shortcut_path("Tessaro Classic.lnk"), "an old link");
+  ASSERT_TRUE(run_install(world, release_files("new")));
+  EXPECT_FALSE(world.files.exists(shortcut_path("Tessaro Classic.lnk")));
+  EXPECT_TRUE(world.files.exists(shortcut_path("Tessaro.lnk")));
 }
 
 TEST(Install, OldShortcutDifferingOnlyInLetterCaseIsDeletedBeforeTheNewOneIsCreated) {
   sim::SimulatedWindows world;
-  const auto old_files = release("old");
-  plant(world, manifest_text("1.0.0-alpha", old_files, "tessaro.lnk"), old_files);
-  world.files.add_file(join_path(programs, "tessaro.lnk"), "an old link");
-  ASSERT_TRUE(run_install(world, *payload_of(release("new"))));
+  const auto old_files = release_files("old");
+  plant_installation(world, manifest_for("1.0.0-alpha", old_files, "tessaro.lnk"), old_files);
+  world.files.add_file(shortcut_path("tessaro.lnk"), "an old link");
+  ASSERT_TRUE(run_install(world, release_files("new")));
   // The names differ byte for byte, so the old one went first and the new one has its own case.
-  EXPECT_EQ(world.files.list(programs), std::vector<NativePath>{u"Tessaro.lnk"});
-  EXPECT_NE(world.files.content(join_path(programs, "Tessaro.lnk")), "an old link");
+  EXPECT_EQ(world.files.list(programs_dir), std::vector<NativePath>{u"Tessaro.lnk"});
+  EXPECT_NE(world.files.content(shortcut_path("Tessaro.lnk")), "an old link");
 }
 
 // What an update leaves when one step after the swap fails. A failed manifest commit puts
@@ -408,22 +336,22 @@ TEST_P(FailureAfterTheSwap, StopsAtItsStep) {
   const StopCase& c = GetParam();
   constexpr std::uint32_t planted = 0x80070005u;
   sim::SimulatedWindows world;
-  std::vector<File> old_files = release("old");
-  old_files.push_back(File{EntryRole::File, "old.dll", "old.dll old"});
+  std::vector<PayloadFile> old_files = release_files("old");
+  old_files.push_back(PayloadFile{file_role, "old.dll", "old.dll old"});
   // This manifest names the old and the new entries already, so the first commit is the one
   // after the swap.
-  const std::string old_manifest = manifest_text("1.0.0-alpha", old_files, c.old_shortcut);
-  plant(world, old_manifest, old_files);
-  world.files.add_file(join_path(programs, c.old_shortcut), "the old link");
+  const std::string old_manifest = manifest_for("1.0.0-alpha", old_files, c.old_shortcut);
+  plant_installation(world, old_manifest, old_files);
+  world.files.add_file(shortcut_path(c.old_shortcut), "the old link");
   world.core.fail_operation(c.operation, c.subject, planted);
 
-  const auto payload = payload_of(release("new"));
-  const auto result = run_install(world, *payload);
+  const auto new_files = release_files("new");
+  const auto result = run_install(world, new_files);
   ASSERT_FALSE(result);
   if (!c.missing) {
     EXPECT_EQ(result.error(), InstallError{IoError::os(planted)});
     expect_files(world, old_files);
-    EXPECT_EQ(world.files.content(at("tessaro-install.txt")), old_manifest);
+    EXPECT_EQ(world.files.content(installed("tessaro-install.txt")), old_manifest);
     EXPECT_EQ(folder_names(world), sorted({"lib.dll", "old.dll", "tessaro-desktop.exe", "tessaro-install.txt",
                                            "tessaro-install.txt.tessaro-new", "THIRD-PARTY-NOTICES.txt",
                                            "uninstall.exe"}));
@@ -431,8 +359,8 @@ TEST_P(FailureAfterTheSwap, StopsAtItsStep) {
   } else {
     const InstallError incomplete = Incomplete{*c.missing, IoError::os(planted)};
     EXPECT_EQ(result.error(), incomplete);
-    expect_files(world, payload->files);
-    EXPECT_EQ(world.files.content(at("tessaro-install.txt")), manifest_text("1.0.0-beta.1", payload->files));
+    expect_files(world, new_files);
+    EXPECT_EQ(world.files.content(installed("tessaro-install.txt")), manifest_for("1.0.0-beta.1", new_files));
     EXPECT_EQ(folder_names(world), sorted({"lib.dll", "tessaro-desktop.exe", "tessaro-install.txt",
                                            "THIRD-PARTY-NOTICES.txt", "uninstall.exe"}));
     EXPECT_EQ(world.shell.change_notifications(), 1u);
@@ -442,10 +370,10 @@ TEST_P(FailureAfterTheSwap, StopsAtItsStep) {
     EXPECT_EQ(world.registry.key_exists(url_keys[i]), i < c.url_keys_written) << url_keys[i];
   }
   EXPECT_EQ(world.registry.key_exists(entry_key), c.uninstall_entry_written);
-  const std::vector<NativePath> links = world.files.list(programs);
+  const std::vector<NativePath> links = world.files.list(programs_dir);
   EXPECT_EQ(links, c.old_shortcut_kept ? std::vector<NativePath>{native_path(c.old_shortcut)} : std::vector<NativePath>{});
   if (c.old_shortcut_kept) {
-    EXPECT_EQ(world.files.content(join_path(programs, c.old_shortcut)), "the old link");
+    EXPECT_EQ(world.files.content(shortcut_path(c.old_shortcut)), "the old link");
   }
 }
 
@@ -481,10 +409,10 @@ class MissingRole : public testing::TestWithParam<MissingRoleCase> {};
 
 TEST_P(MissingRole, IsReportedBeforeAnythingChanges) {
   sim::SimulatedWindows world;
-  std::vector<File> files = release("new");
-  files[GetParam().entry].role = EntryRole::File;
+  std::vector<PayloadFile> files = release_files("new");
+  files[GetParam().entry].role = file_role;
   const sim::WorldState before = world.state();
-  const auto result = run_install(world, *payload_of(files));
+  const auto result = run_install(world, files);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), InstallError{BadPayload::format(GetParam().fault)});
   EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
@@ -502,15 +430,15 @@ class FolderInTheWayOf : public testing::TestWithParam<std::string> {};
 // never removed by a deletion; the install names it and changes nothing.
 TEST_P(FolderInTheWayOf, IsRefusedBeforeAnythingChanges) {
   sim::SimulatedWindows world;
-  const auto old_files = release("old");
-  plant(world, manifest_text("1.0.0-alpha", old_files), old_files);
-  (void)world.files.delete_file(to_wide(at(GetParam())));
-  world.files.add_file(at(GetParam()) + u"\\inside.txt", "kept");
+  const auto old_files = release_files("old");
+  plant_installation(world, manifest_for("1.0.0-alpha", old_files), old_files);
+  (void)world.files.delete_file(to_wide(installed(GetParam())));
+  world.files.add_file(installed(GetParam()) + u"\\inside.txt", "kept");
   const sim::WorldState before = world.state();
 
-  const auto result = run_install(world, *payload_of(release("new")));
+  const auto result = run_install(world, release_files("new"));
 
-  EXPECT_EQ(result, std::unexpected(InstallError{FolderInTheWay{at(GetParam())}}));
+  EXPECT_EQ(result, std::unexpected(InstallError{FolderInTheWay{installed(GetParam())}}));
   EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
   EXPECT_EQ(world.restart_manager.sessions_started(), 0u);
 }
@@ -521,23 +449,23 @@ INSTANTIATE_TEST_SUITE_P(Install, FolderInTheWayOf,
 
 TEST(Install, StrayFileOfAnEntryNameIsReplacedAndItsBackupDeleted) {
   sim::SimulatedWindows world;
-  world.files.add_file(at("lib.dll"), "a stray file");
-  const auto payload = payload_of(release("new"));
-  ASSERT_TRUE(run_install(world, *payload));
-  expect_files(world, payload->files);
-  EXPECT_FALSE(world.files.exists(at("lib.dll.tessaro-old")));
+  world.files.add_file(installed("lib.dll"), "a stray file");
+  const auto new_files = release_files("new");
+  ASSERT_TRUE(run_install(world, new_files));
+  expect_files(world, new_files);
+  EXPECT_FALSE(world.files.exists(installed("lib.dll.tessaro-old")));
   ASSERT_EQ(world.restart_manager.registrations().size(), 1u);
-  EXPECT_EQ(world.restart_manager.registrations()[0], std::vector<NativePath>{at("lib.dll")});
+  EXPECT_EQ(world.restart_manager.registrations()[0], std::vector<NativePath>{installed("lib.dll")});
 }
 
 TEST(Install, UndeletableLeftoverBackupRollsTheSwapBack) {
   sim::SimulatedWindows world;
-  const auto old_files = release("old");
-  plant(world, manifest_text("1.0.0-alpha", old_files), old_files);
-  world.files.add_file(at("THIRD-PARTY-NOTICES.txt.tessaro-old"), "left over");
-  world.files.hold_open(at("THIRD-PARTY-NOTICES.txt.tessaro-old"));
+  const auto old_files = release_files("old");
+  plant_installation(world, manifest_for("1.0.0-alpha", old_files), old_files);
+  world.files.add_file(installed("THIRD-PARTY-NOTICES.txt.tessaro-old"), "left over");
+  world.files.hold_open(installed("THIRD-PARTY-NOTICES.txt.tessaro-old"));
 
-  const auto result = run_install(world, *payload_of(release("new")));
+  const auto result = run_install(world, release_files("new"));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), InstallError{StillRunning{{"THIRD-PARTY-NOTICES.txt.tessaro-old"}}});
   EXPECT_EQ(world.process.slept_milliseconds(), file_retry_patience_milliseconds);
@@ -545,7 +473,7 @@ TEST(Install, UndeletableLeftoverBackupRollsTheSwapBack) {
   EXPECT_EQ(folder_names(world), sorted({"lib.dll", "tessaro-desktop.exe", "tessaro-install.txt",
                                          "THIRD-PARTY-NOTICES.txt", "THIRD-PARTY-NOTICES.txt.tessaro-old",
                                          "uninstall.exe"}));
-  EXPECT_EQ(world.files.content(at("tessaro-install.txt")), manifest_text("1.0.0-alpha", old_files));
+  EXPECT_EQ(world.files.content(installed("tessaro-install.txt")), manifest_for("1.0.0-alpha", old_files));
   EXPECT_FALSE(world.registry.key_exists(entry_key));
 }
 
@@ -559,7 +487,7 @@ TEST(Install, FolderPathWithADoubleQuoteIsRefusedBeforeAnythingChanges) {
   world.shell.set_folder(known_folder::user_program_files, quoted_parent);
   const sim::WorldState before = world.state();
 
-  const auto result = run_install(world, *payload_of(release("new")));
+  const auto result = run_install(world, release_files("new"));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), InstallError{UnusablePath{quoted}});
   EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
@@ -580,14 +508,14 @@ class UnreadableOldManifest : public testing::TestWithParam<UnreadableCase> {};
 
 TEST_P(UnreadableOldManifest, StopsTheInstallBeforeAnythingChanges) {
   sim::SimulatedWindows world;
-  const auto old_files = release("old");
-  plant(world, manifest_text("2.0.0", old_files), old_files);
+  const auto old_files = release_files("old");
+  plant_installation(world, manifest_for("2.0.0", old_files), old_files);
   GetParam().arrange(world);
   const sim::WorldState before = world.state();
 
-  const auto result = run_install(world, *payload_of(release("new")));
+  const auto result = run_install(world, release_files("new"));
 
-  EXPECT_EQ(result, std::unexpected(InstallError{UnreadableManifest{at("tessaro-install.txt"),
+  EXPECT_EQ(result, std::unexpected(InstallError{UnreadableManifest{installed("tessaro-install.txt"),
                                                                     IoError::os(GetParam().code)}}));
   EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
   EXPECT_EQ(world.restart_manager.sessions_started(), 0u);
@@ -596,7 +524,9 @@ TEST_P(UnreadableOldManifest, StopsTheInstallBeforeAnythingChanges) {
 INSTANTIATE_TEST_SUITE_P(
     Install, UnreadableOldManifest,
     testing::Values(UnreadableCase{"HeldByAnotherProcess",
-                                   [](sim::SimulatedWindows& w) { w.files.hold_open(at("tessaro-install.txt")); },
+                                   [](sim::SimulatedWindows& w) {
+                                     w.files.hold_open(installed("tessaro-install.txt"));
+                                   },
                                    win32_error::sharing_violation},
                     UnreadableCase{"ReadFails",
                                    [](sim::SimulatedWindows& w) {
@@ -608,14 +538,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Install, AManifestHeldForAMomentIsWaitedFor) {
   sim::SimulatedWindows world;
-  const auto old_files = release("old");
-  plant(world, manifest_text("1.0.0-alpha", old_files), old_files);
-  world.files.hold_open(at("tessaro-install.txt"), 1500);
+  const auto old_files = release_files("old");
+  plant_installation(world, manifest_for("1.0.0-alpha", old_files), old_files);
+  world.files.hold_open(installed("tessaro-install.txt"), 1500);
 
-  const auto payload = payload_of(release("new"));
-  ASSERT_TRUE(run_install(world, *payload));
+  const auto new_files = release_files("new");
+  ASSERT_TRUE(run_install(world, new_files));
 
-  expect_files(world, payload->files);
+  expect_files(world, new_files);
   EXPECT_GE(world.process.slept_milliseconds(), 1500u);
 }
 
@@ -623,36 +553,37 @@ TEST(Install, AManifestHeldForAMomentIsWaitedFor) {
 // old version: whatever an interruption leaves of the setup's is named by it.
 TEST(Install, BeforeTheSwapTheManifestNamesOldAndNewEntriesUnderTheOldVersion) {
   sim::SimulatedWindows world;
-  std::vector<File> old_files{{EntryRole::Program, "tessaro-desktop.exe", "old program"},
-                              {EntryRole::File, "old.dll", "old library"},
-                              {EntryRole::Uninstaller, "uninstall.exe", "old uninstaller"}};
-  plant(world, manifest_text("1.0.0-alpha", old_files, "Tessaro Classic.lnk"), old_files);
-  world.core.fail_operation(sim::Operation::move_file, at("tessaro-desktop.exe"), win32_error::io_device);
+  std::vector<PayloadFile> old_files{{program_role, "tessaro-desktop.exe", "old program"},
+                                     {file_role, "old.dll", "old library"},
+                                     {uninstaller_role, "uninstall.exe", "old uninstaller"}};
+  plant_installation(world, manifest_for("1.0.0-alpha", old_files, "Tessaro Classic.lnk"), old_files);
+  world.core.fail_operation(sim::Operation::move_file, installed("tessaro-desktop.exe"), win32_error::io_device);
 
-  const auto payload = payload_of(release("new"));
-  EXPECT_EQ(run_install(world, *payload), std::unexpected(InstallError{IoError::os(win32_error::io_device)}));
+  const auto new_files = release_files("new");
+  EXPECT_EQ(run_install(world, new_files), std::unexpected(InstallError{IoError::os(win32_error::io_device)}));
 
-  EXPECT_EQ(world.files.content(at("tessaro-install.txt")),
-            comment + "version 1.0.0-alpha\nprogram tessaro-desktop.exe\nfile lib.dll\nfile THIRD-PARTY-NOTICES.txt\n"
-                      "uninstaller uninstall.exe\nfile old.dll\nshortcut Tessaro Classic.lnk\n");
+  EXPECT_EQ(world.files.content(installed("tessaro-install.txt")),
+            manifest_comment +
+                "version 1.0.0-alpha\nprogram tessaro-desktop.exe\nfile lib.dll\nfile THIRD-PARTY-NOTICES.txt\n"
+                "uninstaller uninstall.exe\nfile old.dll\nshortcut Tessaro Classic.lnk\n");
   expect_files(world, old_files);
   EXPECT_EQ(folder_names(world), sorted({"old.dll", "tessaro-desktop.exe", "tessaro-install.txt", "uninstall.exe"}));
 }
 
 TEST(Install, AStaleFileThatCannotBeDeletedStaysNamedAndTheUninstallerRemovesItLater) {
   sim::SimulatedWindows world;
-  std::vector<File> old_files = release("old");
-  old_files.push_back(File{EntryRole::File, "old.dll", "old.dll old"});
-  plant(world, manifest_text("1.0.0-alpha", old_files), old_files);
-  world.core.fail_operation(sim::Operation::delete_file, at("old.dll"), win32_error::io_device);
+  std::vector<PayloadFile> old_files = release_files("old");
+  old_files.push_back(PayloadFile{file_role, "old.dll", "old.dll old"});
+  plant_installation(world, manifest_for("1.0.0-alpha", old_files), old_files);
+  world.core.fail_operation(sim::Operation::delete_file, installed("old.dll"), win32_error::io_device);
 
-  const auto payload = payload_of(release("new"));
-  ASSERT_TRUE(run_install(world, *payload));
+  const auto new_files = release_files("new");
+  ASSERT_TRUE(run_install(world, new_files));
 
-  std::vector<File> recorded = payload->files;
-  recorded.push_back(File{EntryRole::File, "old.dll", ""});
-  EXPECT_EQ(world.files.content(at("tessaro-install.txt")), manifest_text("1.0.0-beta.1", recorded));
-  EXPECT_EQ(world.files.content(at("old.dll")), "old.dll old");
+  std::vector<PayloadFile> recorded = new_files;
+  recorded.push_back(PayloadFile{file_role, "old.dll", ""});
+  EXPECT_EQ(world.files.content(installed("tessaro-install.txt")), manifest_for("1.0.0-beta.1", recorded));
+  EXPECT_EQ(world.files.content(installed("old.dll")), "old.dll old");
 }
 
 struct FailedFirstInstallCase {
@@ -666,17 +597,17 @@ class FailedFirstInstall : public testing::TestWithParam<FailedFirstInstallCase>
 
 TEST_P(FailedFirstInstall, RemovesTheFolderOnlyWhenItMadeIt) {
   sim::SimulatedWindows world;
-  if (GetParam().folder_there_before) world.files.add_directory(folder);
+  if (GetParam().folder_there_before) world.files.add_directory(install_dir);
   world.core.fail_operation(sim::Operation::write_file, u"lib.dll.tessaro-new", win32_error::disk_full);
   const sim::WorldState before = world.state();
 
-  const auto result = run_install(world, *payload_of(release("new")));
+  const auto result = run_install(world, release_files("new"));
 
   EXPECT_EQ(result, std::unexpected(InstallError{IoError::os(win32_error::disk_full)}));
   sim::WorldState expected = before;
   // The known folder around it stays, as the lookup made it.
   if (!GetParam().folder_there_before) {
-    expected.folders.push_back(from_wide_lossy(*parent_folder(folder)));
+    expected.folders.push_back(from_wide_lossy(*parent_folder(install_dir)));
     std::ranges::sort(expected.folders);
   }
   EXPECT_EQ(world.state(), expected) << sim::difference(expected, world.state());
@@ -689,7 +620,7 @@ INSTANTIATE_TEST_SUITE_P(Install, FailedFirstInstall,
 
 TEST(Install, EmptyPayloadFailsBeforeTheKnownFolderIsAskedFor) {
   sim::SimulatedWindows world;
-  const auto result = run_install(world, *payload_of({}));
+  const auto result = run_install(world, {});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), InstallError{NoPayload{}});
   EXPECT_TRUE(world.shell.requests().empty());
@@ -699,8 +630,8 @@ TEST(Install, EmptyPayloadFailsBeforeTheKnownFolderIsAskedFor) {
 TEST(Install, MissingParentFoldersAreCreated) {
   sim::SimulatedWindows world;
   const NativePath deep = u"C:\\Users\\Ann\\Elsewhere\\Deep\\Programs";
-  const auto payload = payload_of(release("new"));
-  ASSERT_TRUE(run_install_into_missing_folder(world, deep, *payload));
+  const auto new_files = release_files("new");
+  ASSERT_TRUE(run_install_into_missing_folder(world, deep, new_files));
   EXPECT_EQ(world.files.content(join_path(join_path(deep, "tessaro"), "lib.dll")), "lib.dll new");
 }
 
@@ -718,7 +649,7 @@ TEST_P(FolderCreationFailure, EndsWithItsErrorBeforeAnythingIsStaged) {
   world.core.fail_operation(sim::Operation::create_directory, GetParam().failing, win32_error::access_denied);
 
   const auto result =
-      run_install_into_missing_folder(world, u"C:\\Users\\Ann\\Elsewhere\\Programs", *payload_of(release("new")));
+      run_install_into_missing_folder(world, u"C:\\Users\\Ann\\Elsewhere\\Programs", release_files("new"));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), InstallError{IoError::os(win32_error::access_denied)});
   const bool staged = std::ranges::any_of(world.core.calls(), [](const sim::CallRecord& call) {
@@ -737,11 +668,11 @@ TEST(Install, ReinstallLeavesOnlyTheRegisteredValues) {
   world.registry.set_string(url_key + "\\shell\\edit\\command", "", "\"C:\\other.exe\" \"%1\"");
   world.registry.set_string(url_key, "Extra", "x");
   world.registry.set_string(entry_key, "Comments", "from before");
-  ASSERT_TRUE(run_install(world, *payload_of(release("new"))));
+  ASSERT_TRUE(run_install(world, release_files("new")));
   EXPECT_FALSE(world.registry.key_exists(url_key + "\\shell\\edit\\command"));
   EXPECT_EQ(world.registry.value_names(url_key), (std::vector<std::string>{"", "URL Protocol"}));
   EXPECT_FALSE(world.registry.value(entry_key, "Comments"));
 }
 
 }  // namespace
-}  // namespace tessaro
+}  // namespace tessaro::test

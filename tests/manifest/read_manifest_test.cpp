@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "install_folder.h"
 #include "manifest/manifest.h"
 #include "simulated_file_system.h"
 #include "simulation_core.h"
@@ -12,7 +13,7 @@
 namespace tessaro {
 namespace {
 
-const NativePath folder = u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro";
+const NativePath folder = test::install_dir;
 const NativePath manifest_path = folder + u"\\tessaro-install.txt";
 const std::string good_text = "# Written by the tessaro setup.\nversion 0.9.0\nprogram tessaro-desktop.exe\n";
 const Manifest good_manifest{"0.9.0", {{"tessaro-desktop.exe", EntryRole::Program}}, std::nullopt};

@@ -1,13 +1,120 @@
+// The catalogue's structure: every key has a text of its own in English and in German, each
+// with the placeholders that the key's callers fill, and lookups that miss fall back. The
+// exact texts are asserted where a run shows them.
+
 #include "messages/catalogue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "product.h"
+
 namespace tessaro {
 namespace {
+
+struct KeyCase {
+  std::string key;
+  bool names_the_product;                 // holds {app}
+  std::vector<std::string> placeholders;  // the others, as the callers fill them, sorted
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << '"' << c.key << '"'; }
+
+const Lang both_languages[] = {Lang::English, Lang::German};
+
+const char* name_of(Lang lang) { return lang == Lang::German ? "German" : "English"; }
+
+// The names of the placeholders left in a text, sorted, each once.
+std::vector<std::string> placeholders_in(std::string_view text) {
+  std::vector<std::string> names;
+  for (std::size_t open = text.find('{'); open != std::string_view::npos; open = text.find('{', open + 1)) {
+    const std::size_t close = text.find('}', open);
+    if (close == std::string_view::npos) break;
+    names.emplace_back(text.substr(open + 1, close - open - 1));
+  }
+  std::ranges::sort(names);
+  names.erase(std::ranges::unique(names).begin(), names.end());
+  return names;
+}
+
+std::size_t occurrences(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+class CatalogueKey : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(CatalogueKey, HasATextOfItsOwnInEachLanguage) {
+  const std::string& key = GetParam().key;
+  for (const Lang lang : both_languages) {
+    SCOPED_TRACE(name_of(lang));
+    const std::string text = message(lang, key);
+    EXPECT_NE(text, key);  // a key that is missing is its own text
+    EXPECT_FALSE(text.empty());
+  }
+  EXPECT_NE(message(Lang::English, key), message(Lang::German, key));
+}
+
+TEST_P(CatalogueKey, HoldsTheKeysPlaceholdersInEachLanguage) {
+  const KeyCase& c = GetParam();
+  for (const Lang lang : both_languages) {
+    SCOPED_TRACE(name_of(lang));
+    // Unfilled placeholders stay as they are; {app} is always filled.
+    const std::string text = message(lang, c.key);
+    EXPECT_EQ(placeholders_in(text), c.placeholders) << text;
+    EXPECT_EQ(text.find(PRODUCT_NAME) != std::string::npos, c.names_the_product) << text;
+  }
+}
+
+TEST_P(CatalogueKey, FillsEveryPlaceholderWithItsArgument) {
+  const KeyCase& c = GetParam();
+  std::vector<MessageArg> args;
+  for (const std::string& name : c.placeholders) args.push_back({name, "<" + name + " value>"});
+  for (const Lang lang : both_languages) {
+    SCOPED_TRACE(name_of(lang));
+    const std::string unfilled = message(lang, c.key);
+    const std::string filled = message(lang, c.key, args);
+    EXPECT_EQ(placeholders_in(filled), std::vector<std::string>{}) << filled;
+    for (const MessageArg& arg : args) {
+      const std::size_t places = occurrences(unfilled, "{" + arg.name + "}");
+      EXPECT_GE(places, 1u) << unfilled;
+      EXPECT_EQ(occurrences(filled, arg.value), places) << filled;
+    }
+  }
+}
+
+// A language that is not German reads the English texts.
+TEST_P(CatalogueKey, AnyOtherLanguageReadsTheEnglishText) {
+  const std::string& key = GetParam().key;
+  EXPECT_EQ(message(static_cast<Lang>(2), key, {{"reason", "why"}}), message(Lang::English, key, {{"reason", "why"}}));
+}
+
+// Every key the setup looks up, with the placeholders its callers fill.
+INSTANTIATE_TEST_SUITE_P(
+    EveryKey, CatalogueKey,
+    testing::Values(KeyCase{"installer.title", true, {}}, KeyCase{"installer.busy", true, {}},
+                    KeyCase{"installer.failed", true, {"reason"}}, KeyCase{"installer.running", true, {}},
+                    KeyCase{"installer.still_running", true, {}},
+                    KeyCase{"installer.newer_installed", true, {"installed", "version"}},
+                    KeyCase{"installer.uninstall_confirm", true, {"path"}},
+                    KeyCase{"installer.uninstalled", true, {"path"}},
+                    KeyCase{"installer.uninstall_failed", true, {"reason"}},
+                    KeyCase{"installer.log_failed", false, {"path", "reason"}},
+                    KeyCase{"installer.log_refused", true, {"path"}},
+                    KeyCase{"installer.progress_install", true, {"version"}},
+                    KeyCase{"installer.progress_update", true, {"installed", "version"}},
+                    KeyCase{"installer.progress_uninstall", true, {}}, KeyCase{"installer.cancel", false, {}},
+                    KeyCase{"desktop_entry.comment", false, {}}),
+    [](const auto& test) {
+      std::string name = test.param.key;
+      std::ranges::replace(name, '.', '_');
+      return name;
+    });
 
 struct Lookup {
   Lang lang;
@@ -27,87 +134,28 @@ TEST_P(CatalogueText, FillsTheProductNameAndTheArguments) {
   EXPECT_EQ(message(lookup.lang, lookup.key, lookup.args), lookup.expected);
 }
 
-// Every entry in both languages, with its arguments bound to recognisable values.
-INSTANTIATE_TEST_SUITE_P(
-    EveryEntry, CatalogueText,
-    testing::Values(
-        Lookup{Lang::English, "installer.title", {}, "Tessaro Setup"},
-        Lookup{Lang::German, "installer.title", {}, "Tessaro einrichten"},
-        Lookup{Lang::English, "installer.busy", {}, "Another setup of Tessaro is running. Wait until it has finished."},
-        Lookup{Lang::German, "installer.busy", {},
-               "Eine andere Installation von Tessaro läuft. Warte, bis sie fertig ist."},
-        Lookup{Lang::English, "installer.failed", {{"reason", "cancelled"}}, "Tessaro could not be installed: cancelled"},
-        Lookup{Lang::German, "installer.failed", {{"reason", "cancelled"}},
-               "Tessaro konnte nicht installiert werden: cancelled"},
-        Lookup{Lang::English, "installer.running", {},
-               "Tessaro is running and has to close first. Open connections will end. Close Tessaro now?"},
-        Lookup{Lang::German, "installer.running", {},
-               "Tessaro läuft und muss zuerst beendet werden. Offene Verbindungen werden getrennt. Tessaro jetzt "
-               "beenden?"},
-        Lookup{Lang::English, "installer.still_running", {},
-               "Tessaro did not close. Close it yourself, then start this again."},
-        Lookup{Lang::German, "installer.still_running", {},
-               "Tessaro wurde nicht beendet. Beende es selbst und starte den Vorgang dann erneut."},
-        Lookup{Lang::English, "installer.newer_installed", {{"installed", "2.0.0"}, {"version", "1.0.0"}},
-               "Tessaro 2.0.0 is installed, which is newer than 1.0.0. Nothing was changed. To go back to an older "
-               "version, remove Tessaro first."},
-        Lookup{Lang::German, "installer.newer_installed", {{"installed", "2.0.0"}, {"version", "1.0.0"}},
-               "Installiert ist Tessaro 2.0.0, neuer als 1.0.0. Es wurde nichts geändert. Für eine ältere Version "
-               "entferne Tessaro zuerst."},
-        Lookup{Lang::English, "installer.uninstall_confirm", {{"path", "C:\\Users\\Ann\\AppData\\Local\\tessaro"}},
-               "Remove Tessaro from this computer? Your hosts, keys and settings stay in "
-               "C:\\Users\\Ann\\AppData\\Local\\tessaro."},
-        Lookup{Lang::German, "installer.uninstall_confirm", {{"path", "C:\\Users\\Ann\\AppData\\Local\\tessaro"}},
-               "Tessaro von diesem Computer entfernen? Deine Hosts, Schlüssel und Einstellungen bleiben in "
-               "C:\\Users\\Ann\\AppData\\Local\\tessaro."},
-        Lookup{Lang::English, "installer.uninstalled", {{"path", "D:\\data"}},
-               "Tessaro has been removed. Your hosts, keys and settings are still in D:\\data. Delete that folder if "
-               "you no longer need them."},
-        Lookup{Lang::German, "installer.uninstalled", {{"path", "D:\\data"}},
-               "Tessaro wurde entfernt. Deine Hosts, Schlüssel und Einstellungen liegen weiter in D:\\data. Lösche "
-               "den Ordner, wenn du sie nicht mehr brauchst."},
-        Lookup{Lang::English, "installer.uninstall_failed", {{"reason", "no installation in this folder"}},
-               "Tessaro could not be removed completely: no installation in this folder"},
-        Lookup{Lang::German, "installer.uninstall_failed", {{"reason", "no installation in this folder"}},
-               "Tessaro konnte nicht vollständig entfernt werden: no installation in this folder"},
-        Lookup{Lang::English, "installer.progress_install", {{"version", "2.3.2"}}, "Installing Tessaro 2.3.2"},
-        Lookup{Lang::German, "installer.progress_install", {{"version", "2.3.2"}}, "Tessaro 2.3.2 wird installiert"},
-        Lookup{Lang::English, "installer.progress_update", {{"installed", "2.3.1"}, {"version", "2.3.2"}},
-               "Updating Tessaro 2.3.1 to 2.3.2"},
-        Lookup{Lang::German, "installer.progress_update", {{"installed", "2.3.1"}, {"version", "2.3.2"}},
-               "Tessaro wird von 2.3.1 auf 2.3.2 aktualisiert"},
-        Lookup{Lang::English, "installer.progress_uninstall", {}, "Removing Tessaro"},
-        Lookup{Lang::German, "installer.progress_uninstall", {}, "Tessaro wird entfernt"},
-        Lookup{Lang::English, "installer.cancel", {}, "Cancel"},
-        Lookup{Lang::German, "installer.cancel", {}, "Abbrechen"},
-        Lookup{Lang::English, "desktop_entry.comment", {}, "Connect to servers over SSH and SFTP"},
-        Lookup{Lang::German, "desktop_entry.comment", {}, "Über SSH und SFTP mit Servern verbinden"}));
-
-// How placeholders are filled: order, leftovers, values that look like placeholders.
+// How placeholders are filled: order, leftovers, values that look like placeholders. A key that
+// is not in the catalogue is its own text, so these texts are their own keys.
 INSTANTIATE_TEST_SUITE_P(
     Placeholders, CatalogueText,
     testing::Values(
         // No argument for a placeholder: it stays.
-        Lookup{Lang::English, "installer.failed", {}, "Tessaro could not be installed: {reason}"},
+        Lookup{Lang::English, "{app} failed: {reason}", {}, "Tessaro failed: {reason}"},
         // An empty value removes the placeholder and nothing around it.
-        Lookup{Lang::English, "installer.uninstall_confirm", {{"path", ""}},
-               "Remove Tessaro from this computer? Your hosts, keys and settings stay in ."},
+        Lookup{Lang::English, "They stay in {path}.", {{"path", ""}}, "They stay in ."},
         // {app} is filled before the arguments, so a value keeps "{app}" as it is.
-        Lookup{Lang::English, "installer.failed", {{"reason", "bad {app} name"}},
-               "Tessaro could not be installed: bad {app} name"},
+        Lookup{Lang::English, "{app} failed: {reason}", {{"reason", "bad {app} name"}},
+               "Tessaro failed: bad {app} name"},
         // A value holding a later argument's placeholder is filled by that argument...
-        Lookup{Lang::English, "installer.newer_installed", {{"installed", "{version}"}, {"version", "1.0.0"}},
-               "Tessaro 1.0.0 is installed, which is newer than 1.0.0. Nothing was changed. To go back to an older "
-               "version, remove Tessaro first."},
+        Lookup{Lang::English, "{installed} is newer than {version}.",
+               {{"installed", "{version}"}, {"version", "1.0.0"}}, "1.0.0 is newer than 1.0.0."},
         // ...but one holding an earlier argument's placeholder is not.
-        Lookup{Lang::English, "installer.newer_installed", {{"installed", "2.0.0"}, {"version", "{installed}"}},
-               "Tessaro 2.0.0 is installed, which is newer than {installed}. Nothing was changed. To go back to an "
-               "older version, remove Tessaro first."},
+        Lookup{Lang::English, "{installed} is newer than {version}.",
+               {{"installed", "2.0.0"}, {"version", "{installed}"}}, "2.0.0 is newer than {installed}."},
         // An argument the message does not use changes nothing.
-        Lookup{Lang::English, "installer.title", {{"reason", "x"}}, "Tessaro Setup"},
+        Lookup{Lang::English, "{app} Setup", {{"reason", "x"}}, "Tessaro Setup"},
         // The same name twice: the first binding wins, the second finds nothing left.
-        Lookup{Lang::English, "installer.failed", {{"reason", "first"}, {"reason", "second"}},
-               "Tessaro could not be installed: first"}));
+        Lookup{Lang::English, "failed: {reason}", {{"reason", "first"}, {"reason", "second"}}, "failed: first"}));
 
 // Keys are matched byte for byte; an unknown key is its own text, with {app} filled in.
 INSTANTIATE_TEST_SUITE_P(
@@ -122,12 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Lookup{Lang::English, "{reason}", {{"reason", "why"}}, "why"}));
 
 TEST(NewerInstalledMessage, NamesTheInstalledVersionAndThisSetupsVersion) {
-  EXPECT_EQ(newer_installed_message(Lang::English, "2.0.0"),
-            "Tessaro 2.0.0 is installed, which is newer than 1.0.0-beta.1. Nothing was changed. To go back to an "
-            "older version, remove Tessaro first.");
-  EXPECT_EQ(newer_installed_message(Lang::German, "2.0.0"),
-            "Installiert ist Tessaro 2.0.0, neuer als 1.0.0-beta.1. Es wurde nichts geändert. Für eine ältere "
-            "Version entferne Tessaro zuerst.");
+  for (const Lang lang : both_languages) {
+    SCOPED_TRACE(name_of(lang));
+    EXPECT_EQ(newer_installed_message(lang, "2.0.0"),
+              message(lang, "installer.newer_installed", {{"installed", "2.0.0"}, {"version", SETUP_VERSION}}));
+  }
 }
 
 }  // namespace

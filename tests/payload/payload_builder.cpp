@@ -66,6 +66,12 @@ Bytes container(const std::vector<EntryBytes>& entries, std::optional<std::uint3
   return out;
 }
 
+StoredEntry stored_entry(std::string name, EntryRole role, std::string content) {
+  const std::uint64_t size = content.size();
+  Bytes stored = zlib_stream(content);
+  return {std::move(name), role, std::move(content), size, std::move(stored)};
+}
+
 Payload payload_viewing(const std::vector<StoredEntry>& entries) {
   Payload payload;
   for (const StoredEntry& e : entries) payload.entries.push_back({e.name, e.stored, e.stored.size(), e.size, e.role});

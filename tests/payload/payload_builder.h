@@ -46,6 +46,9 @@ struct StoredEntry {
   Bytes stored;
 };
 
+// An entry of the content as one zlib stream, declared at the content's length.
+StoredEntry stored_entry(std::string name, EntryRole role, std::string content);
+
 // The payload of the entries, viewing their bytes.
 Payload payload_viewing(const std::vector<StoredEntry>& entries);
 

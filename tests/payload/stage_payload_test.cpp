@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "install_folder.h"
 #include "payload/segment_table.h"
 #include "payload_builder.h"
 #include "simulated_file_system.h"
@@ -15,7 +16,7 @@ namespace {
 using test::Bytes;
 using test::StoredEntry;
 
-const NativePath folder = u"C:\\Users\\ada\\AppData\\Local\\Programs\\tessaro";
+const NativePath folder = test::install_dir;
 
 // Text large enough to need several pieces and several writes.
 std::string large_content() {
@@ -25,9 +26,7 @@ std::string large_content() {
 }
 
 StoredEntry good(std::string name, EntryRole role, std::string content) {
-  const std::uint64_t size = content.size();
-  Bytes stored = test::zlib_stream(content);
-  return {std::move(name), role, std::move(content), size, std::move(stored)};
+  return test::stored_entry(std::move(name), role, std::move(content));
 }
 
 StoredEntry damaged(std::string name, EntryRole role, std::string content) {

@@ -14,6 +14,7 @@
 #include <set>
 #include <thread>
 
+#include "install_folder.h"
 #include "payload/inflate_segments.h"
 #include "payload/segment_table.h"
 #include "payload/stage_payload.h"
@@ -28,14 +29,11 @@ namespace {
 using test::Bytes;
 using test::StoredEntry;
 
-const NativePath folder = u"C:\\Users\\ada\\AppData\\Local\\Programs\\tessaro";
+const NativePath folder = test::install_dir;
 constexpr std::size_t segment_size = 64 * 1024;
 
 StoredEntry small(std::string name, std::size_t length) {
-  std::string content = test::sample_content(length);
-  Bytes stored = test::zlib_stream(content);
-  const std::uint64_t size = content.size();
-  return {std::move(name), EntryRole::File, std::move(content), size, std::move(stored)};
+  return test::stored_entry(std::move(name), EntryRole::File, test::sample_content(length));
 }
 
 // Small files before and after a program packed in ten segments, as a client's payload is.

@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "messages/quiet_ui.h"
+#include "install_folder.h"
+#include "ui/quiet_ui.h"
 #include "scripted_ui.h"
 #include "simulated_file_system.h"
 #include "simulated_process.h"
@@ -21,7 +22,7 @@
 namespace tessaro {
 namespace {
 
-const NativePath folder = u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro";
+const NativePath folder = test::install_dir;
 const NativePath program = folder + u"\\tessaro.exe";
 const NativePath library = folder + u"\\lib\\crypto.dll";
 const std::string english_question =
@@ -169,25 +170,16 @@ const std::optional<std::size_t> never = std::nullopt;
 INSTANTIATE_TEST_SUITE_P(
     Applications, WaitingForTheApplications,
     testing::Values(
-        Waiting{"GoneAtOnce", {{u"Tessaro", {u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe"}, 0}},
-                close_outcome::Closed{}, 0},
-        Waiting{"GoneAfterThreePolls",
-                {{u"Tessaro", {u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe"}, 3}},
-                close_outcome::Closed{}, 3},
-        Waiting{"GoneAtTheLastPoll",
-                {{u"Tessaro", {u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe"}, 75}},
-                close_outcome::Closed{}, 75},
-        Waiting{"NeverGone",
-                {{u"Tessaro", {u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe"}, never}},
-                close_outcome::StillRunning{{"Tessaro"}}, 75},
-        Waiting{"Refusing",
-                {{u"Tessaro", {u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe"}, 0, true}},
-                close_outcome::StillRunning{{"Tessaro"}}, 75},
+        Waiting{"GoneAtOnce", {{u"Tessaro", {program}, 0}}, close_outcome::Closed{}, 0},
+        Waiting{"GoneAfterThreePolls", {{u"Tessaro", {program}, 3}}, close_outcome::Closed{}, 3},
+        Waiting{"GoneAtTheLastPoll", {{u"Tessaro", {program}, 75}}, close_outcome::Closed{}, 75},
+        Waiting{"NeverGone", {{u"Tessaro", {program}, never}}, close_outcome::StillRunning{{"Tessaro"}}, 75},
+        Waiting{"Refusing", {{u"Tessaro", {program}, 0, true}}, close_outcome::StillRunning{{"Tessaro"}}, 75},
         // The names are those of the 75th query: the helper that left at that poll is not among them.
         Waiting{"NamesOfTheLastQuery",
-                {{u"Tessaro", {u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe"}, never},
-                 {u"Tessaro Helper", {u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\lib\\crypto.dll"}, 75},
-                 {u"Tessaro Agent", {u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\lib\\crypto.dll"}, 76}},
+                {{u"Tessaro", {program}, never},
+                 {u"Tessaro Helper", {library}, 75},
+                 {u"Tessaro Agent", {library}, 76}},
                 close_outcome::StillRunning{{"Tessaro", "Tessaro Agent"}}, 75}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 

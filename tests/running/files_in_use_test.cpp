@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "install_folder.h"
 #include "simulated_file_system.h"
 #include "simulated_process.h"
 #include "simulated_threads.h"
@@ -20,7 +21,7 @@
 namespace tessaro {
 namespace {
 
-const NativePath folder = u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro";
+const NativePath folder = test::install_dir;
 
 enum class FileState { Free, HeldElsewhere, Missing };
 

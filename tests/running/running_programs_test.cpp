@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "install_folder.h"
 #include "simulated_restart_manager.h"
 #include "simulation_core.h"
 
 namespace tessaro {
 namespace {
 
-const NativePath program = u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe";
-const NativePath library = u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\crypto.dll";
+const NativePath program = test::install_dir + u"\\tessaro.exe";
+const NativePath library = test::install_dir + u"\\crypto.dll";
 
 class RunningProgramsTest : public testing::Test {
  protected:

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "messages/ui.h"
+#include "ui/ui.h"
 
 namespace tessaro {
 

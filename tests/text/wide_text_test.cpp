@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "install_folder.h"
 #include "text/native_path.h"
 
 namespace tessaro {
@@ -76,8 +77,7 @@ TEST(UsablePathText, IsThePathTextOnlyWhenItCanBeQuoted) {
     std::optional<std::string> text;
   };
   const Case cases[] = {
-      {u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro",
-       "C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro"},
+      {test::install_dir, test::install_dir_text},
       {u"C:\\Users\\\u00C4nn\\\xD83D\xDE00 folder\\", "C:\\Users\\\xC3\x84nn\\\xF0\x9F\x98\x80 folder\\"},
       {u"", std::nullopt},
       {u"C:\\Users\\A\"nn", std::nullopt},

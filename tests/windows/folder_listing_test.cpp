@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "install_folder.h"
 #include "simulated_file_system.h"
 #include "simulated_threads.h"
 #include "simulation_core.h"
@@ -15,7 +16,7 @@ namespace {
 
 using namespace std::string_literals;
 
-const NativePath folder = u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro";
+const NativePath folder = test::install_dir;
 
 // Three levels of folders, four in each, a file in each folder.
 struct Tree {

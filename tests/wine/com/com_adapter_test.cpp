@@ -12,8 +12,8 @@
 
 #include <string>
 
+#include "registration/shortcut.h"
 #include "system/win32/com.h"
-#include "windows/shortcut.h"
 
 namespace tessaro {
 namespace {

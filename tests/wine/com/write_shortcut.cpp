@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
+#include "registration/shortcut.h"
 #include "system/win32/com.h"
-#include "windows/shortcut.h"
 
 int main() {
   int count = 0;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "messages/dialog_ui.h"
 #include "system/win32/dialogs.h"
 #include "system/win32/process.h"
 #include "text/wide_text.h"
+#include "ui/dialog_ui.h"
 
 int main() {
   tessaro::win32::Win32Process process;

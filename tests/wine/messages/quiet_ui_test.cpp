@@ -6,8 +6,8 @@
 #include <string>
 
 #include "file_content.h"
-#include "messages/quiet_ui.h"
 #include "system/win32/process.h"
+#include "ui/quiet_ui.h"
 
 namespace tessaro {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "registration/registry_values.h"
 #include "system/win32/registry.h"
-#include "windows/registry.h"
 
 namespace tessaro {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "registration/registry_values.h"
+#include "registration/uninstall_entry.h"
+#include "registration/url_protocol.h"
 #include "system/win32/registry.h"
 #include "text/wide_text.h"
-#include "windows/registry.h"
-#include "windows/uninstall_entry.h"
-#include "windows/url_protocol.h"
 
 int wmain(int argc, wchar_t** argv) {
   using namespace tessaro;

@@ -13,11 +13,11 @@
 
 #include "file_content.h"
 #include "held_file.h"
-#include "messages/ui.h"
 #include "system/wide_string.h"
 #include "system/win32/file_system.h"
 #include "system/win32/process.h"
 #include "system/win32/restart_manager.h"
+#include "ui/ui.h"
 
 namespace tessaro {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "places/known_folders.h"
 #include "system/win32/shell.h"
-#include "windows/known_folders.h"
 
 namespace tessaro {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "places/known_folders.h"
 #include "system/win32/shell.h"
-#include "windows/known_folders.h"
 
 namespace tessaro {
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "windows/registry.h"
+#include "registration/registry_values.h"
 
 namespace tessaro {
 

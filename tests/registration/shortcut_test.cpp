@@ -1,4 +1,4 @@
-#include "windows/shortcut.h"
+#include "registration/shortcut.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "install_folder.h"
 #include "simulated_com.h"
 #include "simulated_file_system.h"
 #include "simulation_core.h"
@@ -16,8 +17,8 @@ namespace {
 
 const NativePath programs_folder = u"C:\\Users\\Ann\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
 const NativePath link_path = programs_folder + u"\\Tessaro.lnk";
-const ShortcutContent shortcut{u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe",
-                        "Connect to servers over SSH and SFTP", "app.tessaro.desktop"};
+const ShortcutContent shortcut{test::install_dir + u"\\tessaro.exe", "Connect to servers over SSH and SFTP",
+                               "app.tessaro.desktop"};
 
 // Every call of a successful run, in order.
 const std::vector<std::string> full_sequence{
@@ -60,7 +61,7 @@ TEST_F(ShortcutTest, WritesTargetDescriptionAndAppIdThroughTheWholeSequence) {
   EXPECT_EQ(core.operations(), full_sequence);
   EXPECT_EQ(com.latest_flags(), coinit_apartmentthreaded | coinit_disable_ole1dde);
   EXPECT_EQ(com.latest_save_remember(), true);
-  EXPECT_EQ(saved(), (sim::SavedShortcut{"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe",
+  EXPECT_EQ(saved(), (sim::SavedShortcut{test::install_dir_text + "\\tessaro.exe",
                                          "Connect to servers over SSH and SFTP", "app.tessaro.desktop"}));
   expect_com_left_clean(sim::Apartment::Uninitialised, 0);
 }

@@ -1,23 +1,21 @@
-#include "windows/url_protocol.h"
+#include "registration/url_protocol.h"
 
 #include <gtest/gtest.h>
 
+#include "install_folder.h"
 #include "simulated_registry.h"
 #include "simulation_core.h"
 
 namespace tessaro {
 namespace {
 
-constexpr const char* program = "C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe";
+const std::string program = test::install_dir_text + "\\tessaro.exe";
 
 TEST(UrlProtocolKeys, AreTheSchemeItsIconAndItsCommandInOrder) {
   const std::array<RegistryKeyWrite, 3> expected{
       RegistryKeyWrite{"Software\\Classes\\tessaro", {{"", std::string("URL:Tessaro")}, {"URL Protocol", std::string()}}},
-      RegistryKeyWrite{"Software\\Classes\\tessaro\\DefaultIcon",
-                       {{"", std::string("C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe,0")}}},
-      RegistryKeyWrite{
-          "Software\\Classes\\tessaro\\shell\\open\\command",
-          {{"", std::string("\"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe\" -- \"%1\"")}}},
+      RegistryKeyWrite{"Software\\Classes\\tessaro\\DefaultIcon", {{"", program + ",0"}}},
+      RegistryKeyWrite{"Software\\Classes\\tessaro\\shell\\open\\command", {{"", "\"" + program + "\" -- \"%1\""}}},
   };
   EXPECT_EQ(url_protocol_keys(program, "Tessaro"), expected);
 }
@@ -36,7 +34,7 @@ TEST(UrlProtocolKeys, WrittenGiveTheRegistrationWithAnEmptyUrlProtocolMarker) {
   EXPECT_EQ(marker->type, registry_type::sz);
   EXPECT_EQ(marker->bytes, (std::vector<std::byte>{std::byte{0}, std::byte{0}}));
   EXPECT_EQ(registry.string_value("Software\\Classes\\tessaro\\shell\\open\\command", ""),
-            "\"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe\" -- \"%1\"");
+            "\"" + program + "\" -- \"%1\"");
   EXPECT_EQ(registry.value_names("Software\\Classes\\tessaro\\shell\\open\\command"), (std::vector<std::string>{""}));
 }
 

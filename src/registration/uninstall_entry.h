@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "windows/registry.h"
+#include "registration/registry_values.h"
 
 namespace tessaro {
 

@@ -1,4 +1,4 @@
-#include "windows/registry.h"
+#include "registration/registry_values.h"
 
 #include <gtest/gtest.h>
 

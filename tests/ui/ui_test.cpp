@@ -3,12 +3,12 @@
 #include <ostream>
 #include <string>
 
-#include "messages/dialog_ui.h"
-#include "messages/quiet_ui.h"
 #include "simulated_dialogs.h"
 #include "simulated_process.h"
 #include "simulated_progress_window.h"
 #include "simulation_core.h"
+#include "ui/dialog_ui.h"
+#include "ui/quiet_ui.h"
 
 namespace tessaro {
 namespace {

@@ -1,7 +1,8 @@
-#include "windows/known_folders.h"
+#include "places/known_folders.h"
 
 #include <gtest/gtest.h>
 
+#include "install_folder.h"
 #include "simulated_file_system.h"
 #include "simulated_shell.h"
 #include "simulation_core.h"
@@ -64,8 +65,8 @@ TEST_F(KnownFoldersTest, TheInstallFolderIsTessaroInTheUsersProgramFiles) {
     NativePath install_folder;
   };
   const Case cases[] = {
-      {u"C:\\Users\\Ann\\AppData\\Local\\Programs", u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro"},
-      {u"C:\\Users\\Ann\\AppData\\Local\\Programs\\", u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro"},
+      {u"C:\\Users\\Ann\\AppData\\Local\\Programs", test::install_dir},
+      {u"C:\\Users\\Ann\\AppData\\Local\\Programs\\", test::install_dir},
       {u"D:\\", u"D:\\tessaro"},
   };
   for (const Case& c : cases) {
@@ -123,7 +124,7 @@ TEST(InstallFolder, ThePlannedFolderIsNamedWithoutCreatingOrVerifyingAnything) {
   sim::SimulatedFileSystem files{core};
   sim::SimulatedShell shell{core, &files};
 
-  EXPECT_EQ(planned_install_folder(shell), Result(u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro"));
+  EXPECT_EQ(planned_install_folder(shell), Result(test::install_dir));
   EXPECT_EQ(shell.requests().back().flags, kf_flag_dont_verify);
   EXPECT_FALSE(files.exists(u"C:\\Users\\Ann\\AppData\\Local\\Programs"));
 }
@@ -136,7 +137,7 @@ TEST(InstallFolder, TheShellCreatesTheProgramFilesFolderButNotTessaro) {
   ASSERT_TRUE(install_folder(shell).has_value());
 
   EXPECT_TRUE(files.is_directory(u"C:\\Users\\Ann\\AppData\\Local\\Programs"));
-  EXPECT_FALSE(files.exists(u"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro"));
+  EXPECT_FALSE(files.exists(test::install_dir));
 }
 
 }  // namespace

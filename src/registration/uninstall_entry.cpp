@@ -1,4 +1,4 @@
-#include "windows/uninstall_entry.h"
+#include "registration/uninstall_entry.h"
 
 #include <limits>
 

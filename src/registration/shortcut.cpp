@@ -1,4 +1,4 @@
-#include "windows/shortcut.h"
+#include "registration/shortcut.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "messages/window_progress.h"
+#include "ui/window_progress.h"
 
 #include <algorithm>
 
@@ -30,13 +30,12 @@ void WindowProgress::report() {
   if (!open_ || total_ == 0) return;
   const std::uint64_t done = std::min(done_.load(), total_);
   const auto position = static_cast<std::uint32_t>(done * ProgressWindowApi::bar_range / total_);
-  std::uint32_t shown = position_.load();
-  while (position > shown) {
-    if (position_.compare_exchange_weak(shown, position)) {
-      window_.set_position(position);
-      return;
-    }
-  }
+  // The comparison and the move go together: a thread that found a lower position must not
+  // send it after another thread has sent a higher one. set_position returns at once.
+  const std::lock_guard lock(bar_mutex_);
+  if (position <= shown_) return;
+  shown_ = position;
+  window_.set_position(position);
 }
 
 void WindowProgress::pass_point_of_no_return() {

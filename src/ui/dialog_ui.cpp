@@ -1,4 +1,4 @@
-#include "messages/dialog_ui.h"
+#include "ui/dialog_ui.h"
 
 #include "text/wide_text.h"
 

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "messages/ui.h"
 #include "system/process_api.h"
+#include "ui/ui.h"
 
 namespace tessaro {
 

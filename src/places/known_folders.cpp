@@ -1,4 +1,4 @@
-#include "windows/known_folders.h"
+#include "places/known_folders.h"
 
 #include <string>
 

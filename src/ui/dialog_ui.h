@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "messages/ui.h"
 #include "system/dialog_api.h"
+#include "ui/ui.h"
 
 namespace tessaro {
 

@@ -1,4 +1,4 @@
-#include "windows/url_protocol.h"
+#include "registration/url_protocol.h"
 
 #include <string>
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -51,7 +52,8 @@ class WindowProgress final : public RunProgress {
   std::uint64_t file_weight_ = 1;
   std::uint64_t total_ = 0;
   std::atomic<std::uint64_t> done_{0};
-  std::atomic<std::uint32_t> position_{0};
+  std::mutex bar_mutex_;
+  std::uint32_t shown_ = 0;  // the bar's position; guarded by bar_mutex_
   std::atomic<bool> cancellable_{true};
   std::atomic<bool> cancelled_{false};
 };

@@ -1,4 +1,4 @@
-#include "windows/registry.h"
+#include "registration/registry_values.h"
 
 #include <algorithm>
 #include <cstddef>

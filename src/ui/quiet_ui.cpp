@@ -1,4 +1,4 @@
-#include "messages/quiet_ui.h"
+#include "ui/quiet_ui.h"
 
 #include <algorithm>
 #include <span>

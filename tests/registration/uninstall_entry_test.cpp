@@ -1,7 +1,8 @@
-#include "windows/uninstall_entry.h"
+#include "registration/uninstall_entry.h"
 
 #include <gtest/gtest.h>
 
+#include "install_folder.h"
 #include "simulated_registry.h"
 #include "simulation_core.h"
 
@@ -14,9 +15,9 @@ UninstallEntryInfo sample_info() {
       .display_name = "Tessaro",
       .version = "1.0.0-beta.1",
       .publisher = "Quillmore",
-      .install_location = "C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro",
-      .program_path = "C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe",
-      .uninstaller_path = "C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\uninstall.exe",
+      .install_location = test::install_dir_text,
+      .program_path = test::install_dir_text + "\\tessaro.exe",
+      .uninstaller_path = test::install_dir_text + "\\uninstall.exe",
       .total_size = 5000,
   };
 }
@@ -27,11 +28,10 @@ TEST(UninstallEntryKey, HoldsTheTenValuesInOrder) {
       {
           {"DisplayName", std::string("Tessaro")},
           {"DisplayVersion", std::string("1.0.0-beta.1")},
-          {"DisplayIcon", std::string("C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\tessaro.exe,0")},
-          {"InstallLocation", std::string("C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro")},
-          {"UninstallString", std::string("\"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\uninstall.exe\" --uninstall")},
-          {"QuietUninstallString",
-           std::string("\"C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro\\uninstall.exe\" --uninstall --quiet")},
+          {"DisplayIcon", test::install_dir_text + "\\tessaro.exe,0"},
+          {"InstallLocation", test::install_dir_text},
+          {"UninstallString", "\"" + test::install_dir_text + "\\uninstall.exe\" --uninstall"},
+          {"QuietUninstallString", "\"" + test::install_dir_text + "\\uninstall.exe\" --uninstall --quiet"},
           {"NoModify", std::uint32_t{1}},
           {"NoRepair", std::uint32_t{1}},
           {"EstimatedSize", std::uint32_t{5}},
@@ -91,7 +91,7 @@ TEST(InstallLocationMatches, IgnoresLetterCaseAndNothingElse) {
     std::string folder;
     bool matches;
   };
-  const std::string folder = "C:\\Users\\Ann\\AppData\\Local\\Programs\\tessaro";
+  const std::string folder = test::install_dir_text;
   const Case cases[] = {
       {folder, folder, true},
       {"c:\\USERS\\ann\\appdata\\LOCAL\\programs\\TESSARO", folder, true},
