@@ -10,7 +10,6 @@
 #include "install/moved_uninstallers.h"
 #include "manifest/manifest.h"
 #include "manifest/name_rules.h"
-#include "messages/catalogue.h"
 #include "payload/stage_payload.h"
 #include "places/known_folders.h"
 #include "registration/registry_values.h"
@@ -178,6 +177,7 @@ std::expected<void, IoError> register_uninstall_entry(RegistryApi& registry, con
 struct InstallRun {
   WindowsApi& system;
   FileRetry& files;
+  const InstallTexts& texts;
   const AppInfo& app;
   const Payload& payload;
   NativePath folder;
@@ -311,12 +311,13 @@ void undo_failed_install(InstallRun& run, bool made_folder) {
   }
 }
 
-// What the progress window says this install does.
-std::string progress_line(Lang lang, const AppInfo& app, const std::optional<Manifest>& old_manifest) {
+// The version this install updates from, for the progress line: none for a first install, a
+// reinstall, or over an installation without a version.
+std::optional<std::string> updated_from(const AppInfo& app, const std::optional<Manifest>& old_manifest) {
   if (old_manifest && !old_manifest->version.empty() && old_manifest->version != app.version) {
-    return message(lang, "installer.progress_update", {{"installed", old_manifest->version}, {"version", app.version}});
+    return old_manifest->version;
   }
-  return message(lang, "installer.progress_install", {{"version", app.version}});
+  return std::nullopt;
 }
 
 std::uint64_t payload_bytes(const Payload& payload) {
@@ -330,7 +331,7 @@ std::unexpected<InstallError> missing(Registration what, IoError error) {
 }
 
 // The registrations and the shortcut, which later runs overwrite, so none is undone.
-std::expected<void, InstallError> register_installation(InstallRun& run, Lang lang, const PathTexts& texts,
+std::expected<void, InstallError> register_installation(InstallRun& run, const PathTexts& texts,
                                                         const NativePath& program_path, std::uint64_t total_size) {
   WindowsApi& system = run.system;
   if (auto registered = register_url_protocol(system.registry, run.app, texts.program); !registered) {
@@ -350,7 +351,7 @@ std::expected<void, InstallError> register_installation(InstallRun& run, Lang la
   }
   const ShortcutContent shortcut{
       .target = program_path,
-      .description = message(lang, "desktop_entry.comment"),
+      .description = run.texts.shortcut_description,
       .app_user_model_id = run.app.id,
   };
   if (auto created = create_shortcut(system.com, join_path(*programs, run.shortcut_name), shortcut); !created) {
@@ -401,7 +402,7 @@ std::expected<std::optional<Manifest>, UnreadableManifest> read_manifest_patient
   return *read;
 }
 
-std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang, const AppInfo& app,
+std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, const InstallTexts& texts, const AppInfo& app,
                                           const Payload& payload) {
   const std::vector<PayloadEntry>& entries = payload.entries;
   if (entries.empty()) return std::unexpected(InstallError{NoPayload{}});
@@ -414,8 +415,8 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   auto folder = install_folder(system.shell);
   if (!folder) return io_failure(folder.error());
   const NativePath program_path = join_path(*folder, program->name);
-  auto texts = path_texts(*folder, program_path, join_path(*folder, uninstaller->name));
-  if (!texts) return std::unexpected(texts.error());
+  auto paths = path_texts(*folder, program_path, join_path(*folder, uninstaller->name));
+  if (!paths) return std::unexpected(paths.error());
 
   std::vector<std::string> names = entry_names(entries);
   switch (name_kind(system.files, *folder)) {
@@ -448,10 +449,10 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
       return io_failure(IoError::os(listed.error()));
     }
   }
-  system.progress.begin(progress_line(lang, app, *old_manifest), payload_bytes(payload), entries.size());
+  system.progress.begin(texts.progress_line(updated_from(app, *old_manifest)), payload_bytes(payload), entries.size());
 
   const std::vector<NativePath> in_use = close_list(*listing, *folder, entries, *old_manifest);
-  if (auto closed = close_running_program(system, ui, lang, in_use); !closed) {
+  if (auto closed = close_running_program(system, ui, texts.closing_question, in_use); !closed) {
     return std::unexpected(widen<InstallError>(closed.error()));
   }
 
@@ -463,6 +464,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   std::vector<std::string> own_folders = *old_manifest ? (*old_manifest)->folders : std::vector<std::string>{};
   InstallRun run{.system = system,
                  .files = files,
+                 .texts = texts,
                  .app = app,
                  .payload = payload,
                  .folder = *folder,
@@ -479,7 +481,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
     undo_failed_install(run, *created);
     return std::unexpected(placed.error());
   }
-  const auto registered = register_installation(run, lang, *texts, program_path, placed->first);
+  const auto registered = register_installation(run, *paths, program_path, placed->first);
   clean_up(run, placed->second);
   return registered;
 }

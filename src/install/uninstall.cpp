@@ -14,8 +14,6 @@
 #include "install/moved_uninstallers.h"
 #include "manifest/manifest.h"
 #include "manifest/name_rules.h"
-#include "messages/catalogue.h"
-#include "messages/reason_text.h"
 #include "places/known_folders.h"
 #include "registration/registry_values.h"
 #include "registration/uninstall_entry.h"
@@ -28,7 +26,6 @@
 #include "windows/folder_listing.h"
 #include "windows/name_kind.h"
 #include "windows/same_path.h"
-#include "product.h"
 
 namespace tessaro {
 namespace {
@@ -40,16 +37,15 @@ std::unexpected<UninstallError> io_failure(IoError error) { return std::unexpect
 // Whether the uninstall entry that our install wrote under HKEY_CURRENT_USER names this folder
 // and this program as its uninstaller. Only an install writes it, so a manifest planted beside
 // some program cannot fake it, and it still holds after the per-user programs folder moved.
-std::expected<bool, IoError> registered_as_uninstaller(RegistryApi& registry, const NativePath& folder,
-                                                       const NativePath& self_path) {
+std::expected<bool, IoError> registered_as_uninstaller(RegistryApi& registry, const std::string& entry_key,
+                                                       const NativePath& folder, const NativePath& self_path) {
   const auto folder_text = usable_path_text(folder);
   const auto self_text = usable_path_text(self_path);
   if (!folder_text || !self_text) return false;
-  const std::string key = uninstall_entry_key_path(APP_ID);
-  auto location = read_registration_string(registry, key, "InstallLocation");
+  auto location = read_registration_string(registry, entry_key, "InstallLocation");
   if (!location) return std::unexpected(location.error());
   if (!*location || !install_location_matches(**location, *folder_text)) return false;
-  auto command = read_registration_string(registry, key, "UninstallString");
+  auto command = read_registration_string(registry, entry_key, "UninstallString");
   if (!command) return std::unexpected(command.error());
   return *command && equal_ignoring_case(**command, "\"" + *self_text + "\" --uninstall");
 }
@@ -59,8 +55,9 @@ std::expected<bool, IoError> registered_as_uninstaller(RegistryApi& registry, co
 // of our install names with this program. Anything else is not ours to act on: a setup started
 // with --uninstall in a downloads folder beside a file that happens to bear the manifest's
 // name, a copy of the uninstaller, an install folder moved elsewhere.
-std::expected<bool, IoError> runs_as_installed_uninstaller(WindowsApi& system, const NativePath& folder,
-                                                           const NativePath& self_path, const Manifest& manifest) {
+std::expected<bool, IoError> runs_as_installed_uninstaller(WindowsApi& system, const std::string& entry_key,
+                                                           const NativePath& folder, const NativePath& self_path,
+                                                           const Manifest& manifest) {
   const bool named = std::ranges::any_of(manifest.entries, [&](const ManifestEntry& entry) {
     return entry.role == EntryRole::Uninstaller && same_path(system.files, join_path(folder, entry.name), self_path);
   });
@@ -68,15 +65,15 @@ std::expected<bool, IoError> runs_as_installed_uninstaller(WindowsApi& system, c
   // Not created when missing: the running program cannot be inside a folder that does not exist.
   auto programs = known_folder_path(system.shell, known_folder::user_program_files, 0);
   if (programs && same_path(system.files, folder, join_path(*programs, install_folder_name))) return true;
-  auto registered = registered_as_uninstaller(system.registry, folder, self_path);
+  auto registered = registered_as_uninstaller(system.registry, entry_key, folder, self_path);
   if (registered && *registered) return true;
   if (!programs) return std::unexpected(programs.error());
   return registered;
 }
 
-Step check_origin(WindowsApi& system, const NativePath& folder, const NativePath& self_path,
-                  const Manifest& manifest) {
-  const auto installed = runs_as_installed_uninstaller(system, folder, self_path, manifest);
+Step check_origin(WindowsApi& system, const std::string& entry_key, const NativePath& folder,
+                  const NativePath& self_path, const Manifest& manifest) {
+  const auto installed = runs_as_installed_uninstaller(system, entry_key, folder, self_path, manifest);
   if (!installed) return io_failure(installed.error());
   if (!*installed) return std::unexpected(UninstallError{NoInstallation{}});
   return {};
@@ -84,8 +81,8 @@ Step check_origin(WindowsApi& system, const NativePath& folder, const NativePath
 
 // The program files, and their backup names: a running program can be renamed, and an
 // interrupted update leaves it running from its backup name.
-Step close_program(WindowsApi& system, Ui& ui, Lang lang, const NativePath& folder, const FolderListing& listing,
-                   const Manifest& manifest) {
+Step close_program(WindowsApi& system, Ui& ui, const std::string& question, const NativePath& folder,
+                   const FolderListing& listing, const Manifest& manifest) {
   std::vector<NativePath> in_use;
   for (const ManifestEntry& entry : manifest.entries) {
     if (entry.role == EntryRole::Uninstaller) continue;
@@ -93,7 +90,7 @@ Step close_program(WindowsApi& system, Ui& ui, Lang lang, const NativePath& fold
       if (listing.has_file(name)) in_use.push_back(join_path(folder, name));
     }
   }
-  if (auto closed = close_running_program(system, ui, lang, in_use); !closed) {
+  if (auto closed = close_running_program(system, ui, question, in_use); !closed) {
     return std::unexpected(widen<UninstallError>(closed.error()));
   }
   return {};
@@ -209,21 +206,21 @@ Step remove_url_protocol(RegistryApi& registry, const NativePath& folder, const 
 }
 
 // The uninstall entry goes only when it names this folder.
-Step remove_uninstall_entry(RegistryApi& registry, const NativePath& folder) {
+Step remove_uninstall_entry(RegistryApi& registry, const std::string& entry_key, const NativePath& folder) {
   const auto folder_text = usable_path_text(folder);
   if (!folder_text) return {};
-  const std::string key = uninstall_entry_key_path(APP_ID);
-  auto location = read_registration_string(registry, key, "InstallLocation");
+  auto location = read_registration_string(registry, entry_key, "InstallLocation");
   if (!location) return io_failure(location.error());
   if (!*location || !install_location_matches(**location, *folder_text)) return {};
-  if (auto deleted = delete_registry_tree(registry, key); !deleted) return io_failure(deleted.error());
+  if (auto deleted = delete_registry_tree(registry, entry_key); !deleted) return io_failure(deleted.error());
   return {};
 }
 
 // An install folder that is a link is not ours: neither it nor what it points to is touched,
 // and only the shortcut and the registrations go.
-Step remove_installation(WindowsApi& system, FileRetry& files, const NativePath& folder, const FolderListing& listing,
-                         const NativePath& self_path, const Manifest& manifest, bool folder_is_ours) {
+Step remove_installation(WindowsApi& system, FileRetry& files, const std::string& entry_key, const NativePath& folder,
+                         const FolderListing& listing, const NativePath& self_path, const Manifest& manifest,
+                         bool folder_is_ours) {
   if (system.progress.cancel_requested()) return std::unexpected(UninstallError{Cancelled{}});
   // What is removed stays removed: from the first deletion on, a cancel counts no more.
   system.progress.pass_point_of_no_return();
@@ -234,7 +231,7 @@ Step remove_installation(WindowsApi& system, FileRetry& files, const NativePath&
   }
   if (auto removed = remove_shortcut(system, files, manifest); !removed) return removed;
   if (auto removed = remove_url_protocol(system.registry, folder, manifest); !removed) return removed;
-  if (auto removed = remove_uninstall_entry(system.registry, folder); !removed) return removed;
+  if (auto removed = remove_uninstall_entry(system.registry, entry_key, folder); !removed) return removed;
   system.shell.sh_change_notify(shcne_assocchanged, shcnf_idlist);
   if (!folder_is_ours) return {};
   // The manifest goes last, so that a run that stopped early can be started again; a commit
@@ -271,8 +268,9 @@ std::string user_data_text(ProcessApi& process) {
   return from_wide_lossy(join_path(*local_app_data, "tessaro"));
 }
 
-std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, Lang lang, const RunningUninstaller& self,
-                                              const std::string& user_data) {
+std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, const UninstallTexts& texts,
+                                              const AppInfo& app, const RunningUninstaller& self) {
+  const std::string entry_key = uninstall_entry_key_path(app.id);
   const std::optional<NativePath> temp = temp_folder(system.process);
   FileRetry files(system.files, system.process, system.log, system.progress);
   const auto read = read_manifest_patiently(files, self.folder);
@@ -280,20 +278,21 @@ std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, Lang l
   const std::optional<Manifest>& manifest = *read;
   if (!manifest) return std::unexpected(UninstallError{NoInstallation{}});
   system.log.write_line("case: uninstall of " + manifest->version);
-  if (auto ours = check_origin(system, self.folder, self.path, *manifest); !ours) return ours;
-  if (!ui.confirm(message(lang, "installer.uninstall_confirm", {{"path", user_data}}))) {
-    return std::unexpected(UninstallError{Cancelled{}});
-  }
-  system.progress.begin(message(lang, "installer.progress_uninstall"), 0, manifest->entries.size());
+  if (auto ours = check_origin(system, entry_key, self.folder, self.path, *manifest); !ours) return ours;
+  if (!ui.confirm(texts.confirm_question)) return std::unexpected(UninstallError{Cancelled{}});
+  system.progress.begin(texts.progress_line, 0, manifest->entries.size());
   auto listing = FolderListing::of(system.files, self.folder);
   if (!listing) return io_failure(IoError::os(listing.error()));
   if (auto listed = listing->add_folders(system.files, system.threads, self.folder, folders_of(*manifest)); !listed) {
     return io_failure(IoError::os(listed.error()));
   }
-  if (auto closed = close_program(system, ui, lang, self.folder, *listing, *manifest); !closed) return closed;
+  if (auto closed = close_program(system, ui, texts.closing_question, self.folder, *listing, *manifest); !closed) {
+    return closed;
+  }
   const bool folder_is_ours = name_kind(system.files, self.folder) != NameKind::Link;
   if (!folder_is_ours) system.log.note("left alone", "the install folder is a link");
-  if (auto removed = remove_installation(system, files, self.folder, *listing, self.path, *manifest, folder_is_ours);
+  if (auto removed = remove_installation(system, files, entry_key, self.folder, *listing, self.path, *manifest,
+                                             folder_is_ours);
       !removed) {
     return removed;
   }

@@ -65,9 +65,9 @@ struct ToResult {
 
 }  // namespace
 
-CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, Lang lang, std::span<const NativePath> paths) {
+CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, const std::string& question,
+                                   std::span<const NativePath> paths) {
   if (paths.empty()) return close_outcome::NothingRunning{};
-  const std::string question = message(lang, "installer.running");
   RestartManagerApi& restart_manager = system.restart_manager;
 
   // Failures up to the question are not reported: the probe decides instead.
@@ -108,9 +108,9 @@ CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, Lang lang, std:
   return wait_until_closed(system, paths);
 }
 
-std::expected<void, StepError> close_running_program(ClosingSystem system, Ui& ui, Lang lang,
-                                                        std::span<const NativePath> paths) {
-  return std::visit(ToResult{}, run_closing_procedure(system, ui, lang, paths));
+std::expected<void, StepError> close_running_program(ClosingSystem system, Ui& ui, const std::string& question,
+                                                     std::span<const NativePath> paths) {
+  return std::visit(ToResult{}, run_closing_procedure(system, ui, question, paths));
 }
 
 }  // namespace tessaro

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/run_texts.h"
 #include "install/install.h"
 #include "ui/quiet_ui.h"
 #include "setup_world.h"
@@ -29,7 +30,7 @@ std::expected<void, InstallError> install_with(WindowsApi& api, sim::SimulatedWi
                                                const std::vector<PayloadFile>& files, Lang lang) {
   const std::vector<StoredEntry> entries = stored_entries(files);
   QuietUi ui(world.process);
-  return install(api, ui, lang, app, payload_viewing(entries));
+  return install(api, ui, install_texts(lang, app), app, payload_viewing(entries));
 }
 
 std::expected<void, InstallError> run_install(sim::SimulatedWindows& world, const std::vector<PayloadFile>& files,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "install_folder.h"
+#include "messages/catalogue.h"
 #include "ui/quiet_ui.h"
 #include "scripted_ui.h"
 #include "simulated_file_system.h"
@@ -57,12 +58,10 @@ class ClosingTest : public testing::Test {
     }
   }
 
-  CloseOutcome run(Lang lang = Lang::English) {
-    return run_closing_procedure({restart_manager, files, process}, ui, lang, paths);
+  CloseOutcome run(const std::string& question = english_question) {
+    return run_closing_procedure({restart_manager, files, process}, ui, question, paths);
   }
-  Result close(Lang lang = Lang::English) {
-    return close_running_program({restart_manager, files, process}, ui, lang, paths);
-  }
+  Result close() { return close_running_program({restart_manager, files, process}, ui, english_question, paths); }
 
   sim::SimulationCore core;
   sim::SimulatedFileSystem files{core};
@@ -107,11 +106,11 @@ TEST_F(ClosingTest, DeclinedIsCancelledAndNothingIsShutDown) {
   EXPECT_EQ(process.sleeps(), 0u);
 }
 
-TEST_F(ClosingTest, AsksInTheUsersLanguageWithoutNamingTheApplications) {
+TEST_F(ClosingTest, AsksTheQuestionInTheUsersLanguageWithoutNamingTheApplications) {
   restart_manager.applications = {{u"Tessaro", {program}}, {u"Tessaro Helper", {library}}};
   ui.answer = false;
 
-  EXPECT_EQ(run(Lang::German), CloseOutcome{close_outcome::Declined{}});
+  EXPECT_EQ(run(message(Lang::German, "installer.running")), CloseOutcome{close_outcome::Declined{}});
   EXPECT_EQ(ui.questions, std::vector<std::string>{"Tessaro läuft und muss zuerst beendet werden. Offene Verbindungen "
                                                    "werden getrennt. Tessaro jetzt beenden?"});
 }
@@ -137,7 +136,7 @@ TEST_F(ClosingTest, AQuietRunClosesTheApplicationsWithoutAQuestionOrALine) {
   restart_manager.applications = {{u"Tessaro", {program}, 2}};
   QuietUi quiet{process};
 
-  EXPECT_EQ(run_closing_procedure({restart_manager, files, process}, quiet, Lang::English, paths),
+  EXPECT_EQ(run_closing_procedure({restart_manager, files, process}, quiet, english_question, paths),
             CloseOutcome{close_outcome::Closed{}});
   EXPECT_EQ(restart_manager.shut_down_sessions(), std::vector<std::uint32_t>{1});
   EXPECT_EQ(process.sleeps(), 2u);
