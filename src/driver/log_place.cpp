@@ -7,7 +7,7 @@
 
 #include "text/native_path.h"
 #include "windows/known_folders.h"
-#include "windows/same_path.h"
+#include "files/same_path.h"
 #include "product.h"
 
 namespace tessaro {

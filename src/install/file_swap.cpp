@@ -7,8 +7,8 @@
 #include "manifest/name_rules.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
-#include "windows/name_kind.h"
-#include "windows/write_new_file.h"
+#include "files/name_kind.h"
+#include "files/write_new_file.h"
 
 namespace tessaro {
 namespace {

@@ -17,8 +17,8 @@
 #include "manifest/manifest.h"
 #include "system/thread_api.h"
 #include "system/wide_string.h"
-#include "windows/file_retry.h"
-#include "windows/folder_listing.h"
+#include "files/file_retry.h"
+#include "files/folder_listing.h"
 
 namespace tessaro {
 

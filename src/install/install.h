@@ -12,7 +12,7 @@
 #include "messages/ui.h"
 #include "payload/payload.h"
 #include "system/windows_api.h"
-#include "windows/file_retry.h"
+#include "files/file_retry.h"
 
 namespace tessaro {
 

@@ -6,8 +6,8 @@
 
 #include "text/native_path.h"
 #include "text/wide_text.h"
-#include "windows/name_kind.h"
-#include "windows/remove_file_if_present.h"
+#include "files/name_kind.h"
+#include "files/remove_file_if_present.h"
 
 namespace tessaro {
 namespace {

@@ -8,7 +8,7 @@
 #include "payload/staging_pipeline.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
-#include "windows/new_file.h"
+#include "files/new_file.h"
 
 namespace tessaro {
 namespace {

@@ -9,7 +9,7 @@
 #include "system/dialog_api.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
-#include "windows/file_retry.h"
+#include "files/file_retry.h"
 #include "product.h"
 
 namespace tessaro::test {

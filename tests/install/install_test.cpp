@@ -14,7 +14,7 @@
 #include "simulated_windows.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
-#include "windows/file_retry.h"
+#include "files/file_retry.h"
 
 namespace tessaro {
 namespace {

@@ -7,7 +7,7 @@
 #include "simulated_file_system.h"
 #include "simulated_threads.h"
 #include "simulation_core.h"
-#include "windows/write_new_file.h"
+#include "files/write_new_file.h"
 
 namespace tessaro {
 namespace {

@@ -16,7 +16,7 @@
 #include "simulated_process.h"
 #include "simulated_restart_manager.h"
 #include "simulation_core.h"
-#include "windows/file_retry.h"
+#include "files/file_retry.h"
 
 namespace tessaro {
 namespace {

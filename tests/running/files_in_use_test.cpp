@@ -15,7 +15,7 @@
 #include "simulated_threads.h"
 #include "simulation_core.h"
 #include "text/native_path.h"
-#include "windows/file_retry.h"
+#include "files/file_retry.h"
 
 namespace tessaro {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "simulated_file_system.h"
-#include "windows/same_path.h"
+#include "files/same_path.h"
 
 namespace tessaro {
 namespace {

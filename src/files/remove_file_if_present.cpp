@@ -1,7 +1,7 @@
-#include "windows/remove_file_if_present.h"
+#include "files/remove_file_if_present.h"
 
 #include "text/wide_text.h"
-#include "windows/file_retry.h"
+#include "files/file_retry.h"
 
 namespace tessaro {
 

@@ -1,10 +1,10 @@
-#include "windows/new_file.h"
+#include "files/new_file.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "text/wide_text.h"
-#include "windows/remove_file_if_present.h"
+#include "files/remove_file_if_present.h"
 
 namespace tessaro {
 

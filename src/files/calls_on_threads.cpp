@@ -1,4 +1,4 @@
-#include "windows/calls_on_threads.h"
+#include "files/calls_on_threads.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,12 +1,12 @@
-#include "windows/name_kind.h"
+#include "files/name_kind.h"
 
 #include <algorithm>
 
 #include "errors/errors.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
-#include "windows/calls_on_threads.h"
-#include "windows/same_path.h"
+#include "files/calls_on_threads.h"
+#include "files/same_path.h"
 
 namespace tessaro {
 namespace {

@@ -1,10 +1,10 @@
-#include "windows/file_retry.h"
+#include "files/file_retry.h"
 
 #include <algorithm>
 
 #include "errors/errors.h"
 #include "text/wide_text.h"
-#include "windows/calls_on_threads.h"
+#include "files/calls_on_threads.h"
 
 namespace tessaro {
 

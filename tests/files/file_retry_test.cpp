@@ -1,4 +1,4 @@
-#include "windows/file_retry.h"
+#include "files/file_retry.h"
 
 #include <gtest/gtest.h>
 
