@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "files/deletion.h"
 #include "simulated_file_system.h"
 #include "simulated_process.h"
 #include "simulation_core.h"
@@ -134,8 +135,8 @@ TEST(RetryLog, SaysWhatWasDoneAboutEachRefusal) {
   world.files.hold_open(file_a, 25);
   EXPECT_TRUE(world.retry.delete_file(file_a));
   world.files.hold_open(file_b);
-  world.retry.delete_if_possible(file_b);
-  world.retry.delete_if_possible(folder + u"\\missing.dll");
+  delete_if_possible(world.retry, file_b);
+  delete_if_possible(world.retry, folder + u"\\missing.dll");
   std::vector<std::string> expected = {"retry: after a pause of 10 ms", "retry: after a pause of 20 ms"};
   for (const int pause : {40, 80, 160, 320, 500, 500, 500, 500, 500, 500}) {
     expected.push_back("retry: after a pause of " + std::to_string(pause) + " ms");
