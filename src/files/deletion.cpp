@@ -57,8 +57,8 @@ std::vector<DeletionResult> delete_listed_files(FileRetry& files, ThreadApi& thr
   std::vector<Win32Result<bool>> first(listed.size());
   run_calls_on_threads(threads, listed.size(), [&](std::size_t i) {
     const NativePath name = native_path(listed[i]);
-    first[i] = files.files().delete_file_unless(to_wide(join_path(names.folder(), name)),
-                                                [&](const NativePath& found) { return names.lies_elsewhere(found, name); });
+    const auto leads_elsewhere = [&](const NativePath& found) { return names.lies_elsewhere(found, name); };
+    first[i] = files.files().delete_file_unless(to_wide(join_path(names.folder(), name)), leads_elsewhere);
   });
   std::vector<DeletionResult> results;
   results.reserve(listed.size());
