@@ -4,10 +4,10 @@
 #include <functional>
 
 #include "errors/errors.h"
+#include "files/calls_on_threads.h"
 #include "text/native_path.h"
 #include "text/unicode_lower.h"
 #include "text/wide_text.h"
-#include "files/calls_on_threads.h"
 
 namespace tessaro {
 

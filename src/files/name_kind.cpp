@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "errors/errors.h"
-#include "text/native_path.h"
-#include "text/wide_text.h"
 #include "files/calls_on_threads.h"
 #include "files/same_path.h"
+#include "text/native_path.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {

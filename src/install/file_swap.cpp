@@ -4,12 +4,13 @@
 #include <cstddef>
 #include <unordered_set>
 
+#include "files/deletion.h"
+#include "files/name_kind.h"
+#include "files/staging_names.h"
+#include "files/write_new_file.h"
 #include "manifest/name_rules.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
-#include "files/deletion.h"
-#include "files/name_kind.h"
-#include "files/write_new_file.h"
 
 namespace tessaro {
 namespace {

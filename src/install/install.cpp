@@ -5,6 +5,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "files/deletion.h"
+#include "files/file_retry.h"
+#include "files/folder_listing.h"
+#include "files/name_kind.h"
+#include "files/staging_names.h"
 #include "install/entry_folders.h"
 #include "install/file_swap.h"
 #include "install/moved_uninstallers.h"
@@ -16,11 +21,7 @@
 #include "text/native_path.h"
 #include "text/wide_text.h"
 #include "version/version.h"
-#include "files/file_retry.h"
-#include "files/folder_listing.h"
 #include "windows/known_folders.h"
-#include "files/deletion.h"
-#include "files/name_kind.h"
 #include "windows/registry.h"
 #include "windows/shortcut.h"
 #include "windows/uninstall_entry.h"

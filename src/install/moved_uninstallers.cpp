@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "text/native_path.h"
-#include "text/wide_text.h"
 #include "files/deletion.h"
 #include "files/name_kind.h"
+#include "text/native_path.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {

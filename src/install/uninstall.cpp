@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "files/deletion.h"
+#include "files/file_retry.h"
+#include "files/folder_listing.h"
+#include "files/name_kind.h"
+#include "files/same_path.h"
+#include "files/staging_names.h"
 #include "install/entry_folders.h"
 #include "install/file_swap.h"
 #include "install/install.h"
@@ -20,13 +26,8 @@
 #include "text/native_path.h"
 #include "text/unicode_lower.h"
 #include "text/wide_text.h"
-#include "files/file_retry.h"
-#include "files/folder_listing.h"
 #include "windows/known_folders.h"
 #include "windows/registry.h"
-#include "files/deletion.h"
-#include "files/name_kind.h"
-#include "files/same_path.h"
 #include "windows/uninstall_entry.h"
 #include "windows/url_protocol.h"
 #include "product.h"

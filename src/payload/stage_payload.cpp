@@ -5,12 +5,11 @@
 #include <variant>
 #include <utility>
 
-#include "manifest/name_rules.h"
-#include "payload/staging_pipeline.h"
-#include "text/native_path.h"
-#include "text/wide_text.h"
 #include "files/deletion.h"
 #include "files/new_file.h"
+#include "files/staging_names.h"
+#include "payload/staging_pipeline.h"
+#include "text/native_path.h"
 
 namespace tessaro {
 namespace {

@@ -1,9 +1,9 @@
 #include "running/files_in_use.h"
 
-#include "text/native_path.h"
-#include "text/wide_text.h"
 #include "files/calls_on_threads.h"
 #include "files/file_retry.h"
+#include "text/native_path.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "simulated_file_system.h"
 #include "files/same_path.h"
+#include "simulated_file_system.h"
 
 namespace tessaro {
 namespace {

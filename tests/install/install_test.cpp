@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "files/file_retry.h"
 #include "install/install.h"
 #include "messages/quiet_ui.h"
 #include "simulated_windows.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
-#include "files/file_retry.h"
 
 namespace tessaro {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "files/write_new_file.h"
 #include "payload/segment_table.h"
 #include "payload_builder.h"
 #include "simulated_file_system.h"
 #include "simulated_threads.h"
 #include "simulation_core.h"
-#include "files/write_new_file.h"
 
 namespace tessaro {
 namespace {

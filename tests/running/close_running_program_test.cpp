@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_retry.h"
 #include "messages/quiet_ui.h"
 #include "scripted_ui.h"
 #include "simulated_file_system.h"
 #include "simulated_process.h"
 #include "simulated_restart_manager.h"
 #include "simulation_core.h"
-#include "files/file_retry.h"
 
 namespace tessaro {
 namespace {
