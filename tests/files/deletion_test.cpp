@@ -11,35 +11,18 @@
 #include <vector>
 
 #include "files/folder_listing.h"
-#include "simulated_file_system.h"
-#include "simulated_process.h"
-#include "simulated_threads.h"
-#include "simulation_core.h"
+#include "retry_world.h"
 
 namespace tessaro {
 namespace {
 
-const NativePath folder = u"C:\\T";
+using test::folder;
 const NativePath target = u"C:\\Elsewhere\\target.dll";
 const NativePath path = u"C:\\T\\a.dll";
 
-struct NotedLog final : RunLog {
-  void write_line(std::string_view line) override { lines.emplace_back(line); }
-  bool has(std::string_view line) const { return std::ranges::find(lines, line) != lines.end(); }
-  std::vector<std::string> lines;
-};
-
-struct World {
-  World() {
-    files.add_directory(folder);
-    files.add_file(target, "T");
-  }
-  sim::SimulationCore core;
-  sim::SimulatedFileSystem files{core};
-  sim::SimulatedProcess process{core};
-  sim::SimulatedThreads threads{4};
-  NotedLog log;
-  FileRetry retry{files, process, log};
+struct World : test::RetryWorld {
+  World() { files.add_file(target, "T"); }
+  bool logged(std::string_view line) const { return std::ranges::find(log.lines, line) != log.lines.end(); }
 };
 
 struct DeletionCase {
@@ -88,7 +71,7 @@ class DeletionContract : public testing::TestWithParam<DeletionCase> {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(world.files.exists(path), c.stays);
     EXPECT_EQ(world.process.slept_milliseconds() > 0, c.waited);
-    EXPECT_EQ(world.log.has("left alone: C:\\T\\a.dll is not the setup's"), c.left_alone);
+    EXPECT_EQ(world.logged("left alone: C:\\T\\a.dll is not the setup's"), c.left_alone);
     // Whatever a link leads to is never touched.
     EXPECT_EQ(world.files.content(target), "T");
   }
@@ -173,9 +156,9 @@ TEST(DeleteIfPossible, NotesWhatStays) {
   const std::vector<NativePath> paths{path, folder + u"\\b.dll", folder + u"\\none.dll"};
   delete_all_if_possible(world.retry, world.threads, paths);
   delete_if_possible(world.retry, folder + u"\\none.dll");
-  EXPECT_TRUE(world.log.has("ignored: C:\\T\\a.dll stays"));
-  EXPECT_FALSE(world.log.has("ignored: C:\\T\\b.dll stays"));
-  EXPECT_FALSE(world.log.has("ignored: C:\\T\\none.dll stays"));
+  EXPECT_TRUE(world.logged("ignored: C:\\T\\a.dll stays"));
+  EXPECT_FALSE(world.logged("ignored: C:\\T\\b.dll stays"));
+  EXPECT_FALSE(world.logged("ignored: C:\\T\\none.dll stays"));
 }
 
 }  // namespace

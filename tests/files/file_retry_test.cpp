@@ -8,6 +8,7 @@
 #include <string>
 
 #include "files/deletion.h"
+#include "retry_world.h"
 #include "simulated_file_system.h"
 #include "simulated_process.h"
 #include "simulation_core.h"
@@ -16,25 +17,12 @@
 namespace tessaro {
 namespace {
 
-const NativePath folder = u"C:\\T";
+using test::folder;
 const NativePath file_a = u"C:\\T\\a.dll";
 const NativePath file_b = u"C:\\T\\b.dll";
 
-struct NotedLog final : RunLog {
-  void write_line(std::string_view line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
-
-struct World {
-  World() {
-    files.add_directory(folder);
-    files.add_file(file_a, "A");
-  }
-  sim::SimulationCore core;
-  sim::SimulatedFileSystem files{core};
-  sim::SimulatedProcess process{core};
-  NotedLog log;
-  FileRetry retry{files, process, log};
+struct World : test::RetryWorld {
+  World() { files.add_file(file_a, "A"); }
 };
 
 struct RetryCase {
