@@ -52,7 +52,6 @@ class ListedNames {
   bool lies_elsewhere(const NativePath& found, const NativePath& name) const;
 
  private:
-
   FileSystemApi& files_;
   NativePath folder_;
   const FolderListing& listing_;
