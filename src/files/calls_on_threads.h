@@ -19,8 +19,8 @@ namespace tessaro {
 // that it cannot create (std::system_error) or that finds no memory, for itself or for the list
 // (std::bad_alloc), ends the starting there, and the threads started share the work. Never
 // throws; each thread has its own copy of `work`, and the caller joins every thread returned.
-std::vector<std::thread> start_threads(ThreadApi& threads, std::size_t count,
-                                       const std::function<void(std::size_t)>& work);
+[[nodiscard]] std::vector<std::thread> start_threads(ThreadApi& threads, std::size_t count,
+                                                     const std::function<void(std::size_t)>& work);
 
 // The most threads, the calling one included, that share such calls.
 inline constexpr unsigned max_call_threads = 7;

@@ -29,29 +29,31 @@ namespace tessaro {
 enum class Deletion { Deleted, Missing, NotOurs };
 using DeletionResult = Win32Result<Deletion>;
 
-// One file, patiently, of the kind found at path (a File is not asked again). With `first`,
+// One file, patiently, of the kind that the caller found at path (a File is not asked again). With `first`,
 // going on from a first attempt made elsewhere that gave that result.
-DeletionResult delete_patiently(FileRetry& files, const NativePath& path, NameKind kind = NameKind::File,
-                                std::optional<Win32Result<>> first = std::nullopt);
+[[nodiscard]] DeletionResult delete_patiently(FileRetry& files, const NativePath& path, NameKind kind = NameKind::File,
+                                              std::optional<Win32Result<>> first = std::nullopt);
 
-// Many files, patiently: the first attempts on several threads at once. The result for each.
-std::vector<DeletionResult> delete_all_patiently(FileRetry& files, ThreadApi& threads,
-                                                 std::span<const NativePath> paths);
+// Many files of ours, patiently, at names that nothing but the setup writes (backups): they are
+// not asked what they are. The first attempts run on several threads at once. The result for
+// each.
+[[nodiscard]] std::vector<DeletionResult> delete_all_patiently(FileRetry& files, ThreadApi& threads,
+                                                               std::span<const NativePath> paths);
 
 // The files at the names of a listed folder, which the listing shows as files: each is asked
 // where it leads by the open that deletes it, several at once, and one that leads elsewhere is
 // a link and stays. What has to wait goes on patiently, asked again what it is first.
-std::vector<DeletionResult> delete_listed_files(FileRetry& files, ThreadApi& threads, ListedNames& names,
-                                                std::span<const std::string> listed);
+[[nodiscard]] std::vector<DeletionResult> delete_listed_files(FileRetry& files, ThreadApi& threads, ListedNames& names,
+                                                              std::span<const std::string> listed);
 
 // One file at once, for a caller that keeps the answer (a running program may hold the file):
 // no pause, but a read-only attribute that refuses the deletion is cleared and the deletion
 // tried once more.
-DeletionResult delete_at_once(FileSystemApi& files, const NativePath& path);
+[[nodiscard]] DeletionResult delete_at_once(FileSystemApi& files, const NativePath& path);
 
 // One DeleteFileW and nothing more, for a cleanup that a patient one finishes or that may leave
 // the file behind.
-DeletionResult delete_once(FileSystemApi& files, const NativePath& path);
+[[nodiscard]] DeletionResult delete_once(FileSystemApi& files, const NativePath& path);
 
 // For a deletion that nothing waits on: notes a file that stays (any result but Deleted,
 // Missing or NotOurs) in the log.
