@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "product.h"
@@ -308,6 +309,24 @@ TEST(Driver, TheStagingCleanupAfterAFailureWaitsForAHeldFile) {
   EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, container(entries)), 1);
   EXPECT_EQ(world.process.standard_error(), failed("payload damaged") + "\n");
   EXPECT_FALSE(world.files.exists(installed("lib.dll.tessaro-new")));
+}
+
+// A failed staging deletes each staging file once: nothing after it deletes them again.
+TEST(Driver, AFailedStagingDeletesEachStagingFileOnce) {
+  sim::SimulatedWindows world;
+  auto files = release_files("new");
+  std::vector<EntryBytes> entries;
+  for (const PayloadFile& file : files) entries.push_back(entry(file.role, file.name, file.content));
+  entries.back().stored.back() ^= std::byte{1};  // the uninstaller's stream is damaged
+  EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, container(entries)), 1);
+  std::map<std::u16string, int> deletions;
+  for (const auto& call : world.core.calls()) {
+    if (call.operation == "delete_file" && call.subject.ends_with(u".tessaro-new")) ++deletions[call.subject];
+  }
+  for (const PayloadFile& file : files) {
+    EXPECT_EQ(deletions[installed(file.name + ".tessaro-new")], 1) << file.name;
+    EXPECT_FALSE(world.files.exists(installed(file.name + ".tessaro-new"))) << file.name;
+  }
 }
 
 // An update that an earlier run left half done has a program running from its backup name:
