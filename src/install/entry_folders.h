@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "errors/errors.h"
+#include "files/file_retry.h"
+#include "files/folder_listing.h"
 #include "manifest/manifest.h"
 #include "system/file_system_api.h"
 #include "system/wide_string.h"
-#include "windows/file_retry.h"
-#include "windows/folder_listing.h"
 
 namespace tessaro {
 

@@ -5,7 +5,7 @@
 // its complete old content, nothing, or its complete new content at every moment. Every
 // rename and deletion here waits for files that other processes hold for a moment and
 // clears the read-only attribute of the setup's own files when it stands in the way
-// (FileRetry).
+// (FileRetry, files/deletion.h).
 
 #include <expected>
 #include <span>
@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "errors/errors.h"
+#include "files/file_retry.h"
+#include "files/folder_listing.h"
 #include "manifest/manifest.h"
 #include "system/thread_api.h"
 #include "system/wide_string.h"
-#include "windows/file_retry.h"
-#include "windows/folder_listing.h"
 
 namespace tessaro {
 

@@ -5,6 +5,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "files/deletion.h"
+#include "files/file_retry.h"
+#include "files/folder_listing.h"
+#include "files/name_kind.h"
+#include "files/staging_names.h"
 #include "install/entry_folders.h"
 #include "install/file_swap.h"
 #include "install/moved_uninstallers.h"
@@ -20,9 +25,6 @@
 #include "text/native_path.h"
 #include "text/wide_text.h"
 #include "version/version.h"
-#include "windows/file_retry.h"
-#include "windows/folder_listing.h"
-#include "windows/name_kind.h"
 
 namespace tessaro {
 namespace {
@@ -216,7 +218,7 @@ struct InstallRun {
 // for a scanner that holds a leftover for a moment; those go here, patiently.
 std::expected<void, InstallError> remove_leftovers(InstallRun& run) {
   for (const NativePath& leftover : run.leftovers) {
-    if (auto deleted = run.files.delete_file(leftover); !deleted && !is_not_found(deleted.error())) {
+    if (auto deleted = delete_patiently(run.files, leftover); !deleted) {
       return std::unexpected(widen<InstallError>(file_step_error(leftover, deleted.error())));
     }
   }
@@ -267,13 +269,9 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
   }
   if (auto made = make_folders(run); !made) return std::unexpected(made.error());
   if (auto removed = remove_leftovers(run); !removed) return std::unexpected(removed.error());
-  const auto staged =
-      stage_payload(run.system.files, run.system.threads, run.folder, run.payload, run.system.progress);
-  if (!staged) {
-    // Staging removed its files without waiting; what a holder kept is removed patiently.
-    discard_staged(run.files, run.folder, run.names);
-    return std::unexpected(staged.error());
-  }
+  // A failed staging deletes its files itself, patiently.
+  const auto staged = stage_payload(run.files, run.system.threads, run.folder, run.payload);
+  if (!staged) return std::unexpected(staged.error());
   const auto swapped = swap_in(run.files, run.folder, run.listing, run.names);
   if (!swapped) {
     discard_staged(run.files, run.folder, run.names);
@@ -304,7 +302,7 @@ void undo_failed_install(InstallRun& run, bool made_folder) {
     }
   }
   for (const std::string& name : {std::string(manifest_file_name), staging_name(manifest_file_name)}) {
-    run.files.delete_if_possible(join_path(run.folder, name));
+    delete_if_possible(run.files, join_path(run.folder, name));
   }
   if (made_folder && !files.remove_directory(to_wide(run.folder))) {
     run.system.log.note("ignored", "the install folder stays");
@@ -345,7 +343,7 @@ std::expected<void, InstallError> register_installation(InstallRun& run, const P
   const auto& old_shortcut = run.old_manifest ? run.old_manifest->shortcut : std::nullopt;
   if (old_shortcut && *old_shortcut != run.shortcut_name) {
     const NativePath old = join_path(*programs, *old_shortcut);
-    if (!delete_if_ours(run.files, name_kind(run.system.files, old), old)) {
+    if (!delete_patiently(run.files, old, name_kind(run.system.files, old))) {
       run.system.log.note("ignored", "the old shortcut stays");
     }
   }
@@ -381,7 +379,7 @@ void clean_up(InstallRun& run, const Manifest& installed) {
     }
   } else if (const std::string staging = staging_name(manifest_file_name); run.listing.has(staging)) {
     // No commit this time, so nothing else removes what an interrupted one left.
-    run.files.delete_if_possible(join_path(run.folder, staging));
+    delete_if_possible(run.files, join_path(run.folder, staging));
   }
 }
 

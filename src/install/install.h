@@ -8,11 +8,11 @@
 #include <string>
 
 #include "errors/errors.h"
+#include "files/file_retry.h"
 #include "manifest/manifest.h"
 #include "payload/payload.h"
 #include "system/windows_api.h"
 #include "ui/ui.h"
-#include "windows/file_retry.h"
 
 namespace tessaro {
 

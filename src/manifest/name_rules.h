@@ -9,18 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "files/staging_names.h"
+
 namespace tessaro {
 
-// An entry's new content is written under its name followed by this before it is swapped in.
-inline constexpr std::string_view staging_suffix = ".tessaro-new";
-// The installed file an update replaces is kept under its name followed by this until the
-// install has succeeded.
-inline constexpr std::string_view backup_suffix = ".tessaro-old";
 // The install manifest, directly in the install folder.
 inline constexpr std::string_view manifest_file_name = "tessaro-install.txt";
-
-inline std::string staging_name(std::string_view name) { return std::string(name) + std::string(staging_suffix); }
-inline std::string backup_name(std::string_view name) { return std::string(name) + std::string(backup_suffix); }
 
 // A plain file name: 1 to 100 bytes of ASCII letters, digits, ".", "-", "_", not starting or
 // ending with ".", and no reserved device name as its stem.

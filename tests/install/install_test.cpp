@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "driver/run_texts.h"
+#include "files/file_retry.h"
 #include "install/install.h"
 #include "ui/quiet_ui.h"
 #include "setup_world.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
-#include "windows/file_retry.h"
 
 namespace tessaro::test {
 namespace {

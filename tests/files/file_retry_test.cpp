@@ -1,4 +1,4 @@
-#include "windows/file_retry.h"
+#include "files/file_retry.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "files/deletion.h"
+#include "retry_world.h"
 #include "simulated_file_system.h"
 #include "simulated_process.h"
 #include "simulation_core.h"
@@ -15,25 +17,12 @@
 namespace tessaro {
 namespace {
 
-const NativePath folder = u"C:\\T";
+using test::folder;
 const NativePath file_a = u"C:\\T\\a.dll";
 const NativePath file_b = u"C:\\T\\b.dll";
 
-struct NotedLog final : RunLog {
-  void write_line(std::string_view line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
-
-struct World {
-  World() {
-    files.add_directory(folder);
-    files.add_file(file_a, "A");
-  }
-  sim::SimulationCore core;
-  sim::SimulatedFileSystem files{core};
-  sim::SimulatedProcess process{core};
-  NotedLog log;
-  FileRetry retry{files, process, log};
+struct World : test::RetryWorld {
+  World() { files.add_file(file_a, "A"); }
 };
 
 struct RetryCase {
@@ -138,8 +127,8 @@ TEST(RetryLog, SaysWhatWasDoneAboutEachRefusal) {
   world.files.hold_open(file_a, 25);
   EXPECT_TRUE(world.retry.delete_file(file_a));
   world.files.hold_open(file_b);
-  world.retry.delete_if_possible(file_b);
-  world.retry.delete_if_possible(folder + u"\\missing.dll");
+  delete_if_possible(world.retry, file_b);
+  delete_if_possible(world.retry, folder + u"\\missing.dll");
   std::vector<std::string> expected = {"retry: after a pause of 10 ms", "retry: after a pause of 20 ms"};
   for (const int pause : {40, 80, 160, 320, 500, 500, 500, 500, 500, 500}) {
     expected.push_back("retry: after a pause of " + std::to_string(pause) + " ms");

@@ -1,12 +1,12 @@
-#include "windows/name_kind.h"
+#include "files/name_kind.h"
 
 #include <algorithm>
 
 #include "errors/errors.h"
+#include "files/calls_on_threads.h"
+#include "files/same_path.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
-#include "windows/calls_on_threads.h"
-#include "windows/same_path.h"
 
 namespace tessaro {
 namespace {
@@ -69,34 +69,8 @@ std::vector<NameKind> ListedNames::kinds(std::span<const std::string> names, Thr
   return kinds;
 }
 
-std::vector<Win32Result<Deletion>> ListedNames::delete_listed_files(FileRetry& files, ThreadApi& threads,
-                                                                    std::span<const std::string> names) {
-  if (names.empty()) return {};
-  // Asked here, before the threads start, so that they only read it.
-  const std::optional<NativePath>& folder = canonical_folder();
-  std::vector<Win32Result<bool>> first(names.size());
-  run_calls_on_threads(threads, names.size(), [&](std::size_t i) {
-    const NativePath name = native_path(names[i]);
-    first[i] = files_.delete_file_unless(to_wide(join_path(folder_, name)), [&](const NativePath& found) {
-      return lies_elsewhere(found, folder, name);
-    });
-  });
-  std::vector<Win32Result<Deletion>> results;
-  results.reserve(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) results.push_back(settle_deletion(files, names[i], first[i]));
-  return results;
-}
-
-Win32Result<Deletion> ListedNames::settle_deletion(FileRetry& files, const std::string& name,
-                                                   const Win32Result<bool>& first) {
-  const NativePath path = join_path(folder_, native_path(name));
-  if (first) {
-    if (*first) return Deletion::Deleted;
-    (void)left_alone(files.log(), NameKind::Link, path);
-    return Deletion::NotOurs;
-  }
-  if (is_not_found(first.error())) return Deletion::Missing;
-  return delete_if_ours(files, kind(name), path, std::unexpected(first.error()));
+bool ListedNames::lies_elsewhere(const NativePath& found, const NativePath& name) const {
+  return canonical_folder_ && tessaro::lies_elsewhere(found, *canonical_folder_, name);
 }
 
 NameKind name_kind(FileSystemApi& files, const NativePath& path) {
@@ -114,16 +88,6 @@ bool left_alone(RunLog& log, NameKind kind, const NativePath& path) {
   if (kind != NameKind::Folder && kind != NameKind::Link) return false;
   log.note("left alone", from_wide_lossy(path) + " is not the setup's");
   return true;
-}
-
-Win32Result<Deletion> delete_if_ours(FileRetry& files, NameKind kind, const NativePath& path,
-                                     std::optional<Win32Result<>> first) {
-  if (kind == NameKind::Missing) return Deletion::Missing;
-  if (left_alone(files.log(), kind, path)) return Deletion::NotOurs;
-  const auto deleted = files.delete_file(path, std::move(first));
-  if (deleted) return Deletion::Deleted;
-  if (is_not_found(deleted.error())) return Deletion::Missing;
-  return std::unexpected(deleted.error());
 }
 
 }  // namespace tessaro

@@ -1,6 +1,6 @@
-#include "windows/write_new_file.h"
+#include "files/write_new_file.h"
 
-#include "windows/new_file.h"
+#include "files/new_file.h"
 
 namespace tessaro {
 

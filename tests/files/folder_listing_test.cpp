@@ -1,4 +1,4 @@
-#include "windows/folder_listing.h"
+#include "files/folder_listing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
-#include "windows/calls_on_threads.h"
+#include "files/calls_on_threads.h"
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -42,17 +43,25 @@ class SharedCalls {
 
 }  // namespace
 
+std::vector<std::thread> start_threads(ThreadApi& threads, std::size_t count,
+                                       const std::function<void(std::size_t)>& work) {
+  std::vector<std::thread> started;
+  try {
+    // Reserved first: a push_back that had to grow the list and failed would destroy a running
+    // thread, which terminates the process.
+    started.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) started.push_back(threads.start_thread([work, i] { work(i); }));
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return started;
+}
+
 void run_calls_on_threads(ThreadApi& threads, std::size_t count, const std::function<void(std::size_t)>& call) {
   SharedCalls shared(count, call);
   const std::size_t wanted = std::min<std::size_t>({threads.processors(), max_call_threads, count});
-  std::vector<std::thread> helpers;
-  for (std::size_t t = 1; t < wanted; ++t) {
-    try {
-      helpers.push_back(threads.start_thread([&shared] { shared.work(); }));
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
+  const std::size_t helpers_wanted = wanted > 0 ? wanted - 1 : 0;
+  std::vector<std::thread> helpers = start_threads(threads, helpers_wanted, [&shared](std::size_t) { shared.work(); });
   shared.work();
   for (std::thread& helper : helpers) helper.join();
   shared.rethrow();

@@ -1,4 +1,4 @@
-#include "windows/calls_on_threads.h"
+#include "files/calls_on_threads.h"
 
 #include <gtest/gtest.h>
 
@@ -57,13 +57,16 @@ TEST(CallsOnThreads, NoMoreThreadsThanCallsOrProcessors) {
   }
 }
 
-// With one processor, or when the system gives no thread, the calling thread makes every call,
-// in order.
+// With one processor, or when the system gives no thread (none at all, or no memory for one),
+// the calling thread makes every call, in order.
 TEST(CallsOnThreads, WithoutOtherThreadsTheCallerMakesThemInOrder) {
   sim::SimulatedThreads one_processor;
   sim::SimulatedThreads none_given{8};
   none_given.fail_from = 1;
-  for (sim::SimulatedThreads* threads : {&one_processor, &none_given}) {
+  sim::SimulatedThreads no_memory{8};
+  no_memory.fail_from = 1;
+  no_memory.failure = sim::SimulatedThreads::Failure::NoMemory;
+  for (sim::SimulatedThreads* threads : {&one_processor, &none_given, &no_memory}) {
     CallRecord record(50);
     run_calls_on_threads(*threads, record.made.size(), [&](std::size_t i) { record.make(i); });
     std::vector<std::size_t> in_order(50);
@@ -72,6 +75,38 @@ TEST(CallsOnThreads, WithoutOtherThreadsTheCallerMakesThemInOrder) {
     EXPECT_EQ(record.threads(), std::set<std::thread::id>{std::this_thread::get_id()});
   }
   EXPECT_EQ(none_given.requested(), 1u);
+  EXPECT_EQ(no_memory.requested(), 1u);
+}
+
+// A start refused part of the way, for either reason, leaves the calls to the threads started.
+TEST(CallsOnThreads, ThreadsRefusedOnTheWayLeaveTheirShareToTheOthers) {
+  using Failure = sim::SimulatedThreads::Failure;
+  for (const Failure failure : {Failure::NoThread, Failure::NoMemory}) {
+    sim::SimulatedThreads threads{16};
+    threads.fail_from = 3;
+    threads.failure = failure;
+    CallRecord record(500);
+    run_calls_on_threads(threads, record.made.size(), [&](std::size_t i) { record.make(i); });
+    for (std::size_t i = 0; i < record.made.size(); ++i) EXPECT_EQ(record.made[i], 1) << i;
+    EXPECT_EQ(threads.requested(), 3u);
+    EXPECT_EQ(threads.started(), 2u);
+    EXPECT_LE(record.threads().size(), 3u);
+  }
+}
+
+TEST(StartThreads, ReturnsTheThreadsStartedUntilTheFirstRefusal) {
+  using Failure = sim::SimulatedThreads::Failure;
+  for (const Failure failure : {Failure::NoThread, Failure::NoMemory}) {
+    sim::SimulatedThreads threads{16};
+    threads.fail_from = 4;
+    threads.failure = failure;
+    std::vector<std::atomic<int>> ran(6);
+    std::vector<std::thread> started = start_threads(threads, ran.size(), [&](std::size_t i) { ++ran[i]; });
+    ASSERT_EQ(started.size(), 3u);
+    for (std::thread& thread : started) thread.join();
+    EXPECT_EQ(threads.requested(), 4u);
+    for (std::size_t i = 0; i < ran.size(); ++i) EXPECT_EQ(ran[i], i < 3 ? 1 : 0) << i;
+  }
 }
 
 // A call that throws (on any thread) ends the calls, and the exception reaches the caller once

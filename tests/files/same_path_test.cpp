@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "files/same_path.h"
 #include "simulated_file_system.h"
-#include "windows/same_path.h"
 
 namespace tessaro {
 namespace {

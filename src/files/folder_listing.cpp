@@ -1,13 +1,13 @@
-#include "windows/folder_listing.h"
+#include "files/folder_listing.h"
 
 #include <algorithm>
 #include <functional>
 
 #include "errors/errors.h"
+#include "files/calls_on_threads.h"
 #include "text/native_path.h"
 #include "text/unicode_lower.h"
 #include "text/wide_text.h"
-#include "windows/calls_on_threads.h"
 
 namespace tessaro {
 

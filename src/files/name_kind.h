@@ -1,6 +1,6 @@
 #pragma once
 // What stands at a name the setup would delete, rename or replace: only a file there can be one
-// of the setup's own.
+// of the setup's own. The deletions that act on it are in deletion.h.
 //
 // A link (symbolic link, junction, mount point) shows as a reparse point. Wine shows a host
 // symbolic link to a file as a plain file, though, and its DeleteFileW and MoveFileExW act on
@@ -15,16 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "files/folder_listing.h"
 #include "system/file_system_api.h"
 #include "system/run_log.h"
 #include "system/thread_api.h"
 #include "system/wide_string.h"
-#include "windows/file_retry.h"
-#include "windows/folder_listing.h"
 
 namespace tessaro {
-
-enum class Deletion { Deleted, Missing, NotOurs };
 
 enum class NameKind {
   Missing,  // nothing (any of the not-found answers)
@@ -46,18 +43,15 @@ class ListedNames {
   // threads at once.
   std::vector<NameKind> kinds(std::span<const std::string> names, ThreadApi& threads);
 
-  // Deletes the files of ours at the names, which the listing shows as files: each one is
-  // asked where it leads by the open that deletes it, several at once; a name that leads
-  // elsewhere is a link and stays. What has to wait (a holder, a read-only file) goes on one
-  // after another in their order, asked again what it is first. The result for each name.
-  std::vector<Win32Result<Deletion>> delete_listed_files(FileRetry& files, ThreadApi& threads,
-                                                         std::span<const std::string> names);
+  const NativePath& folder() const { return folder_; }
+  // The folder's canonical path, asked of the system once; none when it cannot be had. Asked
+  // before threads share the names, so that they only read it.
+  const std::optional<NativePath>& canonical_folder();
+  // Whether the file at the name, which the system finds at `found`, lies elsewhere than under
+  // the name itself: a link. Reads canonical_folder() as it was last asked.
+  bool lies_elsewhere(const NativePath& found, const NativePath& name) const;
 
  private:
-  const std::optional<NativePath>& canonical_folder();
-  // The deletion of name after its first attempt on one of the threads gave `first`.
-  Win32Result<Deletion> settle_deletion(FileRetry& files, const std::string& name, const Win32Result<bool>& first);
-
   FileSystemApi& files_;
   NativePath folder_;
   const FolderListing& listing_;
@@ -69,11 +63,5 @@ NameKind name_kind(FileSystemApi& files, const NativePath& path);
 
 // Whether what stands at path is never the setup's (a link or a folder); the log notes it.
 bool left_alone(RunLog& log, NameKind kind, const NativePath& path);
-
-// Deletes the file of ours at path, of the kind found there, waiting while another process
-// holds it. A link or a folder is not the setup's: it stays, and so does what a link points to.
-// With `first`, going on from a first attempt made elsewhere that gave that result.
-Win32Result<Deletion> delete_if_ours(FileRetry& files, NameKind kind, const NativePath& path,
-                                     std::optional<Win32Result<>> first = std::nullopt);
 
 }  // namespace tessaro

@@ -15,14 +15,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <span>
-#include <vector>
 
 #include "system/file_system_api.h"
 #include "system/process_api.h"
 #include "system/run_log.h"
 #include "system/run_progress.h"
-#include "system/thread_api.h"
 #include "system/wide_string.h"
 
 namespace tessaro {
@@ -63,16 +60,13 @@ class FileRetry {
   RunProgress& progress() const { return progress_; }
 
   // DeleteFileW of a file of ours; with `first`, going on from a first attempt that was made
-  // elsewhere (on another thread, see calls_on_threads.h) and gave that result.
+  // elsewhere (on another thread, see calls_on_threads.h) and gave that result. The patience
+  // of the deletions in deletion.h, which every caller uses.
   Win32Result<> delete_file(const NativePath& path, std::optional<Win32Result<>> first = std::nullopt);
   // MoveFileExW without replacing; a name that is taken is a final answer.
   Win32Result<> move_file(const NativePath& from, const NativePath& to);
   // MoveFileExW replacing a file of ours at `to`.
   Win32Result<> move_file_replace(const NativePath& from, const NativePath& to);
-  // A deletion that nothing waits on: a file that cannot go stays, and the log says so.
-  void delete_if_possible(const NativePath& path);
-  // The same for each of the files, the first attempts on several threads at once (delete_files).
-  void delete_all_if_possible(ThreadApi& threads, std::span<const NativePath> paths);
   // RemoveDirectoryW of a folder of ours, waiting while another process has it open.
   Win32Result<> remove_folder(const NativePath& path);
 
@@ -99,8 +93,6 @@ class FileRetry {
                           std::optional<Win32Result<>> first = std::nullopt);
   // Waits before the next try, unless the patience is spent or the user cancels meanwhile.
   Pause pause();
-  // Notes a deletion that failed for another reason than a missing file.
-  void note_kept(const NativePath& path, const Win32Result<>& deleted);
 
   FileSystemApi& files_;
   ProcessApi& process_;
@@ -109,9 +101,5 @@ class FileRetry {
   std::uint32_t waited_ = 0;
   std::uint32_t next_pause_ = file_retry_first_pause_milliseconds;
 };
-
-// Deletes each of the files of ours: the first attempts on several threads at once, then, one
-// after another in their order, the steps that have to wait. The result for each path.
-std::vector<Win32Result<>> delete_files(FileRetry& files, ThreadApi& threads, std::span<const NativePath> paths);
 
 }  // namespace tessaro

@@ -1,10 +1,9 @@
-#include "windows/file_retry.h"
+#include "files/file_retry.h"
 
 #include <algorithm>
 
 #include "errors/errors.h"
 #include "text/wide_text.h"
-#include "windows/calls_on_threads.h"
 
 namespace tessaro {
 
@@ -31,17 +30,6 @@ Win32Result<> FileRetry::move_file(const NativePath& from, const NativePath& to)
 
 Win32Result<> FileRetry::move_file_replace(const NativePath& from, const NativePath& to) {
   return patiently(&to, [&] { return files_.move_file_replace(to_wide(from), to_wide(to)); });
-}
-
-void FileRetry::delete_if_possible(const NativePath& path) { note_kept(path, delete_file(path)); }
-
-void FileRetry::delete_all_if_possible(ThreadApi& threads, std::span<const NativePath> paths) {
-  const std::vector<Win32Result<>> deleted = delete_files(*this, threads, paths);
-  for (std::size_t i = 0; i < paths.size(); ++i) note_kept(paths[i], deleted[i]);
-}
-
-void FileRetry::note_kept(const NativePath& path, const Win32Result<>& deleted) {
-  if (!deleted && !is_not_found(deleted.error())) log_.note("ignored", from_wide_lossy(path) + " stays");
 }
 
 Win32Result<> FileRetry::remove_folder(const NativePath& path) {
@@ -82,16 +70,6 @@ FileRetry::Pause FileRetry::pause() {
   waited_ += pause;
   next_pause_ = std::min(next_pause_ * 2, file_retry_longest_pause_milliseconds);
   return Pause::Waited;
-}
-
-std::vector<Win32Result<>> delete_files(FileRetry& files, ThreadApi& threads, std::span<const NativePath> paths) {
-  std::vector<Win32Result<>> results(paths.size());
-  run_calls_on_threads(threads, paths.size(),
-                       [&](std::size_t i) { results[i] = files.files().delete_file(to_wide(paths[i])); });
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (!results[i]) results[i] = files.delete_file(paths[i], results[i]);
-  }
-  return results;
 }
 
 }  // namespace tessaro

@@ -1,4 +1,4 @@
-#include "windows/same_path.h"
+#include "files/same_path.h"
 
 #include <algorithm>
 #include <span>

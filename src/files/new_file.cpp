@@ -1,10 +1,10 @@
-#include "windows/new_file.h"
+#include "files/new_file.h"
 
 #include <algorithm>
 #include <utility>
 
+#include "files/deletion.h"
 #include "text/wide_text.h"
-#include "windows/remove_file_if_present.h"
 
 namespace tessaro {
 
@@ -15,7 +15,7 @@ std::expected<NewFile, IoError> NewFile::create(FileSystemApi& files, const Nati
   };
   auto handle = create_new();
   if (!handle && handle.error() == win32_error::file_exists) {
-    if (auto removed = remove_file_if_present(files, path); !removed) return std::unexpected(std::move(removed.error()));
+    if (auto removed = delete_at_once(files, path); !removed) return std::unexpected(IoError::os(removed.error()));
     handle = create_new();
   }
   if (!handle) return std::unexpected(IoError::os(handle.error()));
