@@ -21,7 +21,7 @@ std::expected<std::vector<std::string>, UsageError> arguments_after_program_name
   std::vector<std::string> arguments;
   for (std::size_t i = 1; i < command_line.size(); ++i) {
     if (!is_valid_utf16(command_line[i])) {
-      return std::unexpected(UsageError{"argument " + std::to_string(i) + " is not valid Unicode text"});
+      return std::unexpected(UsageError{.problem = UsageProblem::NotUnicode, .position = i});
     }
     arguments.push_back(from_wide_lossy(command_line[i]));
   }
@@ -45,7 +45,7 @@ EntryExit write_requested(ProcessApi& process, std::string_view text) {
 
 // No box: a deployment that mistypes an option must end at once, not wait for a click.
 EntryExit reject(ProcessApi& process, const UsageError& error) {
-  (void)write_standard_stream(process, StandardStream::Error, bytes_of(error.problem + "\n" + usage_text()));
+  (void)write_standard_stream(process, StandardStream::Error, bytes_of(usage_problem_text(error) + "\n" + usage_text()));
   return EntryExit{ExitCode::usage};
 }
 
@@ -54,7 +54,7 @@ EntryExit reject(ProcessApi& process, const UsageError& error) {
 EntryDecision decide_entry(ProcessApi& process) {
   // Without its command line the process cannot know what it was asked, so it does nothing.
   const auto command_line = process.command_line_arguments();
-  if (!command_line) return reject(process, UsageError{"the command line could not be read"});
+  if (!command_line) return reject(process, UsageError{UsageProblem::Unreadable});
 
   const auto arguments = arguments_after_program_name(*command_line);
   if (!arguments) return reject(process, arguments.error());
