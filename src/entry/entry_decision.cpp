@@ -45,7 +45,8 @@ EntryExit write_requested(ProcessApi& process, std::string_view text) {
 
 // No box: a deployment that mistypes an option must end at once, not wait for a click.
 EntryExit reject(ProcessApi& process, const UsageError& error) {
-  (void)write_standard_stream(process, StandardStream::Error, bytes_of(usage_problem_text(error) + "\n" + usage_text()));
+  const std::string text = usage_problem_text(error) + "\n" + usage_text();
+  (void)write_standard_stream(process, StandardStream::Error, bytes_of(text));
   return EntryExit{ExitCode::usage};
 }
 

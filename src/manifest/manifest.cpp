@@ -36,14 +36,8 @@ bool is_blank(std::string_view line) {
   return true;
 }
 
-std::unexpected<ManifestError> fault(std::string text) { return std::unexpected(ManifestError{std::move(text)}); }
-
-// "manifest line N: " followed by what went wrong and the text it concerns.
-std::string line_fault(std::size_t line_number, std::string_view what, std::string_view subject) {
-  std::string text = "manifest line " + std::to_string(line_number) + ": ";
-  text += what;
-  text += subject;
-  return text;
+std::unexpected<ManifestError> fault(ManifestFault kind, std::size_t line_number = 0, std::string_view subject = {}) {
+  return std::unexpected(ManifestError{kind, line_number, std::string(subject)});
 }
 
 // The lines of a text split at LF, each without its LF and without a CR right before it.
@@ -81,14 +75,14 @@ class ManifestBuilder {
     }
     if (const auto role = role_named(key)) {
       if (!is_acceptable_path(value, *role, PathCollisions::Kind::File)) {
-        return fault(line_fault(line_number, "invalid file ", value));
+        return fault(ManifestFault::InvalidFile, line_number, value);
       }
       manifest_.entries.push_back(ManifestEntry{std::string(value), *role});
       return {};
     }
     if (key == "folder") {
       if (!is_acceptable_path(value, EntryRole::File, PathCollisions::Kind::Folder)) {
-        return fault(line_fault(line_number, "invalid folder ", value));
+        return fault(ManifestFault::InvalidFolder, line_number, value);
       }
       manifest_.folders.emplace_back(value);
       return {};
@@ -97,13 +91,13 @@ class ManifestBuilder {
   }
 
   std::expected<Manifest, ManifestError> finish() && {
-    if (!version_seen_) return fault("manifest without version");
+    if (!version_seen_) return fault(ManifestFault::NoVersion);
     return std::move(manifest_);
   }
 
  private:
   static std::unexpected<ManifestError> unknown(std::size_t line_number, std::string_view key) {
-    return fault(line_fault(line_number, "unknown ", key));
+    return fault(ManifestFault::Unknown, line_number, key);
   }
 
   // A path of the rules that no earlier file or folder collides with; the program and the
@@ -148,7 +142,7 @@ std::expected<Manifest, ManifestError> parse_manifest(std::string_view text) {
     // The comment test looks at the raw line: "  # x" is not a comment.
     if (line.starts_with('#') || is_blank(line)) continue;
     const std::size_t space = line.find(' ');
-    if (space == std::string_view::npos) return fault(line_fault(line_number, "no value", ""));
+    if (space == std::string_view::npos) return fault(ManifestFault::NoValue, line_number);
     if (auto added = builder.add(line_number, line.substr(0, space), line.substr(space + 1)); !added) {
       return std::unexpected(added.error());
     }

@@ -30,9 +30,21 @@ struct Manifest {
   friend bool operator==(const Manifest&, const Manifest&) = default;
 };
 
-// Why a text is no manifest, e.g. "manifest line 3: no value".
+// What makes a text no manifest.
+enum class ManifestFault {
+  NoValue,        // a line without a space after its key
+  Unknown,        // a key that is not known, or not allowed again or with that value
+  InvalidFile,    // a file's path breaks the path rules or collides with an earlier one
+  InvalidFolder,  // likewise a folder's
+  NoVersion,      // no version line in the whole text
+};
+
+// Why a text is no manifest: the first fault, on which line (counted from 1, blank and comment
+// lines included; 0 for NoVersion), and the key or the path it concerns, verbatim.
 struct ManifestError {
-  std::string text;
+  ManifestFault fault;
+  std::size_t line = 0;
+  std::string subject;
   friend bool operator==(const ManifestError&, const ManifestError&) = default;
 };
 

@@ -253,7 +253,7 @@ class Inspection {
     if (const auto text = file(state_, manifest_path)) {
       auto parsed = parse_manifest(*text);
       if (!parsed) {
-        add("the manifest does not parse: " + parsed.error().text);
+        add("the manifest does not parse: a fault on line " + std::to_string(parsed.error().line));
         return;
       }
       manifest = std::move(*parsed);

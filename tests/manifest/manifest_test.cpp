@@ -64,7 +64,7 @@ TEST(RenderManifest, NamesFilesInFoldersByTheirPathsAndTheFoldersAfterThem) {
 struct ParseFailure {
   std::string label;
   std::string text;
-  std::string error;
+  ManifestError error;
 };
 
 void PrintTo(const ParseFailure& c, std::ostream* out) { *out << c.label; }
@@ -74,59 +74,64 @@ class ParseManifestFailure : public testing::TestWithParam<ParseFailure> {};
 TEST_P(ParseManifestFailure, ReportsTheFirstFaultWithItsLine) {
   const auto parsed = parse_manifest(GetParam().text);
   ASSERT_FALSE(parsed.has_value());
-  EXPECT_EQ(parsed.error().text, GetParam().error);
+  EXPECT_EQ(parsed.error(), GetParam().error);
 }
+
+using enum ManifestFault;
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseManifestFailure,
     testing::Values(
-        ParseFailure{"empty", "", "manifest without version"},
-        ParseFailure{"only comments and blanks", comment + "\n   \n# more\n", "manifest without version"},
-        ParseFailure{"comment line counted", comment + "version 1\nfile a b\n", "manifest line 3: invalid file a b"},
+        ParseFailure{"empty", "", ManifestError{NoVersion}},
+        ParseFailure{"only comments and blanks", comment + "\n   \n# more\n", ManifestError{NoVersion}},
+        ParseFailure{"comment line counted", comment + "version 1\nfile a b\n", ManifestError{InvalidFile, 3, "a b"}},
         ParseFailure{"lone CR at the end stays in the value", comment + "version 1\r\nshortcut Tessaro.lnk\r",
-                     "manifest line 3: unknown shortcut"},
-        ParseFailure{"two spaces before a hash is no comment", "version 1\n  # word\n", "manifest line 2: unknown "},
-        ParseFailure{"a tab does not separate", "version 1\nfile\ta.dll\n", "manifest line 2: no value"},
+                     ManifestError{Unknown, 3, "shortcut"}},
+        ParseFailure{"two spaces before a hash is no comment", "version 1\n  # word\n", ManifestError{Unknown, 2, ""}},
+        ParseFailure{"a tab does not separate", "version 1\nfile\ta.dll\n", ManifestError{NoValue, 2}},
         ParseFailure{"two spaces keep the second in the value", "version 1\nfile  a.dll\n",
-                     "manifest line 2: invalid file  a.dll"},
+                     ManifestError{InvalidFile, 2, " a.dll"}},
         ParseFailure{"names differing in case across roles", "version 1\nfile A.dll\nprogram a.DLL\n",
-                     "manifest line 3: invalid file a.DLL"},
+                     ManifestError{InvalidFile, 3, "a.DLL"}},
         ParseFailure{"the manifest's own name", "version 1\nfile TESSARO-INSTALL.TXT\n",
-                     "manifest line 2: invalid file TESSARO-INSTALL.TXT"},
+                     ManifestError{InvalidFile, 2, "TESSARO-INSTALL.TXT"}},
         ParseFailure{"a staging name", "version 1\nprogram a.exe.tessaro-new\n",
-                     "manifest line 2: invalid file a.exe.tessaro-new"},
+                     ManifestError{InvalidFile, 2, "a.exe.tessaro-new"}},
         ParseFailure{"a backup name", "version 1\nuninstaller U.EXE.Tessaro-Old\n",
-                     "manifest line 2: invalid file U.EXE.Tessaro-Old"},
-        ParseFailure{"a device as shortcut", "version 1\nshortcut CON.lnk\n", "manifest line 2: unknown shortcut"},
+                     ManifestError{InvalidFile, 2, "U.EXE.Tessaro-Old"}},
+        ParseFailure{"a device as shortcut", "version 1\nshortcut CON.lnk\n", ManifestError{Unknown, 2, "shortcut"}},
         ParseFailure{"a path instead of a name", "version 1\nuninstaller ..\\u.exe\n",
-                     "manifest line 2: invalid file ..\\u.exe"},
+                     ManifestError{InvalidFile, 2, "..\\u.exe"}},
         ParseFailure{"a program in a folder", "version 1\nprogram bin/p.exe\n",
-                     "manifest line 2: invalid file bin/p.exe"},
+                     ManifestError{InvalidFile, 2, "bin/p.exe"}},
         ParseFailure{"an uninstaller in a folder", "version 1\nuninstaller bin/u.exe\n",
-                     "manifest line 2: invalid file bin/u.exe"},
-        ParseFailure{"a .. component", "version 1\nfile a/../b\n", "manifest line 2: invalid file a/../b"},
-        ParseFailure{"a file under a file", "version 1\nfile a/b\nfile A/b/c\n", "manifest line 3: invalid file A/b/c"},
-        ParseFailure{"paths differing in case", "version 1\nfile a/b\nfile A/B\n", "manifest line 3: invalid file A/B"},
+                     ManifestError{InvalidFile, 2, "bin/u.exe"}},
+        ParseFailure{"a .. component", "version 1\nfile a/../b\n", ManifestError{InvalidFile, 2, "a/../b"}},
+        ParseFailure{"a file under a file", "version 1\nfile a/b\nfile A/b/c\n",
+                     ManifestError{InvalidFile, 3, "A/b/c"}},
+        ParseFailure{"paths differing in case", "version 1\nfile a/b\nfile A/B\n",
+                     ManifestError{InvalidFile, 3, "A/B"}},
         ParseFailure{"a folder where a file is", "version 1\nfile a/b\nfolder A/B\n",
-                     "manifest line 3: invalid folder A/B"},
-        ParseFailure{"a folder inside a file", "version 1\nfile a\nfolder a/b\n", "manifest line 3: invalid folder a/b"},
-        ParseFailure{"a file where a folder is", "version 1\nfolder a/b\nfile a\n", "manifest line 3: invalid file a"},
-        ParseFailure{"a folder twice", "version 1\nfolder a\nfolder A\n", "manifest line 3: invalid folder A"},
-        ParseFailure{"a folder that is no path", "version 1\nfolder a/\n", "manifest line 2: invalid folder a/"},
+                     ManifestError{InvalidFolder, 3, "A/B"}},
+        ParseFailure{"a folder inside a file", "version 1\nfile a\nfolder a/b\n",
+                     ManifestError{InvalidFolder, 3, "a/b"}},
+        ParseFailure{"a file where a folder is", "version 1\nfolder a/b\nfile a\n", ManifestError{InvalidFile, 3, "a"}},
+        ParseFailure{"a folder twice", "version 1\nfolder a\nfolder A\n", ManifestError{InvalidFolder, 3, "A"}},
+        ParseFailure{"a folder that is no path", "version 1\nfolder a/\n", ManifestError{InvalidFolder, 2, "a/"}},
         ParseFailure{"byte-order mark", "\xEF\xBB\xBF" + comment + "version 1\n",
-                     "manifest line 1: unknown \xEF\xBB\xBF#"},
-        ParseFailure{"second version", "version 1\nversion 2\n", "manifest line 2: unknown version"},
+                     ManifestError{Unknown, 1, "\xEF\xBB\xBF#"}},
+        ParseFailure{"second version", "version 1\nversion 2\n", ManifestError{Unknown, 2, "version"}},
         ParseFailure{"second shortcut", "version 1\nshortcut a.lnk\nshortcut b.lnk\n",
-                     "manifest line 3: unknown shortcut"},
-        ParseFailure{"no shortcut name", "version 1\nshortcut Tessaro.LNK\n", "manifest line 2: unknown shortcut"},
-        ParseFailure{"keys are case-sensitive", "Version 1\n", "manifest line 1: unknown Version"},
-        ParseFailure{"a line of one word", "version 1\nfile\n", "manifest line 2: no value"},
+                     ManifestError{Unknown, 3, "shortcut"}},
+        ParseFailure{"no shortcut name", "version 1\nshortcut Tessaro.LNK\n", ManifestError{Unknown, 2, "shortcut"}},
+        ParseFailure{"keys are case-sensitive", "Version 1\n", ManifestError{Unknown, 1, "Version"}},
+        ParseFailure{"a line of one word", "version 1\nfile\n", ManifestError{NoValue, 2}},
         ParseFailure{"white-space lines skipped and counted",
                      // space and tab; no-break space; ideographic space; line separator; then a word
                      "version 1\n \t \n\xC2\xA0\xC2\xA0\n\xE3\x80\x80\n\xE2\x80\xA8\x0B\x0C\nword\n",
-                     "manifest line 6: no value"},
-        ParseFailure{"zero-width space is no white space", "version 1\n\xE2\x80\x8B\n", "manifest line 2: no value"},
-        ParseFailure{"the first fault ends the parse", "bogus x\nfile\n", "manifest line 1: unknown bogus"}));
+                     ManifestError{NoValue, 6}},
+        ParseFailure{"zero-width space is no white space", "version 1\n\xE2\x80\x8B\n", ManifestError{NoValue, 2}},
+        ParseFailure{"the first fault ends the parse", "bogus x\nfile\n", ManifestError{Unknown, 1, "bogus"}}));
 
 struct ParseSuccess {
   std::string label;
@@ -140,7 +145,7 @@ class ParseManifestSuccess : public testing::TestWithParam<ParseSuccess> {};
 
 TEST_P(ParseManifestSuccess, GivesTheRecordedManifest) {
   const auto parsed = parse_manifest(GetParam().text);
-  ASSERT_TRUE(parsed.has_value()) << parsed.error().text;
+  ASSERT_TRUE(parsed.has_value()) << parsed.error().line;
   EXPECT_EQ(*parsed, GetParam().manifest);
 }
 
@@ -249,7 +254,7 @@ TEST(ManifestRoundTrip, ParsingTheRenderGivesTheSameManifest) {
     const Manifest manifest = generator.next();
     const std::string text = render_manifest(manifest);
     const auto parsed = parse_manifest(text);
-    ASSERT_TRUE(parsed.has_value()) << text << parsed.error().text;
+    ASSERT_TRUE(parsed.has_value()) << text << parsed.error().line;
     ASSERT_EQ(*parsed, manifest) << text;
 
     std::string crlf;
