@@ -109,7 +109,7 @@ class ManifestBuilder {
   // A path of the rules that no earlier file or folder collides with; the program and the
   // uninstaller lie at the top. Paths are taken once they pass.
   bool is_acceptable_path(std::string_view path, EntryRole role, PathCollisions::Kind kind) {
-    if (!is_entry_path(path) || (role != EntryRole::File && !is_top_level(path)) || paths_.conflict(path, kind)) {
+    if (path_fault(path, kind) || (role != EntryRole::File && !is_top_level(path)) || paths_.conflict(path, kind)) {
       return false;
     }
     paths_.add(path, kind);
