@@ -354,11 +354,36 @@ TEST_P(BrokenManifest, CountsAsNoInstallation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Install, BrokenManifest,
-    testing::Values(BrokenManifestCase{"Unparsable", comment + "version 9.0.0\nfile old.dll\nshortcut Classic.lnk\nbogus line\n"},
-                    BrokenManifestCase{"NoVersion", comment + "file old.dll\nshortcut Classic.lnk\n"},
-                    BrokenManifestCase{"ByteOrderMark", "\xEF\xBB\xBF" + comment + "version 9.0.0\nfile old.dll\n"},
-                    BrokenManifestCase{"NotUtf8", comment + "version 9.0.0\xFF\nfile old.dll\n"}),
+    testing::Values(
+        // An older or the same version: nothing to guard, so as if there were no manifest.
+        BrokenManifestCase{"UnparsableOlder",
+                           comment + "version 0.9.0\nfile old.dll\nshortcut Classic.lnk\nbogus line\n"},
+        BrokenManifestCase{"UnparsableOfTheSameVersion", comment + "version 1.0.0-beta.1\nfile old.dll\nfile ../x\n"},
+        BrokenManifestCase{"UnparsableWithoutAVersionOrder", comment + "version next\nfile old.dll\nbogus line\n"},
+        BrokenManifestCase{"NoVersion", comment + "file old.dll\nshortcut Classic.lnk\n"},
+        BrokenManifestCase{"ByteOrderMark", "\xEF\xBB\xBF" + comment + "version 0.9.0\nfile old.dll\n"},
+        // Not text: no version line to go by, however newer the bytes look.
+        BrokenManifestCase{"NotUtf8", comment + "version 9.0.0\nfile old\xFF.dll\n"}),
     [](const auto& test) { return test.param.name; });
+
+// A later setup's manifest that this one cannot read still names its version, and that
+// version is guarded as the version of a manifest it can read.
+TEST(Install, AManifestThatCannotBeReadStillRefusesTheDowngradeItNames) {
+  for (const std::string& text : {comment + "version 2.0.0\nchecksum sha256 00ff\nfile lib.dll\n",
+                                  comment + "file plugins/../../x.dll\nversion 2.0.0\n",
+                                  "\xEF\xBB\xBF" + comment + "version 2.0.0\n"}) {
+    SCOPED_TRACE(text);
+    sim::SimulatedWindows world;
+    plant(world, text, release("old"));
+    world.restart_manager.applications.push_back({u"Tessaro", {at("tessaro-desktop.exe")}, 0, false});
+    const sim::WorldState before = world.state();
+    const auto result = run_install(world, *payload_of(release("new")));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), InstallError{NewerInstalled{"2.0.0"}});
+    EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+    EXPECT_EQ(world.restart_manager.sessions_started(), 0u);
+  }
+}
 
 TEST(Install, OldShortcutOfAnotherNameIsDeletedBeforeTheNewOneIsCreated) {
   sim::SimulatedWindows world;
