@@ -120,7 +120,7 @@ Manifest manifest_of(std::string version, const std::vector<PayloadEntry>& entri
   return manifest;
 }
 
-// The paths of both lists, each once (ignoring ASCII letter case), in the order of the first.
+// The paths of both lists, each once (in any letter case), in the order of the first.
 std::vector<std::string> merged_paths(std::span<const std::string> first, std::span<const std::string> second) {
   std::vector<std::string> merged(first.begin(), first.end());
   for (const std::string& path : second) {
