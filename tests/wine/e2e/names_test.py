@@ -16,7 +16,6 @@ from e2e import check
 
 FIRST_VERSION = "2.3.0"
 SECOND_VERSION = "2.3.1"
-COMMENT = "# The install manifest of Tessaro, written by its setup. Update and uninstall remove only the files named here.\n"
 
 JAPANESE = "ドキュメント/はじめに.txt"
 FRENCH = "share/locale/fr/données.txt"
@@ -65,28 +64,6 @@ def client_folder(name, lines):
     return folder, entries + [("uninstaller", "uninstall.exe")]
 
 
-def folders_of(entries):
-    """The folders an install makes, outermost first, in the order the entries reach them."""
-    folders = []
-    for _, path in entries:
-        parts = path.split("/")
-        for depth in range(1, len(parts)):
-            folder = "/".join(parts[:depth])
-            if folder not in folders:
-                folders.append(folder)
-    return folders
-
-
-def expected(version, folder, entries, uninstaller):
-    files = {path.replace("/", os.sep): e2e.read(os.path.join(folder, path)) for role, path in entries
-             if role != "uninstaller"}
-    files["uninstall.exe"] = uninstaller
-    text = COMMENT + f"version {version}\n" + "".join(f"{role} {path}\n" for role, path in entries)
-    text += "".join(f"folder {f}\n" for f in folders_of(entries)) + "shortcut Tessaro.lnk\n"
-    files["tessaro-install.txt"] = text.encode()
-    return files
-
-
 def names_on_disk():
     """Every file and folder below the install folder, by its path, spelled as on disk."""
     found = []
@@ -101,7 +78,8 @@ def check_installation(what, files, entries):
     for name, content in files.items():
         check(on_disk.get(name) == content, f"{what}: {name} differs")
     folders = sorted(name for name in names_on_disk() if name not in on_disk)
-    check(folders == sorted(f.replace("/", os.sep) for f in folders_of(entries)), f"{what}: the folders are {folders}")
+    check(folders == sorted(f.replace("/", os.sep) for f in setup_args.folders_of(entries)),
+          f"{what}: the folders are {folders}")
 
 
 def run(what, exe, arguments):
@@ -143,12 +121,14 @@ uninstaller = prefix.install_dir("uninstall.exe")
 
 code, err = run("first install", first_setup, ["--quiet"])
 check(code == 0 and err == b"", f"first install: exit {code}")
-check_installation("first install", expected(FIRST_VERSION, first_folder, first_entries, first_uninstaller),
+check_installation("first install",
+                   setup_args.installed_files(FIRST_VERSION, first_folder, first_entries, first_uninstaller),
                    first_entries)
 
 code, err = run("update", second_setup, ["--quiet"])
 check(code == 0 and err == b"", f"update: exit {code}")
-check_installation("update", expected(SECOND_VERSION, second_folder, second_entries, second_uninstaller),
+check_installation("update",
+                   setup_args.installed_files(SECOND_VERSION, second_folder, second_entries, second_uninstaller),
                    second_entries)
 french_folder = os.listdir(prefix.install_dir("share", "locale", "fr"))
 check(french_folder == ["DONNÉES.TXT"], f"update: the French folder holds {french_folder}")

@@ -5,6 +5,8 @@ import os
 import shutil
 import subprocess
 
+import e2e
+
 
 def parse():
     parser = argparse.ArgumentParser()
@@ -29,11 +31,34 @@ def payload_entries(payload_dir):
     return entries
 
 
-def manifest_text(version, entries):
+def folders_of(entries):
+    """The folders an install makes, outermost first, in the order the entries (role, path) reach them."""
+    folders = []
+    for _, path in entries:
+        parts = path.split("/")
+        for depth in range(1, len(parts)):
+            folder = "/".join(parts[:depth])
+            if folder not in folders:
+                folders.append(folder)
+    return folders
+
+
+def installed_files(version, folder, entries, uninstaller):
+    """What an install of the entries (role, path) from the client's folder leaves in the install
+    folder, by path: their bytes, the uninstaller's and the manifest with the entries' folders."""
+    files = {path.replace("/", os.sep): e2e.read(os.path.join(folder, path)) for role, path in entries
+             if role != "uninstaller"}
+    files["uninstall.exe"] = uninstaller
+    files["tessaro-install.txt"] = manifest_text(version, entries, folders_of(entries))
+    return files
+
+
+def manifest_text(version, entries, folders=()):
     text = "# The install manifest of Tessaro, written by its setup. Update and uninstall remove only the files named here.\n"
     text += f"version {version}\n"
     for role, name in entries:
         text += f"{role} {name}\n"
+    text += "".join(f"folder {folder}\n" for folder in folders)
     return (text + "shortcut Tessaro.lnk\n").encode()
 
 
