@@ -51,22 +51,6 @@ def client_folder(name, files):
     return folder, entries + [("uninstaller", "uninstall.exe")]
 
 
-def folders_on_disk():
-    found = []
-    for root, names, _ in os.walk(prefix.install_dir()):
-        found += [os.path.relpath(os.path.join(root, name), prefix.install_dir()).replace(os.sep, "/") for name in names]
-    return sorted(found)
-
-
-def check_installation(what, files, entries):
-    on_disk = e2e.tree(prefix.install_dir())
-    check(sorted(on_disk) == sorted(files), f"{what}: the install folder holds {sorted(on_disk)}")
-    for name, content in files.items():
-        check(on_disk.get(name) == content, f"{what}: {name} differs")
-    check(folders_on_disk() == sorted(setup_args.folders_of(entries)),
-          f"{what}: the folders are {folders_on_disk()}")
-
-
 def run(what, exe, arguments):
     code, out, err = prefix.run(exe, arguments)
     print(f"{what}: exit {code}, stderr {err!r}", flush=True)
@@ -83,17 +67,18 @@ uninstaller = prefix.install_dir("uninstall.exe")
 code, err = run("first install", first_setup, ["--quiet"])
 check(code == 0 and err == b"", f"first install: exit {code}")
 first_files = setup_args.installed_files(ALPHA, first_folder, first_entries, first_uninstaller)
-check_installation("first install", first_files, first_entries)
+setup_args.check_installation(prefix.install_dir(), "first install", first_files, first_entries)
 
 code, err = run("update", second_setup, ["--quiet"])
 check(code == 0 and err == b"", f"update: exit {code}")
 second_files = setup_args.installed_files(args.version, second_folder, second_entries, second_uninstaller)
-check_installation("update", second_files, second_entries)
+setup_args.check_installation(prefix.install_dir(), "update", second_files, second_entries)
 check(not os.path.exists(prefix.install_dir("legacy")), "update: the dropped folder legacy is still there")
 
 code, err = run("uninstall", uninstaller, ["--uninstall", "--quiet"])
 check(code == 0, f"uninstall: exit {code}")
-check(not os.path.exists(prefix.install_dir()), f"uninstall: left {folders_on_disk() if os.path.exists(prefix.install_dir()) else ''}")
+left = setup_args.folders_on_disk(prefix.install_dir()) if os.path.exists(prefix.install_dir()) else ""
+check(not os.path.exists(prefix.install_dir()), f"uninstall: left {left}")
 
 code, err = run("install again", second_setup, ["--quiet"])
 check(code == 0, f"install again: exit {code}")
@@ -105,7 +90,8 @@ check(code == 0, f"uninstall beside the user's file: exit {code}")
 check(err.startswith(b"Tessaro has been removed."), f"uninstall beside the user's file: stderr {err!r}")
 check(e2e.tree(prefix.install_dir()) == {users_file: b"the user's own settings"},
       f"uninstall beside the user's file: left {sorted(e2e.tree(prefix.install_dir()))}")
-check(folders_on_disk() == ["plugins"], f"uninstall beside the user's file: folders {folders_on_disk()}")
+left = setup_args.folders_on_disk(prefix.install_dir())
+check(left == ["plugins"], f"uninstall beside the user's file: folders {left}")
 
 prefix.kill()
 e2e.finish()

@@ -64,24 +64,6 @@ def client_folder(name, lines):
     return folder, entries + [("uninstaller", "uninstall.exe")]
 
 
-def names_on_disk():
-    """Every file and folder below the install folder, by its path, spelled as on disk."""
-    found = []
-    for root, folders, files in os.walk(prefix.install_dir()):
-        found += [os.path.relpath(os.path.join(root, n), prefix.install_dir()) for n in folders + files]
-    return sorted(found)
-
-
-def check_installation(what, files, entries):
-    on_disk = e2e.tree(prefix.install_dir())
-    check(sorted(on_disk) == sorted(files), f"{what}: the install folder holds {sorted(on_disk)}")
-    for name, content in files.items():
-        check(on_disk.get(name) == content, f"{what}: {name} differs")
-    folders = sorted(name for name in names_on_disk() if name not in on_disk)
-    check(folders == sorted(f.replace("/", os.sep) for f in setup_args.folders_of(entries)),
-          f"{what}: the folders are {folders}")
-
-
 def run(what, exe, arguments):
     code, out, err = prefix.run(exe, arguments)
     print(f"{what}: exit {code}, stderr {err!r}", flush=True)
@@ -121,22 +103,24 @@ uninstaller = prefix.install_dir("uninstall.exe")
 
 code, err = run("first install", first_setup, ["--quiet"])
 check(code == 0 and err == b"", f"first install: exit {code}")
-check_installation("first install",
-                   setup_args.installed_files(FIRST_VERSION, first_folder, first_entries, first_uninstaller),
-                   first_entries)
+setup_args.check_installation(prefix.install_dir(), "first install",
+                              setup_args.installed_files(FIRST_VERSION, first_folder, first_entries,
+                                                         first_uninstaller),
+                              first_entries)
 
 code, err = run("update", second_setup, ["--quiet"])
 check(code == 0 and err == b"", f"update: exit {code}")
-check_installation("update",
-                   setup_args.installed_files(SECOND_VERSION, second_folder, second_entries, second_uninstaller),
-                   second_entries)
+setup_args.check_installation(prefix.install_dir(), "update",
+                              setup_args.installed_files(SECOND_VERSION, second_folder, second_entries,
+                                                         second_uninstaller),
+                              second_entries)
 french_folder = os.listdir(prefix.install_dir("share", "locale", "fr"))
 check(french_folder == ["DONNÉES.TXT"], f"update: the French folder holds {french_folder}")
 
 code, err = run("uninstall", uninstaller, ["--uninstall", "--quiet"])
 check(code == 0, f"uninstall: exit {code}")
-check(not os.path.exists(prefix.install_dir()),
-      f"uninstall: left {names_on_disk() if os.path.exists(prefix.install_dir()) else ''}")
+left = setup_args.folders_on_disk(prefix.install_dir()) if os.path.exists(prefix.install_dir()) else ""
+check(not os.path.exists(prefix.install_dir()), f"uninstall: left {left}")
 
 prefix.kill()
 e2e.finish()

@@ -53,6 +53,25 @@ def installed_files(version, folder, entries, uninstaller):
     return files
 
 
+def folders_on_disk(install_dir):
+    """The folders below the install folder, by path in "/" form, spelled as on disk."""
+    found = []
+    for root, names, _ in os.walk(install_dir):
+        found += [os.path.relpath(os.path.join(root, name), install_dir).replace(os.sep, "/") for name in names]
+    return sorted(found)
+
+
+def check_installation(install_dir, what, files, entries):
+    """That the install folder holds exactly the files (by path, with their bytes) and the
+    folders of the entries."""
+    on_disk = e2e.tree(install_dir)
+    e2e.check(sorted(on_disk) == sorted(files), f"{what}: the install folder holds {sorted(on_disk)}")
+    for name, content in files.items():
+        e2e.check(on_disk.get(name) == content, f"{what}: {name} differs")
+    folders = folders_on_disk(install_dir)
+    e2e.check(folders == sorted(folders_of(entries)), f"{what}: the folders are {folders}")
+
+
 def manifest_text(version, entries, folders=()):
     text = "# The install manifest of Tessaro, written by its setup. Update and uninstall remove only the files named here.\n"
     text += f"version {version}\n"
