@@ -29,8 +29,10 @@ bool is_reserved_device_name(std::string_view stem) {
 
 bool has_device_stem(std::string_view name) { return is_reserved_device_name(name.substr(0, name.find('.'))); }
 
+// Folded whole: a letter of the suffix may stand in the name as a longer one that folds to it
+// ("ſ" for "s").
 bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && names_equal(text.substr(text.size() - suffix.size()), suffix);
+  return name_key(text).ends_with(name_key(suffix));
 }
 
 // The characters Windows refuses in a name: the control characters and nine others.

@@ -84,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The setup's own names in any letter case.
         FaultCase{"tessaro-install.txt", F::OwnName}, FaultCase{"TESSARO-INSTALL.TXT", F::OwnName},
         FaultCase{"lib.dll.Tessaro-New", F::OwnName}, FaultCase{"a.TESSARO-OLD", F::OwnName},
+        FaultCase{"lib.dll.te\xC5\xBF\xC5\xBF" "aro-new", F::OwnName},  // ſ folds to s
+        FaultCase{"te\xC5\xBFsaro-install.txt", F::OwnName},
         FaultCase{"tessaro-install.txt.bak", {}}));
 
 class ShortcutNameTest : public testing::TestWithParam<NameCase> {};
