@@ -170,6 +170,13 @@ class PackTest(unittest.TestCase):
             ("bad role", head + "library empty.dat\n", "bad.list:3: unknown role \"library\""),
             ("device name", head + "file nul.txt\n",
              "bad.list:3: \"nul.txt\" is not a plain path: \"nul.txt\" is a device name to Windows"),
+            ("nine names", head + "file a/b/c/d/e/f/g/h/i.txt\n",
+             "bad.list:3: \"a/b/c/d/e/f/g/h/i.txt\" is not a plain path: more than 8 names joined by /"),
+            ("longer than 1024 units", head + "file " + "/".join(["d" * 255] * 4) + "/ten-chars.\u00e9\n",
+             " is not a plain path: longer than 1024 UTF-16 units"),
+            ("a file name without room for its staging name", head + "file x/" + "n" * 244 + "\n",
+             f"bad.list:3: \"x/{'n' * 244}\" is not a plain path: the file's name \"{'n' * 244}\" is longer than 243 "
+             "UTF-16 units"),
             ("a dot at the end", head + "file notes.\n",
              "bad.list:3: \"notes.\" is not a plain path: \"notes.\" ends with a dot or a space"),
             ("a backslash", head + "file client/back\\slash.txt\n",

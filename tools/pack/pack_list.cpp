@@ -116,7 +116,8 @@ std::string name_fault_text(NameFault fault) {
     case NameFault::DotOrSpaceLast:
       return "ends with a dot or a space";
     case NameFault::DeviceName:
-      return "is a device name to Windows (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9)";
+      return "is a device name to Windows (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9, COM or LPT and "
+             "\u00B9 \u00B2 \u00B3, before a dot too)";
     case NameFault::OwnName:
       return "is a name the setup keeps for its own files (" + std::string(manifest_file_name) +
              " and names ending in " + std::string(staging_suffix) + " or " + std::string(backup_suffix) +
