@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "text/utf8.h"
+
 namespace tessaro {
 namespace {
 
@@ -76,6 +78,8 @@ bool is_shortcut_name(std::string_view name) {
   if (name.size() < 5 || name.size() > 120) return false;
   if (!name.ends_with(".lnk")) return false;
   if (name.front() == ' ' || name.front() == '.') return false;
+  // Bytes that are not UTF-8 would reach Windows as U+FFFD: another name than the one recorded.
+  if (!is_valid_utf8(name)) return false;
   return !has_forbidden_shortcut_char(name) && !is_reserved_device_name(name.substr(0, name.find('.')));
 }
 

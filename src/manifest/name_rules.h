@@ -25,7 +25,7 @@ inline std::string backup_name(std::string_view name) { return std::string(name)
 // A plain file name: 1 to 100 bytes of ASCII letters, digits, ".", "-", "_", not starting or
 // ending with ".", and no reserved device name as its stem.
 bool is_file_name(std::string_view name);
-// A shortcut file name: 5 to 120 bytes ending in ".lnk", no control or forbidden characters,
+// A shortcut file name: 5 to 120 bytes of UTF-8 ending in ".lnk", no control or forbidden characters,
 // and no reserved device name as its stem.
 bool is_shortcut_name(std::string_view name);
 // Equal once ASCII letters are compared without regard to case.
