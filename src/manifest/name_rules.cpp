@@ -22,13 +22,13 @@ bool equals_ignoring_ascii_case(std::string_view text, std::string_view upper) {
          std::ranges::equal(text, upper, [](char a, char b) { return to_ascii_upper(a) == b; });
 }
 
-// CON, PRN, AUX, NUL, and COM or LPT followed by one digit: Windows opens a device for these
-// names in every folder, whatever follows the first "." and with any spaces at the end of the
-// stem. For COM and LPT it counts the superscript digits U+00B9, U+00B2 and U+00B3 as
-// digits too; only shortcut names can hold those or the spaces.
+// CON, PRN, AUX, NUL, CONIN$, CONOUT$, and COM or LPT followed by one digit: Windows opens a
+// device for these names in every folder, whatever follows the first "." and with any spaces
+// at the end of the stem. For COM and LPT it counts the superscript digits U+00B9, U+00B2 and
+// U+00B3 as digits too; only shortcut names can hold those, the "$" or the spaces.
 bool is_reserved_device_name(std::string_view stem) {
   while (stem.ends_with(' ')) stem.remove_suffix(1);
-  constexpr std::array<std::string_view, 4> devices{"CON", "PRN", "AUX", "NUL"};
+  constexpr std::array<std::string_view, 6> devices{"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   if (std::ranges::any_of(devices, [&](std::string_view d) { return equals_ignoring_ascii_case(stem, d); })) {
     return true;
   }

@@ -15,10 +15,7 @@ std::string ascii_upper(std::string_view text) {
   return upper;
 }
 
-// The names Windows opens as a device whatever folder they are joined to: the stem before the
-// first dot, trailing spaces dropped, in any ASCII letter case. COM and LPT take the superscript
-// digits one to three as digits.
-bool is_device_stem(std::string_view name) {
+bool is_device_name(std::string_view name) {
   std::string_view stem = name.substr(0, name.find('.'));
   while (stem.ends_with(' ')) stem.remove_suffix(1);
   const std::string upper = ascii_upper(stem);
@@ -31,6 +28,17 @@ bool is_device_stem(std::string_view name) {
   return std::ranges::find(digits, digit) != digits.end();
 }
 
+// Whether test holds for one of the "/"-separated components of path.
+template <class Test>
+bool any_component(std::string_view path, Test test) {
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    if (test(path.substr(start, end - start))) return true;
+    if (end == path.size()) return false;
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 bool stays_inside(std::string_view name) {
@@ -39,16 +47,13 @@ bool stays_inside(std::string_view name) {
   const bool separator_or_control = std::ranges::any_of(name, [](char c) {
     return c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20;
   });
-  return !separator_or_control && !is_device_stem(name);
+  return !separator_or_control && !is_device_name(name);
 }
 
 bool path_stays_inside(std::string_view path) {
-  for (std::size_t start = 0;;) {
-    const std::size_t end = std::min(path.find('/', start), path.size());
-    if (!stays_inside(path.substr(start, end - start))) return false;
-    if (end == path.size()) return true;
-    start = end + 1;
-  }
+  return !any_component(path, [](std::string_view name) { return !stays_inside(name); });
 }
+
+bool names_a_device(std::string_view path) { return any_component(path, is_device_name); }
 
 }  // namespace tessaro::fuzz

@@ -69,10 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string_view name : {a, b}) {
     if (tessaro::is_file_name(name)) check_accepted_name(name);
     // The rule says the same of a name and of its folded form: a limit counted on the name
-    // counts the folded form alike (letters change their length in UTF-8 when folded).
-    if (tessaro::is_valid_utf8(name)) {
-      require(tessaro::is_file_name(name) == tessaro::is_file_name(tessaro::name_key(name)));
-      require(tessaro::is_entry_path(name) == tessaro::is_entry_path(tessaro::name_key(name)));
+    // counts the folded form alike (letters change their length in UTF-8 when folded). Device
+    // names are Windows' own, matched in ASCII letter case, so folding may make one
+    // ("CONİN$", with a dotted capital I, folds to "conin$"): those are left out.
+    const std::string folded = tessaro::name_key(name);
+    if (tessaro::is_valid_utf8(name) && !tessaro::fuzz::names_a_device(name) &&
+        !tessaro::fuzz::names_a_device(folded)) {
+      require(tessaro::is_file_name(name) == tessaro::is_file_name(folded));
+      require(tessaro::is_entry_path(name) == tessaro::is_entry_path(folded));
     }
     if (tessaro::is_entry_path(name)) {
       require(tessaro::names_equal(name, name) && tessaro::fuzz::path_stays_inside(name));

@@ -98,6 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseFailure{"a backup name", "version 1\nuninstaller U.EXE.Tessaro-Old\n",
                      "manifest line 2: invalid file U.EXE.Tessaro-Old"},
         ParseFailure{"a device as shortcut", "version 1\nshortcut CON.lnk\n", "manifest line 2: unknown shortcut"},
+        ParseFailure{"the console as shortcut", "version 1\nshortcut CONOUT$.lnk\n", "manifest line 2: unknown shortcut"},
         ParseFailure{"a path instead of a name", "version 1\nuninstaller ..\\u.exe\n",
                      "manifest line 2: invalid file ..\\u.exe"},
         ParseFailure{"a program in a folder", "version 1\nprogram bin/p.exe\n",

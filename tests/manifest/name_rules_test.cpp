@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"nul.lnk", false}, NameCase{"CON.lnk", false}, NameCase{"Aux.backup.lnk", false},
                     NameCase{"con .lnk", false}, NameCase{"COM1.lnk", false}, NameCase{"lpt\xC2\xB9.lnk", false},
                     NameCase{"COM\xC2\xB3.lnk", false}, NameCase{"COM\xC2\xB4.lnk", true},
-                    NameCase{"COM10.lnk", true}, NameCase{"Console.lnk", true}, NameCase{"My CON.lnk", true},
+                    NameCase{"CONOUT$.lnk", false}, NameCase{"conin$ .Tessaro.lnk", false},
+                    NameCase{"CONOUT$1.lnk", true}, NameCase{"COM10.lnk", true}, NameCase{"Console.lnk", true}, NameCase{"My CON.lnk", true},
                     NameCase{std::string(117, 'x') + ".lnk", false}));
 
 class OwnNameTest : public testing::TestWithParam<NameCase> {};
