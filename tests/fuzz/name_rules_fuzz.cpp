@@ -65,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool equal = tessaro::names_equal(a, b);
   require(equal == tessaro::names_equal(b, a));
   require(equal == (tessaro::name_key(a) == tessaro::name_key(b)));
+  // The setup's own names are known by the same equality.
+  if (equal) require(tessaro::is_own_name(a) == tessaro::is_own_name(b));
 
   for (const std::string_view name : {a, b}) {
     if (tessaro::is_file_name(name)) check_accepted_name(name);

@@ -57,11 +57,13 @@ void check_fault(std::string_view message, const std::vector<std::string_view>& 
   require(lines[number - 1].find_first_not_of(" \t\r") != std::string_view::npos);
 }
 
+// An item names a file in the list's folder, as the system sees its path too: up to a NUL.
 void check_inside(const tessaro::pack::PackItem& item) {
+  const fs::path folder = list_file.parent_path();
   const fs::path name(item.name);
-  require(!item.name.empty() && name.is_relative() && !name.has_root_name());
-  for (const fs::path& component : name.lexically_normal()) require(component != "..");
-  require(item.path == list_file.parent_path() / name);
+  require(!item.name.empty() && name.is_relative() && !name.has_root_name() && item.path == folder / name);
+  const fs::path opened = fs::path(item.path.c_str()).lexically_normal().lexically_relative(folder);
+  require(!opened.empty() && *opened.begin() != "..");
 }
 
 }  // namespace
