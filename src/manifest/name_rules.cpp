@@ -96,6 +96,8 @@ bool is_shortcut_name(std::string_view name) {
   if (name.size() < 5 || name.size() > 120) return false;
   if (!name.ends_with(".lnk")) return false;
   if (name.front() == ' ' || name.front() == '.') return false;
+  // Bytes that are not UTF-8 would reach Windows as U+FFFD: another name than the one recorded.
+  if (!is_valid_utf8(name)) return false;
   return !has_forbidden_shortcut_char(name) && !has_device_stem(name);
 }
 

@@ -43,7 +43,7 @@ enum class NameFault {
 std::optional<NameFault> name_fault(std::string_view name);
 // Whether name_fault finds nothing.
 bool is_file_name(std::string_view name);
-// A shortcut file name: 5 to 120 bytes ending in ".lnk", no control or forbidden characters,
+// A shortcut file name: 5 to 120 bytes of UTF-8 ending in ".lnk", no control or forbidden characters,
 // and no reserved device name as its stem.
 bool is_shortcut_name(std::string_view name);
 // Whether two names are one name to the file system: letters compared by the Unicode simple

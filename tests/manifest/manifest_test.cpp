@@ -108,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseFailure{"a backup name", "version 1\nuninstaller U.EXE.Tessaro-Old\n",
                      "manifest line 2: invalid file U.EXE.Tessaro-Old"},
         ParseFailure{"a device as shortcut", "version 1\nshortcut CON.lnk\n", "manifest line 2: unknown shortcut"},
+        ParseFailure{"the console as shortcut", "version 1\nshortcut CONOUT$.lnk\n", "manifest line 2: unknown shortcut"},
         ParseFailure{"a path instead of a name", "version 1\nuninstaller ..\\u.exe\n",
                      "manifest line 2: invalid file ..\\u.exe"},
         ParseFailure{"a program in a folder", "version 1\nprogram bin/p.exe\n",
@@ -129,6 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseFailure{"second shortcut", "version 1\nshortcut a.lnk\nshortcut b.lnk\n",
                      "manifest line 3: unknown shortcut"},
         ParseFailure{"no shortcut name", "version 1\nshortcut Tessaro.LNK\n", "manifest line 2: unknown shortcut"},
+        ParseFailure{"a shortcut name that is not UTF-8", "version 1\nshortcut Te\x8C\x8C.lnk\n",
+                     "manifest line 2: unknown shortcut"},
         ParseFailure{"keys are case-sensitive", "Version 1\n", "manifest line 1: unknown Version"},
         ParseFailure{"a line of one word", "version 1\nfile\n", "manifest line 2: no value"},
         ParseFailure{"white-space lines skipped and counted",
@@ -165,6 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
                      Manifest{"1.0", {{"p.exe", EntryRole::Program}}, std::nullopt}},
         ParseSuccess{"empty version", "version \n", Manifest{"", {}, std::nullopt}},
         ParseSuccess{"version verbatim with spaces", "version  1.0 beta \n", Manifest{" 1.0 beta ", {}, std::nullopt}},
+        // The one value that a rendered manifest cannot give back: written with its LF, the CR
+        // reads as part of the line end.
+        ParseSuccess{"a lone CR at the end stays in the version", "program p.exe\nversion 1.0\r",
+                     Manifest{"1.0\r", {{"p.exe", EntryRole::Program}}, std::nullopt}},
         ParseSuccess{"no shortcut line", "version 1\nprogram p.exe\n",
                      Manifest{"1", {{"p.exe", EntryRole::Program}}, std::nullopt}},
         ParseSuccess{"records in any order, last line without LF",

@@ -106,11 +106,16 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"a\xC2\x80" "b.lnk", false}, NameCase{"a\xC2\x9F" "b.lnk", false},
                     NameCase{"a\xC2\xA0" "b.lnk", true}, NameCase{"Gr\xC3\xBC\xC3\x9F" "e.lnk", true},
                     NameCase{std::string(116, 'x') + ".lnk", true},
+                    // Not UTF-8 (a lone continuation byte, an overlong "/", a surrogate): converted
+                    // for Windows, each would name another file than the one recorded.
+                    NameCase{"a\xBB" "b.lnk", false}, NameCase{"a\xC0\xAF" "b.lnk", false},
+                    NameCase{"a\xED\xA0\x80" "b.lnk", false},
                     // Device names: the shortcut would be a device in every folder.
                     NameCase{"nul.lnk", false}, NameCase{"CON.lnk", false}, NameCase{"Aux.backup.lnk", false},
                     NameCase{"con .lnk", false}, NameCase{"COM1.lnk", false}, NameCase{"lpt\xC2\xB9.lnk", false},
                     NameCase{"COM\xC2\xB3.lnk", false}, NameCase{"COM\xC2\xB4.lnk", true},
-                    NameCase{"COM10.lnk", true}, NameCase{"Console.lnk", true}, NameCase{"My CON.lnk", true},
+                    NameCase{"CONOUT$.lnk", false}, NameCase{"conin$ .Tessaro.lnk", false},
+                    NameCase{"CONOUT$1.lnk", true}, NameCase{"COM10.lnk", true}, NameCase{"Console.lnk", true}, NameCase{"My CON.lnk", true},
                     NameCase{std::string(117, 'x') + ".lnk", false}));
 
 class OwnNameTest : public testing::TestWithParam<NameCase> {};

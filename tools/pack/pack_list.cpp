@@ -166,6 +166,11 @@ std::expected<std::vector<PackItem>, PackError> read_pack_list(const fs::path& l
   const fs::path base = list_file.parent_path();
   std::vector<std::string> named;  // by the ROLE lines
   for (const ListLine& line : *lines) {
+    // The system reads a path only up to a NUL: "..<NUL>x" would be the folder above, and a
+    // tree of it would walk that folder.
+    if (line.path.find('\0') != std::string::npos) {
+      return fail(line.origin, "the path holds a NUL byte, where the system would end it");
+    }
     const auto name = name_in_list_folder(line.path);
     if (!name) return fail(line.origin, in_quotes(line.path) + " lies outside the folder of the list");
     if (line.word != tree_word) named.push_back(*name);
