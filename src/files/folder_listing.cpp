@@ -6,7 +6,7 @@
 #include "errors/errors.h"
 #include "files/calls_on_threads.h"
 #include "text/native_path.h"
-#include "text/unicode_lower.h"
+#include "text/case_fold.h"
 #include "text/wide_text.h"
 
 namespace tessaro {
@@ -35,7 +35,7 @@ std::expected<void, Win32Code> FolderListing::add_folders(FileSystemApi& files, 
     std::vector<std::string> due;
     for (; first < by_depth.size() && depth(by_depth[first]) == level; ++first) {
       const std::string& subfolder = by_depth[first];
-      if (has_folder(subfolder) && !has_link(subfolder) && listed_folders_.insert(to_lower_full(subfolder)).second) {
+      if (has_folder(subfolder) && !has_link(subfolder) && listed_folders_.insert(fold_case(subfolder)).second) {
         due.push_back(subfolder);
       }
     }
@@ -55,13 +55,13 @@ std::expected<void, Win32Code> FolderListing::add_folders(FileSystemApi& files, 
 
 void FolderListing::add(std::string_view prefix, const std::vector<FolderEntry>& entries) {
   for (const FolderEntry& entry : entries) {
-    attributes_by_folded_name_.emplace(to_lower_full(std::string(prefix) + from_wide_lossy(entry.name)),
+    attributes_by_folded_name_.emplace(fold_case(std::string(prefix) + from_wide_lossy(entry.name)),
                                        entry.attributes);
   }
 }
 
 std::optional<std::uint32_t> FolderListing::attributes(std::string_view name) const {
-  const auto found = attributes_by_folded_name_.find(to_lower_full(name));
+  const auto found = attributes_by_folded_name_.find(fold_case(name));
   if (found == attributes_by_folded_name_.end()) return std::nullopt;
   return found->second;
 }

@@ -121,7 +121,7 @@ Manifest manifest_of(std::string version, const std::vector<PayloadEntry>& entri
   return manifest;
 }
 
-// The paths of both lists, each once (ignoring ASCII letter case), in the order of the first.
+// The paths of both lists, each once (in any letter case), in the order of the first.
 std::vector<std::string> merged_paths(std::span<const std::string> first, std::span<const std::string> second) {
   std::vector<std::string> merged(first.begin(), first.end());
   for (const std::string& path : second) {
@@ -383,21 +383,29 @@ void clean_up(InstallRun& run, const Manifest& installed) {
   }
 }
 
+// The version of a later installation that this setup must not replace, when the folder's
+// manifest file names one, whether or not this setup can read the rest of it.
+std::optional<std::string> newer_installed(const ManifestFile& old, const std::string& version) {
+  auto installed = installed_version(old);
+  if (installed && is_newer_installed(*installed, version)) return installed;
+  return std::nullopt;
+}
+
 // What this run is to the installation it finds, for the log.
-std::string install_case(const std::optional<Manifest>& old, const std::string& version) {
-  if (!old) return "first install of " + version;
-  if (is_newer_installed(old->version, version)) return "refused over " + old->version;
-  if (old->version == version) return "reinstall of " + version;
-  return "update from " + old->version + " to " + version;
+std::string install_case(const ManifestFile& old, const std::string& version) {
+  if (const auto newer = newer_installed(old, version)) return "refused over " + *newer;
+  if (!old.manifest) return "first install of " + version;
+  if (old.manifest->version == version) return "reinstall of " + version;
+  return "update from " + old.manifest->version + " to " + version;
 }
 
 }  // namespace
 
-std::expected<std::optional<Manifest>, UnreadableManifest> read_manifest_patiently(FileRetry& files,
-                                                                                   const NativePath& folder) {
-  const auto read = files.while_held_elsewhere([&] { return read_manifest(files.files(), folder); });
+std::expected<ManifestFile, UnreadableManifest> read_manifest_patiently(FileRetry& files, const NativePath& folder) {
+  auto read = files.while_held_elsewhere([&] { return read_manifest(files.files(), folder); });
   if (!read) return std::unexpected(UnreadableManifest{join_path(folder, manifest_file_name), IoError::os(read.error())});
-  return *read;
+  if (read->unused) files.log().write_line("manifest not used: " + read->unused->fault);
+  return std::move(*read);
 }
 
 std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, const InstallTexts& texts, const AppInfo& app,
@@ -436,20 +444,22 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, const Inst
   auto leftovers = check_owned_names(system, *folder, *listing, names);
   if (!leftovers) return std::unexpected(std::move(leftovers.error()));
   FileRetry files(system.files, system.process, system.log, system.progress);
-  auto old_manifest = read_manifest_patiently(files, *folder);
-  if (!old_manifest) return std::unexpected(InstallError{std::move(old_manifest.error())});
-  system.log.write_line("case: " + install_case(*old_manifest, app.version));
-  if (*old_manifest && is_newer_installed((*old_manifest)->version, app.version)) {
-    return std::unexpected(InstallError{NewerInstalled{(*old_manifest)->version}});
+  auto old_file = read_manifest_patiently(files, *folder);
+  if (!old_file) return std::unexpected(InstallError{std::move(old_file.error())});
+  system.log.write_line("case: " + install_case(*old_file, app.version));
+  if (auto newer = newer_installed(*old_file, app.version)) {
+    return std::unexpected(InstallError{NewerInstalled{std::move(*newer)}});
   }
-  if (*old_manifest) {
-    if (auto listed = listing->add_folders(system.files, system.threads, *folder, folders_of(**old_manifest)); !listed) {
+  // A manifest that cannot be used counts as none from here on.
+  std::optional<Manifest> old_manifest = std::move(old_file->manifest);
+  if (old_manifest) {
+    if (auto listed = listing->add_folders(system.files, system.threads, *folder, folders_of(*old_manifest)); !listed) {
       return io_failure(IoError::os(listed.error()));
     }
   }
-  system.progress.begin(texts.progress_line(updated_from(app, *old_manifest)), payload_bytes(payload), entries.size());
+  system.progress.begin(texts.progress_line(updated_from(app, old_manifest)), payload_bytes(payload), entries.size());
 
-  const std::vector<NativePath> in_use = close_list(*listing, *folder, entries, *old_manifest);
+  const std::vector<NativePath> in_use = close_list(*listing, *folder, entries, old_manifest);
   if (auto closed = close_running_program(system, ui, texts.closing_question, in_use); !closed) {
     return std::unexpected(widen<InstallError>(closed.error()));
   }
@@ -458,8 +468,8 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, const Inst
   if (!created) return io_failure(created.error());
 
   std::vector<ManifestEntry> dropped =
-      *old_manifest ? dropped_entries((*old_manifest)->entries, names) : std::vector<ManifestEntry>{};
-  std::vector<std::string> own_folders = *old_manifest ? (*old_manifest)->folders : std::vector<std::string>{};
+      old_manifest ? dropped_entries(old_manifest->entries, names) : std::vector<ManifestEntry>{};
+  std::vector<std::string> own_folders = old_manifest ? old_manifest->folders : std::vector<std::string>{};
   InstallRun run{.system = system,
                  .files = files,
                  .texts = texts,
@@ -467,7 +477,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, const Inst
                  .payload = payload,
                  .folder = *folder,
                  .listing = std::move(*listing),
-                 .old_manifest = std::move(*old_manifest),
+                 .old_manifest = std::move(old_manifest),
                  .names = std::move(names),
                  .dropped = std::move(dropped),
                  .leftovers = std::move(*leftovers),

@@ -64,7 +64,7 @@ TEST(RenderManifest, NamesFilesInFoldersByTheirPathsAndTheFoldersAfterThem) {
 struct ParseFailure {
   std::string label;
   std::string text;
-  ManifestError error;
+  std::string error;
 };
 
 void PrintTo(const ParseFailure& c, std::ostream* out) { *out << c.label; }
@@ -74,64 +74,72 @@ class ParseManifestFailure : public testing::TestWithParam<ParseFailure> {};
 TEST_P(ParseManifestFailure, ReportsTheFirstFaultWithItsLine) {
   const auto parsed = parse_manifest(GetParam().text);
   ASSERT_FALSE(parsed.has_value());
-  EXPECT_EQ(parsed.error(), GetParam().error);
+  EXPECT_EQ(parsed.error().text, GetParam().error);
 }
-
-using enum ManifestFault;
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseManifestFailure,
     testing::Values(
-        ParseFailure{"empty", "", ManifestError{NoVersion}},
-        ParseFailure{"only comments and blanks", comment + "\n   \n# more\n", ManifestError{NoVersion}},
-        ParseFailure{"comment line counted", comment + "version 1\nfile a b\n", ManifestError{InvalidFile, 3, "a b"}},
+        ParseFailure{"empty", "", "manifest without version"},
+        ParseFailure{"only comments and blanks", comment + "\n   \n# more\n", "manifest without version"},
+        ParseFailure{"comment line counted", comment + "version 1\nfile a:b\n", "manifest line 3: invalid file a:b"},
         ParseFailure{"lone CR at the end stays in the value", comment + "version 1\r\nshortcut Tessaro.lnk\r",
-                     ManifestError{Unknown, 3, "shortcut"}},
-        ParseFailure{"two spaces before a hash is no comment", "version 1\n  # word\n", ManifestError{Unknown, 2, ""}},
-        ParseFailure{"a tab does not separate", "version 1\nfile\ta.dll\n", ManifestError{NoValue, 2}},
+                     "manifest line 3: unknown shortcut"},
+        ParseFailure{"two spaces before a hash is no comment", "version 1\n  # word\n", "manifest line 2: unknown "},
+        ParseFailure{"a tab does not separate", "version 1\nfile\ta.dll\n", "manifest line 2: no value"},
         ParseFailure{"two spaces keep the second in the value", "version 1\nfile  a.dll\n",
-                     ManifestError{InvalidFile, 2, " a.dll"}},
+                     "manifest line 2: invalid file  a.dll"},
         ParseFailure{"names differing in case across roles", "version 1\nfile A.dll\nprogram a.DLL\n",
-                     ManifestError{InvalidFile, 3, "a.DLL"}},
+                     "manifest line 3: invalid file a.DLL"},
+        ParseFailure{"names differing in the case of non-ASCII letters", "version 1\nfile \xC3\x84/\xCE\xA3.txt\n"
+                     "file \xC3\xA4/\xCF\x82.TXT\n",
+                     "manifest line 3: invalid file \xC3\xA4/\xCF\x82.TXT"},
+        ParseFailure{"a Cyrillic folder where a file is", "version 1\nfile \xD0\x96\nfolder \xD0\xB6\n",
+                     "manifest line 3: invalid folder \xD0\xB6"},
+        ParseFailure{"a space at the end of a name", "version 1\nfile a.txt \n",
+                     "manifest line 2: invalid file a.txt "},
+        ParseFailure{"a file name without room for its staging name",
+                     "version 1\nfile " + std::string(244, 'n') + "\n",
+                     "manifest line 2: invalid file " + std::string(244, 'n')},
         ParseFailure{"the manifest's own name", "version 1\nfile TESSARO-INSTALL.TXT\n",
-                     ManifestError{InvalidFile, 2, "TESSARO-INSTALL.TXT"}},
+                     "manifest line 2: invalid file TESSARO-INSTALL.TXT"},
         ParseFailure{"a staging name", "version 1\nprogram a.exe.tessaro-new\n",
-                     ManifestError{InvalidFile, 2, "a.exe.tessaro-new"}},
+                     "manifest line 2: invalid file a.exe.tessaro-new"},
         ParseFailure{"a backup name", "version 1\nuninstaller U.EXE.Tessaro-Old\n",
-                     ManifestError{InvalidFile, 2, "U.EXE.Tessaro-Old"}},
-        ParseFailure{"a device as shortcut", "version 1\nshortcut CON.lnk\n", ManifestError{Unknown, 2, "shortcut"}},
+                     "manifest line 2: invalid file U.EXE.Tessaro-Old"},
+        ParseFailure{"a device as shortcut", "version 1\nshortcut CON.lnk\n", "manifest line 2: unknown shortcut"},
+        ParseFailure{"the console as shortcut", "version 1\nshortcut CONOUT$.lnk\n", "manifest line 2: unknown shortcut"},
         ParseFailure{"a path instead of a name", "version 1\nuninstaller ..\\u.exe\n",
-                     ManifestError{InvalidFile, 2, "..\\u.exe"}},
+                     "manifest line 2: invalid file ..\\u.exe"},
         ParseFailure{"a program in a folder", "version 1\nprogram bin/p.exe\n",
-                     ManifestError{InvalidFile, 2, "bin/p.exe"}},
+                     "manifest line 2: invalid file bin/p.exe"},
         ParseFailure{"an uninstaller in a folder", "version 1\nuninstaller bin/u.exe\n",
-                     ManifestError{InvalidFile, 2, "bin/u.exe"}},
-        ParseFailure{"a .. component", "version 1\nfile a/../b\n", ManifestError{InvalidFile, 2, "a/../b"}},
-        ParseFailure{"a file under a file", "version 1\nfile a/b\nfile A/b/c\n",
-                     ManifestError{InvalidFile, 3, "A/b/c"}},
-        ParseFailure{"paths differing in case", "version 1\nfile a/b\nfile A/B\n",
-                     ManifestError{InvalidFile, 3, "A/B"}},
+                     "manifest line 2: invalid file bin/u.exe"},
+        ParseFailure{"a .. component", "version 1\nfile a/../b\n", "manifest line 2: invalid file a/../b"},
+        ParseFailure{"a file under a file", "version 1\nfile a/b\nfile A/b/c\n", "manifest line 3: invalid file A/b/c"},
+        ParseFailure{"paths differing in case", "version 1\nfile a/b\nfile A/B\n", "manifest line 3: invalid file A/B"},
         ParseFailure{"a folder where a file is", "version 1\nfile a/b\nfolder A/B\n",
-                     ManifestError{InvalidFolder, 3, "A/B"}},
-        ParseFailure{"a folder inside a file", "version 1\nfile a\nfolder a/b\n",
-                     ManifestError{InvalidFolder, 3, "a/b"}},
-        ParseFailure{"a file where a folder is", "version 1\nfolder a/b\nfile a\n", ManifestError{InvalidFile, 3, "a"}},
-        ParseFailure{"a folder twice", "version 1\nfolder a\nfolder A\n", ManifestError{InvalidFolder, 3, "A"}},
-        ParseFailure{"a folder that is no path", "version 1\nfolder a/\n", ManifestError{InvalidFolder, 2, "a/"}},
+                     "manifest line 3: invalid folder A/B"},
+        ParseFailure{"a folder inside a file", "version 1\nfile a\nfolder a/b\n", "manifest line 3: invalid folder a/b"},
+        ParseFailure{"a file where a folder is", "version 1\nfolder a/b\nfile a\n", "manifest line 3: invalid file a"},
+        ParseFailure{"a folder twice", "version 1\nfolder a\nfolder A\n", "manifest line 3: invalid folder A"},
+        ParseFailure{"a folder that is no path", "version 1\nfolder a/\n", "manifest line 2: invalid folder a/"},
         ParseFailure{"byte-order mark", "\xEF\xBB\xBF" + comment + "version 1\n",
-                     ManifestError{Unknown, 1, "\xEF\xBB\xBF#"}},
-        ParseFailure{"second version", "version 1\nversion 2\n", ManifestError{Unknown, 2, "version"}},
+                     "manifest line 1: unknown \xEF\xBB\xBF#"},
+        ParseFailure{"second version", "version 1\nversion 2\n", "manifest line 2: unknown version"},
         ParseFailure{"second shortcut", "version 1\nshortcut a.lnk\nshortcut b.lnk\n",
-                     ManifestError{Unknown, 3, "shortcut"}},
-        ParseFailure{"no shortcut name", "version 1\nshortcut Tessaro.LNK\n", ManifestError{Unknown, 2, "shortcut"}},
-        ParseFailure{"keys are case-sensitive", "Version 1\n", ManifestError{Unknown, 1, "Version"}},
-        ParseFailure{"a line of one word", "version 1\nfile\n", ManifestError{NoValue, 2}},
+                     "manifest line 3: unknown shortcut"},
+        ParseFailure{"no shortcut name", "version 1\nshortcut Tessaro.LNK\n", "manifest line 2: unknown shortcut"},
+        ParseFailure{"a shortcut name that is not UTF-8", "version 1\nshortcut Te\x8C\x8C.lnk\n",
+                     "manifest line 2: unknown shortcut"},
+        ParseFailure{"keys are case-sensitive", "Version 1\n", "manifest line 1: unknown Version"},
+        ParseFailure{"a line of one word", "version 1\nfile\n", "manifest line 2: no value"},
         ParseFailure{"white-space lines skipped and counted",
                      // space and tab; no-break space; ideographic space; line separator; then a word
                      "version 1\n \t \n\xC2\xA0\xC2\xA0\n\xE3\x80\x80\n\xE2\x80\xA8\x0B\x0C\nword\n",
-                     ManifestError{NoValue, 6}},
-        ParseFailure{"zero-width space is no white space", "version 1\n\xE2\x80\x8B\n", ManifestError{NoValue, 2}},
-        ParseFailure{"the first fault ends the parse", "bogus x\nfile\n", ManifestError{Unknown, 1, "bogus"}}));
+                     "manifest line 6: no value"},
+        ParseFailure{"zero-width space is no white space", "version 1\n\xE2\x80\x8B\n", "manifest line 2: no value"},
+        ParseFailure{"the first fault ends the parse", "bogus x\nfile\n", "manifest line 1: unknown bogus"}));
 
 struct ParseSuccess {
   std::string label;
@@ -145,7 +153,7 @@ class ParseManifestSuccess : public testing::TestWithParam<ParseSuccess> {};
 
 TEST_P(ParseManifestSuccess, GivesTheRecordedManifest) {
   const auto parsed = parse_manifest(GetParam().text);
-  ASSERT_TRUE(parsed.has_value()) << parsed.error().line;
+  ASSERT_TRUE(parsed.has_value()) << parsed.error().text;
   EXPECT_EQ(*parsed, GetParam().manifest);
 }
 
@@ -160,6 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
                      Manifest{"1.0", {{"p.exe", EntryRole::Program}}, std::nullopt}},
         ParseSuccess{"empty version", "version \n", Manifest{"", {}, std::nullopt}},
         ParseSuccess{"version verbatim with spaces", "version  1.0 beta \n", Manifest{" 1.0 beta ", {}, std::nullopt}},
+        // The one value that a rendered manifest cannot give back: written with its LF, the CR
+        // reads as part of the line end.
+        ParseSuccess{"a lone CR at the end stays in the version", "program p.exe\nversion 1.0\r",
+                     Manifest{"1.0\r", {{"p.exe", EntryRole::Program}}, std::nullopt}},
         ParseSuccess{"no shortcut line", "version 1\nprogram p.exe\n",
                      Manifest{"1", {{"p.exe", EntryRole::Program}}, std::nullopt}},
         ParseSuccess{"records in any order, last line without LF",
@@ -171,7 +183,36 @@ INSTANTIATE_TEST_SUITE_P(
                      Manifest{"1", {{"a", EntryRole::File}}, std::nullopt}},
         ParseSuccess{"folders anywhere, a file in one and beside one",
                      "folder a\nversion 1\nfile a/b/c\nfolder a/B\nfile a/bc\n",
-                     Manifest{"1", {{"a/b/c", EntryRole::File}, {"a/bc", EntryRole::File}}, std::nullopt, {"a", "a/B"}}}));
+                     Manifest{"1",
+                              {{"a/b/c", EntryRole::File}, {"a/bc", EntryRole::File}},
+                              std::nullopt,
+                              {"a", "a/B"}}},
+        ParseSuccess{"composed and decomposed letters are two names",
+                     "version 1\nfile caf\xC3\xA9.txt\nfile cafe\xCC\x81.txt\n",
+                     Manifest{"1", {{"caf\xC3\xA9.txt", EntryRole::File}, {"cafe\xCC\x81.txt", EntryRole::File}},
+                              std::nullopt}}));
+
+// Every class of name the rules accept, in a file line and as a folder: the value is everything
+// after the first space.
+TEST(ManifestRoundTrip, KeepsEveryClassOfAcceptedName) {
+  const std::vector<std::string> names{
+      "libstdc++-6.dll", "THIRD-PARTY NOTICES.txt", "icon@2x.png", "a+b (1).txt", ".config", "#,;=[]{}'~!$%&",
+      "donn\xC3\xA9" "es", "\xE8\xA8\xAD\xE5\xAE\x9A", "\xCE\xA3\xCF\x8C\xCF\x86\xCE\xB9\xCE\xB1",
+      "\xF0\x9D\x84\x9E", "a\xC2\xA0" "b", "a  b", std::string(243, 'x')};
+  Manifest manifest{"2.3.1", {{"tessaro-desktop.exe", EntryRole::Program}}, "Tessaro.lnk"};
+  for (const std::string& name : names) {
+    manifest.entries.push_back({name, EntryRole::File});
+    manifest.entries.push_back({"licenses/" + name + "/" + name, EntryRole::File});
+  }
+  manifest.entries.push_back({"uninstall.exe", EntryRole::Uninstaller});
+  manifest.folders.push_back("licenses");
+  for (const std::string& name : names) manifest.folders.push_back("licenses/" + name);
+  const std::string text = render_manifest(manifest);
+  EXPECT_NE(text.find("\nfile licenses/THIRD-PARTY NOTICES.txt/THIRD-PARTY NOTICES.txt\n"), std::string::npos);
+  const auto parsed = parse_manifest(text);
+  ASSERT_TRUE(parsed.has_value()) << parsed.error().text;
+  EXPECT_EQ(*parsed, manifest);
+}
 
 // Manifests that satisfy what render_manifest promises to keep: a version without line
 // breaks, plain and pairwise different entry names other than the setup's own, a
@@ -189,7 +230,7 @@ class ManifestGenerator {
       const EntryRole chosen = role();
       std::string candidate = name();
       if (chosen == EntryRole::File && pick(0, 2) == 0) candidate = name() + "/" + candidate;
-      const bool fits = is_entry_path(candidate) && !paths.conflict(candidate, PathCollisions::Kind::File);
+      const bool fits = is_file_path(candidate) && !paths.conflict(candidate, PathCollisions::Kind::File);
       if (!fits || (chosen != EntryRole::File && !is_top_level(candidate))) continue;
       paths.add(candidate, PathCollisions::Kind::File);
       for (const std::string_view folder : enclosing_folders(candidate)) {
@@ -222,13 +263,17 @@ class ManifestGenerator {
     return text;
   }
 
+  // Characters of every class the rules accept, letters that fold among them; a name made of
+  // them may still break a rule (a space or dot at an end).
   std::string name() {
-    static const std::string alphabet = "abcXYZ019.-_";
+    static const std::vector<std::string> alphabet{"a", "X", "0", ".", "-", "_", " ", "+", "@", "(", "#", "~",
+                                                   "\xC3\x84", "\xC3\xA4", "\xCE\xA3", "\xCF\x82", "\xCF\x83",
+                                                   "\xE3\x81\x82", "\xF0\x9D\x84\x9E", "e\xCC\x81", "\xC3\xA9"};
     std::string text;
     // Short names meet each other (and the device names) often; long ones reach the limit.
-    const std::size_t length = pick(0, 4) == 0 ? pick(90, 101) : pick(1, 6);
-    for (std::size_t i = 0; i < length; ++i) text += alphabet[pick(0, alphabet.size() - 1)];
-    if (pick(0, 20) == 0) text = any_of<std::string>({"con.txt", "Nul", "TESSARO-install.TXT", "lpt1"});
+    const std::size_t length = pick(0, 4) == 0 ? pick(120, 250) : pick(1, 6);
+    for (std::size_t i = 0; i < length; ++i) text += any_of(alphabet);
+    if (pick(0, 20) == 0) text = any_of<std::string>({"con.txt", "Nul", "TESSARO-install.TXT", "lpt1", "CONIN$"});
     return text;
   }
 
@@ -254,7 +299,7 @@ TEST(ManifestRoundTrip, ParsingTheRenderGivesTheSameManifest) {
     const Manifest manifest = generator.next();
     const std::string text = render_manifest(manifest);
     const auto parsed = parse_manifest(text);
-    ASSERT_TRUE(parsed.has_value()) << text << parsed.error().line;
+    ASSERT_TRUE(parsed.has_value()) << text << parsed.error().text;
     ASSERT_EQ(*parsed, manifest) << text;
 
     std::string crlf;
