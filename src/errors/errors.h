@@ -25,7 +25,7 @@ enum class IoFault {
   OutOfMemory,              // an allocation that the system refused
   NoInterface,              // a COM object that lacks the interface asked for
   NoKnownFolder,            // a known folder reported success without a path
-  ProgramPathHasNoFolder,   // the running program's own path
+  ProgramPathHasNoFolder,   // the running program's own path has none
   RunningListKeptChanging,  // RmGetList asked for more room on every attempt
 };
 
