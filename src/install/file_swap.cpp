@@ -119,11 +119,15 @@ std::expected<void, InstallError> commit_manifest(FileRetry& files, const Native
 }
 
 void remove_backups(FileRetry& files, ThreadApi& threads, const NativePath& folder, const FolderListing& listing,
-                    std::span<const std::string> names) {
+                    std::span<const std::string> swapped, std::span<const std::string> untouched) {
   std::vector<NativePath> backups;
-  for (const std::string& name : names) {
+  for (const std::string& name : swapped) {
     std::string backup = backup_name(name);
     if (listing.has(name) || listing.has(backup)) backups.push_back(join_path(folder, backup));
+  }
+  for (const std::string& name : untouched) {
+    std::string backup = backup_name(name);
+    if (listing.has(backup)) backups.push_back(join_path(folder, backup));
   }
   files.delete_all_if_possible(threads, backups);
 }

@@ -60,7 +60,7 @@ TEST_F(Staging, WritesEveryEntryUnderItsStagingNameFlushed) {
   const auto entries = three_entries();
   const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_TRUE(total.has_value());
-  EXPECT_EQ(*total, entries[0].size + entries[1].size + entries[2].size);
+  EXPECT_EQ(total->total, entries[0].size + entries[1].size + entries[2].size);
   EXPECT_EQ(files.list(folder), (std::vector<NativePath>{u"THIRD-PARTY-NOTICES.txt.tessaro-new",
                                                           u"tessaro-desktop.exe.tessaro-new",
                                                           u"uninstall.exe.tessaro-new"}));
@@ -75,7 +75,7 @@ TEST_F(Staging, AnEntryOfSizeZeroIsAnEmptyFile) {
   const std::vector<StoredEntry> entries{good("p.exe", EntryRole::Program, ""), good("u.exe", EntryRole::Uninstaller, "u")};
   const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_TRUE(total.has_value());
-  EXPECT_EQ(*total, 1u);
+  EXPECT_EQ(total->total, 1u);
   files.lose_unflushed();
   EXPECT_EQ(files.content(in_folder(u"p.exe.tessaro-new")), "");
 }
