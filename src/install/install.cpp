@@ -71,15 +71,17 @@ std::expected<bool, IoError> create_folder_with_parents(FileSystemApi& files, co
 }
 
 // The entries whose name holds a plain file, which may already have the entry's bytes: not a
-// folder or a link, and not marked read-only, hidden or system (such a file is replaced, so that
-// the install leaves its files as it makes them).
+// folder or a link, not marked read-only, hidden or system, and spelled as the entry spells it.
+// Any other file is replaced, so that the install leaves its files as it makes them.
 std::vector<char> comparable_entries(const FolderListing& listing, const std::vector<PayloadEntry>& entries) {
   constexpr std::uint32_t not_plain = file_attribute::directory | file_attribute::reparse_point |
                                       file_attribute::read_only | file_attribute::hidden | file_attribute::system;
   std::vector<char> comparable;
   for (const PayloadEntry& entry : entries) {
     const auto attributes = listing.attributes(entry.name);
-    comparable.push_back(attributes && (*attributes & not_plain) == 0 ? 1 : 0);
+    const std::string_view name = entry.name;
+    const bool spelled_alike = listing.spelling(name) == name.substr(name.rfind('/') + 1);
+    comparable.push_back(attributes && (*attributes & not_plain) == 0 && spelled_alike ? 1 : 0);
   }
   return comparable;
 }
@@ -450,8 +452,9 @@ std::string case_line(const std::optional<Manifest>& old, const std::string& ver
                       const std::optional<FileCounts>& counts) {
   std::string line = "case: " + install_case(old, version);
   if (old && counts) {
-    line += ": " + grouped(counts->unchanged) + " files unchanged, " + grouped(counts->replaced) + " replaced, " +
-            grouped(counts->added) + " added, " + grouped(counts->removed) + " removed";
+    line += ": " + grouped(counts->unchanged) + (counts->unchanged == 1 ? " file" : " files") + " unchanged, " +
+            grouped(counts->replaced) + " replaced, " + grouped(counts->added) + " added, " +
+            grouped(counts->removed) + " removed";
   }
   return line;
 }

@@ -138,6 +138,13 @@ TEST(UnchangedFiles, OnlyAFileThatHoldsExactlyItsBytesStays) {
       {"read-only", "lib.dll", with_attributes(file_attribute::read_only), false},
       {"hidden", "lib.dll", with_attributes(file_attribute::hidden), false},
       {"system", "lib.dll", with_attributes(file_attribute::system), false},
+      {"spelled in other letter case", "lib.dll",
+       [](sim::SimulatedWindows& w, const NativePath& path, const std::string& entry) {
+         w.files.add_file(path, "");
+         ASSERT_TRUE(w.files.delete_file(to_wide(path)));
+         w.files.add_file(installed("LIB.DLL"), entry);
+       },
+       false},
       {"empty against empty", "empty.cfg", nothing, true},
       {"empty against a byte", "empty.cfg", write([](const std::string&) { return "x"; }), false},
       {"in pieces, the same", "data/large.bin", nothing, true},
