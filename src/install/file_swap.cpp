@@ -119,15 +119,11 @@ std::expected<void, InstallError> commit_manifest(FileRetry& files, const Native
 }
 
 void remove_backups(FileRetry& files, ThreadApi& threads, const NativePath& folder, const FolderListing& listing,
-                    std::span<const std::string> swapped, std::span<const std::string> untouched) {
+                    std::span<const std::string> names) {
   std::vector<NativePath> backups;
-  for (const std::string& name : swapped) {
+  for (const std::string& name : names) {
     std::string backup = backup_name(name);
     if (listing.has(name) || listing.has(backup)) backups.push_back(join_path(folder, backup));
-  }
-  for (const std::string& name : untouched) {
-    std::string backup = backup_name(name);
-    if (listing.has(backup)) backups.push_back(join_path(folder, backup));
   }
   files.delete_all_if_possible(threads, backups);
 }

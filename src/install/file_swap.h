@@ -63,11 +63,10 @@ void discard_staged(FileRetry& files, const NativePath& folder, std::span<const 
 // old manifest is either kept whole or replaced whole.
 std::expected<void, InstallError> commit_manifest(FileRetry& files, const NativePath& folder, std::string_view text);
 
-// Deletes the backup files after a swap, several at once: those of the swapped names that held
-// a file when the folder was listed, and those that an earlier run left, of the swapped and of
-// the untouched names. Never fails.
+// Deletes each name's backup file after a swap: those of the names that held a file when the
+// folder was listed, and those that an earlier run left, several at once. Never fails.
 void remove_backups(FileRetry& files, ThreadApi& threads, const NativePath& folder, const FolderListing& listing,
-                    std::span<const std::string> swapped, std::span<const std::string> untouched = {});
+                    std::span<const std::string> names);
 
 // The old manifest's entries that no new name equals (ignoring ASCII letter case), in
 // manifest order.

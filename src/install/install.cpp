@@ -407,13 +407,19 @@ std::expected<void, InstallError> register_installation(InstallRun& run, Lang la
 void clean_up(InstallRun& run, const Manifest& installed) {
   run.system.shell.sh_change_notify(shcne_assocchanged, shcnf_idlist);
   if (const auto temp = temp_folder(run.system.process)) remove_moved_uninstallers(run.system, *temp);
-  remove_backups(run.files, run.system.threads, run.folder, run.listing, run.swapped, run.unchanged);
+  // A kept file was not moved aside, but a backup that an interrupted run left beside it goes.
+  std::vector<std::string> backed_up = run.swapped;
+  for (const std::string& name : run.unchanged) {
+    if (run.listing.has(backup_name(name))) backed_up.push_back(name);
+  }
+  remove_backups(run.files, run.system.threads, run.folder, run.listing, backed_up);
   const std::vector<ManifestEntry> still_there =
       remove_stale_files(run.files, run.folder, run.listing, run.dropped, run.names);
-  const auto replaced = std::ranges::count_if(run.swapped, [&](const std::string& name) { return run.listing.has(name); });
+  const auto replaced = static_cast<std::size_t>(
+      std::ranges::count_if(run.swapped, [&](const std::string& name) { return run.listing.has(name); }));
   run.counts = FileCounts{.unchanged = run.unchanged.size(),
-                          .replaced = static_cast<std::size_t>(replaced),
-                          .added = run.swapped.size() - static_cast<std::size_t>(replaced),
+                          .replaced = replaced,
+                          .added = run.swapped.size() - replaced,
                           .removed = run.dropped.size() - still_there.size()};
   const std::vector<std::string> kept = remove_empty_folders(run.files, run.folder, run.listing, run.unneeded_folders());
   std::erase_if(run.own_folders, [&](const std::string& own) {

@@ -16,6 +16,10 @@
 namespace tessaro {
 namespace {
 
+// The most an installed file is read in one call when it is compared or copied: each entry
+// staged at once holds one such buffer, beside the staging's own, so it stays small.
+constexpr std::size_t compare_chunk_size = 64 * 1024;
+
 NativePath staging_path(const NativePath& folder, const PayloadEntry& entry) {
   return join_path(folder, staging_name(entry.name));
 }
@@ -171,9 +175,9 @@ class ComparedFile final : public EntryOutput {
 // file does not open for reading or no buffer can be had for the reads, staged as any other.
 std::unique_ptr<EntryOutput> compared_output(FileSystemApi& files, const NativePath& folder, const PayloadEntry& entry,
                                              RunProgress& progress, char& unchanged) {
-  // One byte more than the entry, so that the reads of a small file find its end at once.
+  // One byte more than a small entry, so that the reads of its file find the end at once.
   const std::size_t buffer_size =
-      static_cast<std::size_t>(std::min<std::uint64_t>(entry.size, inflate_piece_size - 1) + 1);
+      static_cast<std::size_t>(std::min<std::uint64_t>(entry.size, compare_chunk_size - 1) + 1);
   std::unique_ptr<std::byte[]> buffer(new (std::nothrow) std::byte[buffer_size]);
   if (!buffer) return nullptr;
   NativePath path = join_path(folder, entry.name);

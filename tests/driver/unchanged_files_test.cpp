@@ -46,9 +46,8 @@ std::vector<std::string> file_changes(const std::vector<std::string>& calls, std
     const std::size_t blank = call.find(' ');
     const std::string subject = call.substr(blank + 1);
     const bool about_entry = subject == path || subject == path + ".tessaro-new" || subject == path + ".tessaro-old";
-    if (about_entry && file_calls.contains(call.substr(0, blank)) && std::ranges::find(reads, call) == std::end(reads)) {
-      changes.push_back(call);
-    }
+    const bool a_read = std::ranges::find(reads, call) != std::end(reads);
+    if (about_entry && file_calls.contains(call.substr(0, blank)) && !a_read) changes.push_back(call);
   }
   return changes;
 }
@@ -237,14 +236,16 @@ TEST(UnchangedFiles, AnUpdateReplacesOnlyTheFilesThatChanged) {
   plant_installation(world, manifest_for("0.9.0", old_files), old_files);
   const std::size_t from = world.core.calls().size();
   EXPECT_EQ(quiet_install(world, release_files("new")), 0);
-  for (const PayloadFile& file : release_files("new")) EXPECT_EQ(world.files.content(installed(file.name)), file.content);
+  for (const PayloadFile& file : release_files("new")) {
+    EXPECT_EQ(world.files.content(installed(file.name)), file.content);
+  }
   const std::vector<std::string> calls = calls_since(world, from);
   const std::string lib = from_wide_lossy(installed("lib.dll"));
   EXPECT_EQ(file_changes(calls, "lib.dll"),
             (std::vector<std::string>{"create_file " + lib + ".tessaro-new", "write_file " + lib + ".tessaro-new",
-                                      "flush_file_buffers " + lib + ".tessaro-new", "close_file " + lib + ".tessaro-new",
-                                      "move_file " + lib, "move_file " + lib + ".tessaro-new",
-                                      "delete_file " + lib + ".tessaro-old"}));
+                                      "flush_file_buffers " + lib + ".tessaro-new",
+                                      "close_file " + lib + ".tessaro-new", "move_file " + lib,
+                                      "move_file " + lib + ".tessaro-new", "delete_file " + lib + ".tessaro-old"}));
   for (const std::string name : {"tessaro-desktop.exe", "THIRD-PARTY-NOTICES.txt", "uninstall.exe"}) {
     EXPECT_EQ(file_changes(calls, name), std::vector<std::string>{}) << name;
   }

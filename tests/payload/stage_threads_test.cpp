@@ -181,7 +181,8 @@ Staged stage(const FaultCase& c, sim::SimulatedThreads& threads) {
   world.files.add_directory(folder);
   c.plant(entries, world);
   const Payload payload = test::payload_viewing(entries);
-  Staged out{stage_payload(world.files, threads, folder, payload, {}, no_run_progress(), world.memory.value_or(ZlibMemory{}))};
+  Staged out{stage_payload(world.files, threads, folder, payload, {}, no_run_progress(),
+                           world.memory.value_or(ZlibMemory{}))};
   world.files.lose_unflushed();
   out.left = world.files.list(folder);
   for (const NativePath& name : out.left) out.flushed[name] = *world.files.content(folder + u"\\" + name);
