@@ -6,7 +6,6 @@ log names each file that stayed and counts all four."""
 
 import os
 import re
-import shutil
 
 import e2e
 import setup_args
@@ -32,15 +31,7 @@ args = setup_args.parse()
 def client(name, parts):
     """The demo client with the parts below its folder plugins, packed by one tree line. Returns
     its payload list and its files by their paths in the install folder."""
-    folder = os.path.join(args.work, name)
-    shutil.rmtree(folder, ignore_errors=True)
-    shutil.copytree(args.payload_dir, folder)
-    for path, content in parts.items():
-        os.makedirs(os.path.dirname(os.path.join(folder, path)), exist_ok=True)
-        with open(os.path.join(folder, path), "wb") as f:
-            f.write(content)
-    with open(os.path.join(folder, "payload.list"), "a", encoding="utf-8") as f:
-        f.write("tree plugins\n")
+    folder, _ = setup_args.client_folder(args, name, parts)
     demo = setup_args.payload_entries(args.payload_dir)[:-1]
     files = {name: e2e.read(os.path.join(args.payload_dir, name)) for _, name in demo}
     files.update({path.replace("/", os.sep): content for path, content in parts.items()})
