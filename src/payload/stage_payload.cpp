@@ -64,7 +64,7 @@ Win32Result<std::size_t> read_fully(FileSystemApi& files, FileHandle file, std::
 // the content does, it already holds the entry. At the first difference (or a read that fails)
 // the entry is staged after all: the staging file gets the bytes compared so far from the
 // installed file, which no one can have written to since, and the rest from the payload, so
-// each byte is inflated and written once.
+// each byte is inflated once and written once.
 class ComparedFile final : public EntryOutput {
  public:
   ComparedFile(FileSystemApi& files, FileHandle installed, std::unique_ptr<std::byte[]> buffer,
@@ -91,7 +91,7 @@ class ComparedFile final : public EntryOutput {
 
   std::expected<void, IoError> finish() override {
     if (!staged_) {
-      if (holds_next({})) {
+      if (ends_here()) {
         unchanged_ = 1;
         return {};
       }
@@ -107,13 +107,9 @@ class ComparedFile final : public EntryOutput {
     std::span<std::byte> span() const { return {bytes.get(), size}; }
   };
 
-  // Whether the installed file goes on with exactly these bytes; none (an empty span) asks
-  // whether it ends here. Reads only up to the first chunk that differs.
+  // Whether the installed file goes on with exactly these bytes. Reads only up to the first
+  // chunk that differs.
   bool holds_next(std::span<const std::byte> expected) {
-    if (expected.empty()) {
-      const auto read = files_.read_file(installed_, buffer_.span().first(1));
-      return read && *read == 0;
-    }
     while (!expected.empty()) {
       const auto chunk = buffer_.span().first(std::min(buffer_.size, expected.size()));
       const auto read = read_fully(files_, installed_, chunk);
@@ -121,6 +117,11 @@ class ComparedFile final : public EntryOutput {
       expected = expected.subspan(chunk.size());
     }
     return true;
+  }
+
+  bool ends_here() {
+    const auto read = files_.read_file(installed_, buffer_.span().first(1));
+    return read && *read == 0;
   }
 
   // Makes the staging file and copies into it the bytes compared so far, read anew from the
@@ -145,7 +146,7 @@ class ComparedFile final : public EntryOutput {
       const auto chunk = buffer_.span().first(static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size, left)));
       const auto read = read_fully(files_, from, chunk);
       if (!read) return std::unexpected(IoError::os(read.error()));
-      // The file cannot have changed while it was open without write sharing.
+      // No one could write to the file since it was compared; shorter now, it is a fault.
       if (*read != chunk.size()) return std::unexpected(IoError::os(win32_error::handle_eof));
       if (auto written = to.write_all(chunk); !written) return written;
       left -= chunk.size();
