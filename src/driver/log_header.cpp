@@ -38,7 +38,7 @@ std::string folder_text(const std::expected<NativePath, IoError>& folder) {
   if (const auto* os = std::get_if<OsError>(&folder.error().cause)) {
     return "unknown (os error " + display_code(os->code) + ")";
   }
-  return "unknown (" + std::get<std::string>(folder.error().cause) + ")";
+  return "unknown (" + io_fault_text(std::get<IoFault>(folder.error().cause)) + ")";
 }
 
 }  // namespace

@@ -29,9 +29,11 @@ std::expected<bool, InstallError> move_aside(FileRetry& files, const NativePath&
     const auto moved = files.move_file(target, backup);
     if (moved) return true;
     if (is_not_found(moved.error())) return false;
-    if (cleared || !name_taken(moved.error())) return std::unexpected(file_step_error(target, moved.error()));
+    if (cleared || !name_taken(moved.error())) {
+      return std::unexpected(widen<InstallError>(file_step_error(target, moved.error())));
+    }
     if (auto removed = delete_patiently(files, backup); !removed) {
-      return std::unexpected(file_step_error(backup, removed.error()));
+      return std::unexpected(widen<InstallError>(file_step_error(backup, removed.error())));
     }
     cleared = true;
   }
@@ -50,7 +52,7 @@ std::expected<void, InstallError> place(FileRetry& files, const NativePath& fold
   // Up to the first change of an installed name, which is this one, a cancel still counted.
   files.progress().pass_point_of_no_return();
   if (auto placed = files.move_file(record.staging, record.target); !placed) {
-    return std::unexpected(file_step_error(record.staging, placed.error()));
+    return std::unexpected(widen<InstallError>(file_step_error(record.staging, placed.error())));
   }
   records.back().placed = true;
   files.progress().file_done();
@@ -59,7 +61,7 @@ std::expected<void, InstallError> place(FileRetry& files, const NativePath& fold
 
 }  // namespace
 
-InstallError file_step_error(const NativePath& path, Win32Code code) {
+StepError file_step_error(const NativePath& path, Win32Code code) {
   if (code == win32_error::cancelled) return Cancelled{};
   if (!is_held_elsewhere(code)) return IoError::os(code);
   const auto name = final_component(path);
@@ -105,14 +107,14 @@ std::expected<void, InstallError> commit_manifest(FileRetry& files, const Native
   const NativePath staging = join_path(folder, staging_name(manifest_file_name));
   // The write deletes a leftover itself, but without waiting for a holder.
   if (auto removed = delete_patiently(files, staging); !removed) {
-    return std::unexpected(file_step_error(staging, removed.error()));
+    return std::unexpected(widen<InstallError>(file_step_error(staging, removed.error())));
   }
   if (auto written = write_new_file(files.files(), staging, std::as_bytes(std::span(text))); !written) {
     return std::unexpected(written.error());
   }
   const NativePath manifest = join_path(folder, manifest_file_name);
   if (auto renamed = files.move_file_replace(staging, manifest); !renamed) {
-    return std::unexpected(file_step_error(manifest, renamed.error()));
+    return std::unexpected(widen<InstallError>(file_step_error(manifest, renamed.error())));
   }
   return {};
 }

@@ -15,7 +15,6 @@
 #include "install/moved_uninstallers.h"
 #include "manifest/manifest.h"
 #include "manifest/name_rules.h"
-#include "messages/catalogue.h"
 #include "payload/stage_payload.h"
 #include "places/known_folders.h"
 #include "registration/registry_values.h"
@@ -210,6 +209,7 @@ struct FileCounts {
 struct InstallRun {
   WindowsApi& system;
   FileRetry& files;
+  const InstallTexts& texts;
   const AppInfo& app;
   const Payload& payload;
   NativePath folder;
@@ -254,7 +254,7 @@ struct InstallRun {
 std::expected<void, InstallError> remove_leftovers(InstallRun& run) {
   for (const NativePath& leftover : run.leftovers) {
     if (auto deleted = delete_patiently(run.files, leftover); !deleted) {
-      return std::unexpected(file_step_error(leftover, deleted.error()));
+      return std::unexpected(widen<InstallError>(file_step_error(leftover, deleted.error())));
     }
   }
   return {};
@@ -352,12 +352,13 @@ void undo_failed_install(InstallRun& run, bool made_folder) {
   }
 }
 
-// What the progress window says this install does.
-std::string progress_line(Lang lang, const AppInfo& app, const std::optional<Manifest>& old_manifest) {
+// The version this install updates from, for the progress line: none for a first install, a
+// reinstall, or over an installation without a version.
+std::optional<std::string> updated_from(const AppInfo& app, const std::optional<Manifest>& old_manifest) {
   if (old_manifest && !old_manifest->version.empty() && old_manifest->version != app.version) {
-    return message(lang, "installer.progress_update", {{"installed", old_manifest->version}, {"version", app.version}});
+    return old_manifest->version;
   }
-  return message(lang, "installer.progress_install", {{"version", app.version}});
+  return std::nullopt;
 }
 
 std::uint64_t payload_bytes(const Payload& payload) {
@@ -366,22 +367,22 @@ std::uint64_t payload_bytes(const Payload& payload) {
   return bytes;
 }
 
-std::unexpected<InstallError> missing(std::string what, IoError error) {
-  return std::unexpected(InstallError{Incomplete{std::move(what), std::move(error)}});
+std::unexpected<InstallError> missing(Registration what, IoError error) {
+  return std::unexpected(InstallError{Incomplete{what, std::move(error)}});
 }
 
 // The registrations and the shortcut, which later runs overwrite, so none is undone.
-std::expected<void, InstallError> register_installation(InstallRun& run, Lang lang, const PathTexts& texts,
+std::expected<void, InstallError> register_installation(InstallRun& run, const PathTexts& texts,
                                                         const NativePath& program_path, std::uint64_t total_size) {
   WindowsApi& system = run.system;
   if (auto registered = register_url_protocol(system.registry, run.app, texts.program); !registered) {
-    return missing("the URL protocol registration", registered.error());
+    return missing(Registration::UrlProtocol, registered.error());
   }
   if (auto registered = register_uninstall_entry(system.registry, run.app, texts, total_size); !registered) {
-    return missing("the uninstall entry", registered.error());
+    return missing(Registration::UninstallEntry, registered.error());
   }
   auto programs = known_folder_path(system.shell, known_folder::programs, kf_flag_create);
-  if (!programs) return missing("the Start-menu shortcut", programs.error());
+  if (!programs) return missing(Registration::StartMenuShortcut, programs.error());
   const auto& old_shortcut = run.old_manifest ? run.old_manifest->shortcut : std::nullopt;
   if (old_shortcut && *old_shortcut != run.shortcut_name) {
     const NativePath old = join_path(*programs, *old_shortcut);
@@ -391,11 +392,11 @@ std::expected<void, InstallError> register_installation(InstallRun& run, Lang la
   }
   const ShortcutContent shortcut{
       .target = program_path,
-      .description = message(lang, "desktop_entry.comment"),
+      .description = run.texts.shortcut_description,
       .app_user_model_id = run.app.id,
   };
   if (auto created = create_shortcut(system.com, join_path(*programs, run.shortcut_name), shortcut); !created) {
-    return missing("the Start-menu shortcut", created.error());
+    return missing(Registration::StartMenuShortcut, created.error());
   }
   return {};
 }
@@ -473,7 +474,7 @@ std::string case_line(const std::optional<Manifest>& old, const std::string& ver
 
 // The install once it goes ahead: the running program closed, the files placed, the
 // installation registered and what the old version left removed.
-std::expected<void, InstallError> install_files(InstallRun& run, Ui& ui, Lang lang, const PathTexts& texts,
+std::expected<void, InstallError> install_files(InstallRun& run, Ui& ui, const PathTexts& texts,
                                                 const NativePath& program_path) {
   WindowsApi& system = run.system;
   const std::optional<Manifest>& old_manifest = run.old_manifest;
@@ -483,11 +484,13 @@ std::expected<void, InstallError> install_files(InstallRun& run, Ui& ui, Lang la
       return io_failure(IoError::os(listed.error()));
     }
   }
-  system.progress.begin(progress_line(lang, run.app, old_manifest), payload_bytes(run.payload),
+  system.progress.begin(run.texts.progress_line(updated_from(run.app, old_manifest)), payload_bytes(run.payload),
                         run.payload.entries.size());
 
   const std::vector<NativePath> in_use = close_list(run.listing, run.folder, run.payload.entries, old_manifest);
-  if (auto closed = close_running_program(system, ui, lang, in_use); !closed) return std::unexpected(closed.error());
+  if (auto closed = close_running_program(system, ui, run.texts.closing_question, in_use); !closed) {
+    return std::unexpected(widen<InstallError>(closed.error()));
+  }
 
   const auto created = create_folder_with_parents(system.files, run.folder);
   if (!created) return io_failure(created.error());
@@ -497,7 +500,7 @@ std::expected<void, InstallError> install_files(InstallRun& run, Ui& ui, Lang la
     undo_failed_install(run, *created);
     return std::unexpected(placed.error());
   }
-  const auto registered = register_installation(run, lang, texts, program_path, placed->first);
+  const auto registered = register_installation(run, texts, program_path, placed->first);
   clean_up(run, placed->second);
   return registered;
 }
@@ -511,7 +514,7 @@ std::expected<ManifestFile, UnreadableManifest> read_manifest_patiently(FileRetr
   return std::move(*read);
 }
 
-std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang, const AppInfo& app,
+std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, const InstallTexts& texts, const AppInfo& app,
                                           const Payload& payload) {
   const std::vector<PayloadEntry>& entries = payload.entries;
   if (entries.empty()) return std::unexpected(InstallError{NoPayload{}});
@@ -524,8 +527,8 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   auto folder = install_folder(system.shell);
   if (!folder) return io_failure(folder.error());
   const NativePath program_path = join_path(*folder, program->name);
-  auto texts = path_texts(*folder, program_path, join_path(*folder, uninstaller->name));
-  if (!texts) return std::unexpected(texts.error());
+  auto paths = path_texts(*folder, program_path, join_path(*folder, uninstaller->name));
+  if (!paths) return std::unexpected(paths.error());
 
   std::vector<std::string> names = entry_names(entries);
   switch (name_kind(system.files, *folder)) {
@@ -560,6 +563,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   std::vector<std::string> own_folders = old_manifest ? old_manifest->folders : std::vector<std::string>{};
   InstallRun run{.system = system,
                  .files = files,
+                 .texts = texts,
                  .app = app,
                  .payload = payload,
                  .folder = *folder,
@@ -571,7 +575,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
                  .shortcut_name = app.display_name + ".lnk",
                  .folders = std::move(*folders),
                  .own_folders = std::move(own_folders)};
-  const auto installed = install_files(run, ui, lang, *texts, program_path);
+  const auto installed = install_files(run, ui, *paths, program_path);
   system.log.write_line(case_line(run.old_manifest, app.version, run.counts));
   return installed;
 }

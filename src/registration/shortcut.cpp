@@ -19,8 +19,6 @@ using Owned = std::unique_ptr<Interface, Releaser>;
 
 IoError hresult_error(HResult result) { return IoError::os(static_cast<std::uint32_t>(result)); }
 
-IoError no_interface() { return IoError::with_message("no interface"); }
-
 // Obtains an interface through query: a failure, or a success that leaves the pointer
 // null, is an error.
 template <class Interface, class Query>
@@ -29,7 +27,7 @@ std::expected<Owned<Interface>, IoError> obtain(Query query) {
   const HResult result = query(&raw);
   Owned<Interface> owned(raw);
   if (failed(result)) return std::unexpected(hresult_error(result));
-  if (!owned) return std::unexpected(no_interface());
+  if (!owned) return std::unexpected(IoError::fault(IoFault::NoInterface));
   return owned;
 }
 

@@ -132,7 +132,7 @@ TEST_P(ShortcutWithoutInterface, IsTheErrorNoInterfaceAndReleasesWhatItGot) {
   const auto result = create_shortcut(com, link_path, shortcut);
 
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), IoError::with_message("no interface"));
+  EXPECT_EQ(result.error(), IoError::fault(IoFault::NoInterface));
   EXPECT_FALSE(files.exists(link_path));
   EXPECT_EQ(core.operations(), GetParam().calls);
   expect_com_left_clean(sim::Apartment::Uninitialised, 0);
