@@ -45,6 +45,7 @@ std::expected<void, InstallError> place(FileRetry& files, const NativePath& fold
     // Any failure to move the installed file aside fails the swap before the name is touched.
     const auto moved_aside = move_aside(files, record.target, record.backup);
     if (!moved_aside) return std::unexpected(moved_aside.error());
+    files.progress().steps_done(1);
     record.moved_aside = *moved_aside;
   }
   records.push_back(record);
@@ -54,7 +55,7 @@ std::expected<void, InstallError> place(FileRetry& files, const NativePath& fold
     return std::unexpected(file_step_error(record.staging, placed.error()));
   }
   records.back().placed = true;
-  files.progress().file_done();
+  files.progress().steps_done(1);
   return {};
 }
 
@@ -118,14 +119,38 @@ std::expected<void, InstallError> commit_manifest(FileRetry& files, const Native
   return {};
 }
 
+namespace {
+
+// The backups that a swap of names over the listed folder may leave: one for each name that
+// was installed or had a backup already.
+std::vector<std::string> possible_backups(const FolderListing& listing, std::span<const std::string> names) {
+  std::vector<std::string> backups;
+  for (const std::string& name : names) {
+    std::string backup = backup_name(name);
+    if (listing.has(name) || listing.has(backup)) backups.push_back(std::move(backup));
+  }
+  return backups;
+}
+
+// The three names of a dropped entry that remove_stale_files deletes.
+constexpr std::uint64_t names_per_stale_file = 3;
+
+}  // namespace
+
+std::uint64_t swap_and_cleanup_steps(const FolderListing& listing, std::span<const std::string> names,
+                                     std::size_t dropped) {
+  const auto installed = static_cast<std::uint64_t>(std::ranges::count_if(names, [&](const std::string& name) {
+    return listing.has(name);
+  }));
+  return names.size() + installed + possible_backups(listing, names).size() + dropped * names_per_stale_file;
+}
+
 void remove_backups(FileRetry& files, ThreadApi& threads, const NativePath& folder, const FolderListing& listing,
                     std::span<const std::string> names) {
   std::vector<NativePath> backups;
-  for (const std::string& name : names) {
-    std::string backup = backup_name(name);
-    if (listing.has(name) || listing.has(backup)) backups.push_back(join_path(folder, backup));
-  }
+  for (const std::string& backup : possible_backups(listing, names)) backups.push_back(join_path(folder, backup));
   files.delete_all_if_possible(threads, backups);
+  files.progress().steps_done(backups.size());
 }
 
 std::vector<ManifestEntry> dropped_entries(std::span<const ManifestEntry> old_entries,
@@ -150,6 +175,7 @@ std::vector<ManifestEntry> remove_stale_files(FileRetry& files, const NativePath
     for (const std::string& name : {staging_name(entry.name), backup_name(entry.name), entry.name}) {
       if (!delete_if_ours(files, names.kind(name), join_path(folder, name))) all_gone = false;
     }
+    files.progress().steps_done(names_per_stale_file);
     if (!all_gone) still_there.push_back(entry);
   }
   return still_there;

@@ -11,6 +11,7 @@
 #include "manifest/manifest.h"
 #include "manifest/name_rules.h"
 #include "messages/catalogue.h"
+#include "messages/progress_line.h"
 #include "payload/stage_payload.h"
 #include "places/known_folders.h"
 #include "registration/registry_values.h"
@@ -219,6 +220,7 @@ std::expected<void, InstallError> remove_leftovers(InstallRun& run) {
     if (auto deleted = run.files.delete_file(leftover); !deleted && !is_not_found(deleted.error())) {
       return std::unexpected(file_step_error(leftover, deleted.error()));
     }
+    run.system.progress.steps_done(1);
   }
   return {};
 }
@@ -311,18 +313,18 @@ void undo_failed_install(InstallRun& run, bool made_folder) {
   }
 }
 
-// What the progress window says this install does.
-std::string progress_line(Lang lang, const AppInfo& app, const std::optional<Manifest>& old_manifest) {
-  if (old_manifest && !old_manifest->version.empty() && old_manifest->version != app.version) {
-    return message(lang, "installer.progress_update", {{"installed", old_manifest->version}, {"version", app.version}});
-  }
-  return message(lang, "installer.progress_install", {{"version", app.version}});
-}
-
 std::uint64_t payload_bytes(const Payload& payload) {
   std::uint64_t bytes = 0;
   for (const PayloadEntry& entry : payload.entries) bytes += entry.size;
   return bytes;
+}
+
+// The staging of every entry, the leftovers removed before it, the swap and the cleanups.
+WorkPlan work_plan(const Payload& payload, const FolderListing& listing, std::span<const std::string> names,
+                   std::size_t dropped, std::size_t leftovers) {
+  return {.bytes = payload_bytes(payload),
+          .files = payload.entries.size(),
+          .steps = leftovers + swap_and_cleanup_steps(listing, names, dropped)};
 }
 
 std::unexpected<InstallError> missing(std::string what, IoError error) {
@@ -448,7 +450,12 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
       return io_failure(IoError::os(listed.error()));
     }
   }
-  system.progress.begin(progress_line(lang, app, *old_manifest), payload_bytes(payload), entries.size());
+  std::vector<ManifestEntry> dropped =
+      *old_manifest ? dropped_entries((*old_manifest)->entries, names) : std::vector<ManifestEntry>{};
+  const std::optional<std::string> installed =
+      *old_manifest ? std::optional((*old_manifest)->version) : std::nullopt;
+  system.progress.begin(install_progress_line(lang, app.version, installed),
+                        work_plan(payload, *listing, names, dropped.size(), leftovers->size()));
 
   const std::vector<NativePath> in_use = close_list(*listing, *folder, entries, *old_manifest);
   if (auto closed = close_running_program(system, ui, lang, in_use); !closed) return std::unexpected(closed.error());
@@ -456,8 +463,6 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   const auto created = create_folder_with_parents(system.files, *folder);
   if (!created) return io_failure(created.error());
 
-  std::vector<ManifestEntry> dropped =
-      *old_manifest ? dropped_entries((*old_manifest)->entries, names) : std::vector<ManifestEntry>{};
   std::vector<std::string> own_folders = *old_manifest ? (*old_manifest)->folders : std::vector<std::string>{};
   InstallRun run{.system = system,
                  .files = files,

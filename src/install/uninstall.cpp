@@ -156,7 +156,7 @@ Step remove_files(WindowsApi& system, FileRetry& files, const NativePath& folder
         return std::unexpected(to_uninstall_error(file_step_error(path, deleted[d].error())));
       }
     }
-    files.progress().file_done();
+    files.progress().steps_done(1);
   }
   return {};
 }
@@ -284,7 +284,7 @@ std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, Lang l
   if (!ui.confirm(message(lang, "installer.uninstall_confirm", {{"path", user_data}}))) {
     return std::unexpected(UninstallError{Cancelled{}});
   }
-  system.progress.begin(message(lang, "installer.progress_uninstall"), 0, manifest->entries.size());
+  system.progress.begin(message(lang, "installer.progress_uninstall"), {.steps = manifest->entries.size()});
   auto listing = FolderListing::of(system.files, self.folder);
   if (!listing) return io_failure(IoError::os(listing.error()));
   if (auto listed = listing->add_folders(system.files, system.threads, self.folder, folders_of(*manifest)); !listed) {

@@ -25,7 +25,11 @@ class StagingFile final : public EntryOutput {
     if (written) progress_.bytes_staged(piece.size());
     return written;
   }
-  std::expected<void, IoError> finish() override { return file_.flush(); }
+  std::expected<void, IoError> finish() override {
+    auto flushed = file_.flush();
+    if (flushed) progress_.file_staged();
+    return flushed;
+  }
 
  private:
   NewFile file_;

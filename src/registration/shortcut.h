@@ -18,8 +18,13 @@ struct ShortcutContent {
   std::string app_user_model_id;  // the application identifier
 };
 
+// The error of a saved link that reads back with another target than the program's.
+inline constexpr const char* shortcut_leads_elsewhere = "the saved shortcut does not lead to the program";
+
 // Writes the link file (replacing one of that name) with its target, description and
-// application user model id, in a single-threaded apartment entered and left here.
+// application user model id, in a single-threaded apartment entered and left here, and reads it
+// back: a link whose target is not the program's path (compared as the file system compares
+// names) is the error shortcut_leads_elsewhere.
 // A failing HRESULT is an operating-system error with the HRESULT's bits; a success that
 // hands out no interface is the error "no interface".
 std::expected<void, IoError> create_shortcut(ComApi& com, const NativePath& link, const ShortcutContent& shortcut);

@@ -4,23 +4,45 @@
 // nothing is ever cancelled and a pause is a plain sleep, so the work runs as it would.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "system/process_api.h"
 
 namespace tessaro {
 
+// What lies ahead of the work, counted so that the bar gives each file-system call the same
+// weight: a staged file is created, flushed and closed, its bytes are written a piece at a
+// time, and each rename or deletion of the swap and the cleanup is one step.
+struct WorkPlan {
+  std::uint64_t bytes = 0;  // to stage
+  std::uint64_t files = 0;  // to stage
+  std::uint64_t steps = 0;  // renames and deletions
+};
+
+// What the work waits for, which the progress says meanwhile.
+struct WaitingFor {
+  enum class Kind { Program, File };
+  Kind kind;
+  std::string name;  // the programs' names, or the held file's name
+};
+
 class RunProgress {
  public:
   virtual ~RunProgress() = default;
 
-  // The work begins: `line` says what it does ("Installing Tessaro 2.3.2"); ahead are `bytes`
-  // to stage and `files` to swap in or remove.
-  virtual void begin(std::string_view /*line*/, std::uint64_t /*bytes*/, std::uint64_t /*files*/) {}
+  // The work begins: `line` says what it does ("Updating Tessaro 2.3.1 to 2.3.2").
+  virtual void begin(std::string_view /*line*/, const WorkPlan& /*plan*/) {}
   // Bytes written under staging names. Safe from any thread.
   virtual void bytes_staged(std::uint64_t /*bytes*/) {}
-  // One file swapped in, or removed.
-  virtual void file_done() {}
+  // One file staged completely. Safe from any thread.
+  virtual void file_staged() {}
+  // Renames or deletions done.
+  virtual void steps_done(std::uint64_t /*steps*/) {}
+  // The work waits for another program to close or to let go of a file, until wait_over.
+  // Safe from any thread.
+  virtual void waiting(const WaitingFor& /*what*/) {}
+  virtual void wait_over() {}
   // The first installed file is about to change: from here on a cancel is not honoured.
   virtual void pass_point_of_no_return() {}
   // Whether the user cancelled while it still counts; once true it stays true. Safe from any

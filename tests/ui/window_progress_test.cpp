@@ -21,6 +21,7 @@ class SlowFirstMoveWindow final : public ProgressWindowApi {
   std::function<void()> during_first_move;
 
   bool open(const ProgressWindowTexts&, std::uint32_t) override { return true; }
+  void set_line(const WideString&) override {}
   void set_position(std::uint32_t position) override {
     if (std::exchange(first_move_, false)) during_first_move();
     const std::lock_guard lock(mutex_);
@@ -45,9 +46,9 @@ class SlowFirstMoveWindow final : public ProgressWindowApi {
 
 TEST(WindowProgressThreads, TheBarNeverMovesBackWhenTwoThreadsReportAtOnce) {
   SlowFirstMoveWindow window;
-  WindowProgress progress(window, "Tessaro Setup", "Cancel");
+  WindowProgress progress(window, "Tessaro Setup", "Cancel", Lang::English);
   // Nothing to swap: a byte is one step of the bar.
-  progress.begin("Installing Tessaro", ProgressWindowApi::bar_range, 0);
+  progress.begin("Installing Tessaro", {.bytes = ProgressWindowApi::bar_range});
 
   std::promise<void> second_reported;
   std::thread second;
