@@ -47,8 +47,7 @@ constexpr std::array<CatalogueEntry, 19> catalogue{{
     {"installer.progress_reinstall", "Reinstalling {app} {version}", "{app} {version} wird neu installiert"},
     {"installer.progress_uninstall", "Removing {app}", "{app} wird entfernt"},
     {"installer.progress_waiting_program", "Waiting for {program} to close", "Warten, bis {program} beendet ist"},
-    {"installer.progress_waiting_file", "Waiting for another program to release {file}",
-     "Warten, bis ein anderes Programm {file} freigibt"},
+    {"installer.progress_waiting_file", "Waiting for {file} to be released", "Warten, bis {file} freigegeben ist"},
     {"installer.cancel", "Cancel", "Abbrechen"},
     {"desktop_entry.comment", "Connect to servers over SSH and SFTP", "Über SSH und SFTP mit Servern verbinden"},
 }};

@@ -94,9 +94,9 @@ TEST(ProgressWindow, TheBarMovesThroughTheSwapAndTheCleanupOfAnUpdate) {
   const std::string line = "Updating Tessaro 0.9.0 to " + setup_version;
   using Change = sim::SimulatedProgressWindow::Record::LineChange;
   ASSERT_EQ(record.lines.size(), 4u);
-  EXPECT_EQ(record.lines[0].line, "Waiting for another program to release part20.dat");
+  EXPECT_EQ(record.lines[0].line, "Waiting for part20.dat to be released");
   EXPECT_EQ(record.lines[1], (Change{line, record.lines[0].position}));
-  EXPECT_EQ(record.lines[2].line, "Waiting for another program to release dropped.dll");
+  EXPECT_EQ(record.lines[2].line, "Waiting for dropped.dll to be released");
   EXPECT_EQ(record.lines[3], (Change{line, record.lines[2].position}));
   // Staging makes four calls of each file's eleven here (create, write, flush, close; then two
   // renames, the backup's deletion and its share of the rest): the swap begins at about a third
