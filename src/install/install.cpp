@@ -355,7 +355,10 @@ std::expected<void, InstallError> register_installation(InstallRun& run, Lang la
       .description = message(lang, "desktop_entry.comment"),
       .app_user_model_id = run.app.id,
   };
-  if (auto created = create_shortcut(system.com, join_path(*programs, run.shortcut_name), shortcut); !created) {
+  const NativePath link = join_path(*programs, run.shortcut_name);
+  if (auto created = create_shortcut(system.com, link, shortcut); !created) {
+    // A link that leads nowhere would stand in the Start menu as if the install had worked.
+    if (created.error() == IoError::with_message(shortcut_leads_elsewhere)) run.files.delete_if_possible(link);
     return missing("the Start-menu shortcut", created.error());
   }
   return {};

@@ -76,7 +76,7 @@ TEST(MissingStartMenuFolderUninstall, AnotherShellFailureStillStopsIt) {
 }
 
 // A program whose path is too long for a link (as under a profile folder of a long name): the
-// shell saves a link that leads nowhere, and the run says so instead of succeeding.
+// shell saves a link that leads nowhere, and the run says so instead of succeeding, and removes it.
 TEST(StartMenuShortcut, ALinkThatCannotLeadToTheProgramFailsTheRun) {
   sim::SimulatedWindows world;
   const std::vector<PayloadFile> files = release_files("new");
@@ -87,6 +87,7 @@ TEST(StartMenuShortcut, ALinkThatCannotLeadToTheProgramFailsTheRun) {
   EXPECT_EQ(world.process.standard_error(),
             "Tessaro could not be installed: the files are in place, but the Start-menu shortcut is missing: "
             "the saved shortcut does not lead to the program\n");
+  EXPECT_FALSE(world.files.exists(shortcut_path()));  // no dead entry in the Start menu
 }
 
 }  // namespace
