@@ -5,9 +5,9 @@
 #include <variant>
 #include <vector>
 
+#include "files/same_path.h"
 #include "places/known_folders.h"
 #include "text/native_path.h"
-#include "windows/same_path.h"
 #include "product.h"
 
 namespace tessaro {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "errors/errors.h"
+#include "files/file_retry.h"
+#include "files/folder_listing.h"
 #include "manifest/manifest.h"
 #include "system/file_system_api.h"
 #include "system/wide_string.h"
-#include "windows/file_retry.h"
-#include "windows/folder_listing.h"
 
 namespace tessaro {
 
@@ -25,7 +25,7 @@ struct FolderSurvey {
   std::vector<std::string> missing;
 };
 
-// Every folder that the paths lie in, outermost first, each once (ignoring ASCII letter case),
+// Every folder that the paths lie in, outermost first, each once (in any letter case),
 // spelled as the first path in it spells it.
 std::vector<std::string> folders_of(std::span<const std::string> paths);
 
@@ -53,7 +53,7 @@ std::vector<std::string> deepest_first(std::span<const std::string> folders);
 std::vector<std::string> remove_empty_folders(FileRetry& files, const NativePath& folder, const FolderListing& listing,
                                               std::span<const std::string> folders);
 
-// Whether one of the paths equals this one, ignoring ASCII letter case.
+// Whether one of the paths equals this one, in any letter case.
 bool contains_path(std::span<const std::string> paths, std::string_view path);
 
 }  // namespace tessaro

@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <unordered_set>
 
+#include "files/deletion.h"
+#include "files/name_kind.h"
+#include "files/staging_names.h"
+#include "files/write_new_file.h"
 #include "manifest/name_rules.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
-#include "windows/name_kind.h"
-#include "windows/write_new_file.h"
 
 namespace tessaro {
 namespace {
@@ -16,9 +18,6 @@ namespace {
 // MoveFileExW without replacing answers ERROR_ALREADY_EXISTS for a taken name; some file
 // systems answer ERROR_FILE_EXISTS.
 bool name_taken(Win32Code code) { return code == win32_error::already_exists || code == win32_error::file_exists; }
-
-// Deleted, or not there to begin with.
-bool gone(const Win32Result<>& deleted) { return deleted || is_not_found(deleted.error()); }
 
 // Moves the installed file at target to backup; whether there was one. Only "not found" means
 // that nothing is installed under the name. A backup that an earlier run left is deleted first,
@@ -31,7 +30,7 @@ std::expected<bool, InstallError> move_aside(FileRetry& files, const NativePath&
     if (moved) return true;
     if (is_not_found(moved.error())) return false;
     if (cleared || !name_taken(moved.error())) return std::unexpected(file_step_error(target, moved.error()));
-    if (auto removed = files.delete_file(backup); !gone(removed)) {
+    if (auto removed = delete_patiently(files, backup); !removed) {
       return std::unexpected(file_step_error(backup, removed.error()));
     }
     cleared = true;
@@ -90,7 +89,7 @@ void roll_back(FileRetry& files, const SwapRecords& records) {
     if (restored) continue;
     if (!record->moved_aside) {
       // No backup, and none was made: nothing stood at the name before, so the placed file goes.
-      if (is_not_found(restored.error())) files.delete_if_possible(record->target);
+      if (is_not_found(restored.error())) delete_if_possible(files, record->target);
     } else if (!record->placed) {
       // The installed file is stuck under its backup name: a complete new file is better at the
       // name than none, and the next run puts it right.
@@ -100,13 +99,13 @@ void roll_back(FileRetry& files, const SwapRecords& records) {
 }
 
 void discard_staged(FileRetry& files, const NativePath& folder, std::span<const std::string> names) {
-  for (const std::string& name : names) files.delete_if_possible(join_path(folder, staging_name(name)));
+  for (const std::string& name : names) delete_if_possible(files, join_path(folder, staging_name(name)));
 }
 
 std::expected<void, InstallError> commit_manifest(FileRetry& files, const NativePath& folder, std::string_view text) {
   const NativePath staging = join_path(folder, staging_name(manifest_file_name));
   // The write deletes a leftover itself, but without waiting for a holder.
-  if (auto removed = files.delete_file(staging); !gone(removed)) {
+  if (auto removed = delete_patiently(files, staging); !removed) {
     return std::unexpected(file_step_error(staging, removed.error()));
   }
   if (auto written = write_new_file(files.files(), staging, std::as_bytes(std::span(text))); !written) {
@@ -149,7 +148,7 @@ void remove_backups(FileRetry& files, ThreadApi& threads, const NativePath& fold
                     std::span<const std::string> names) {
   std::vector<NativePath> backups;
   for (const std::string& backup : possible_backups(listing, names)) backups.push_back(join_path(folder, backup));
-  files.delete_all_if_possible(threads, backups);
+  delete_all_if_possible(files, threads, backups);
   files.progress().steps_done(backups.size());
 }
 
@@ -173,7 +172,8 @@ std::vector<ManifestEntry> remove_stale_files(FileRetry& files, const NativePath
     // A link or a folder at one of the names is not ours: it stays, and the manifest forgets it.
     bool all_gone = true;
     for (const std::string& name : {staging_name(entry.name), backup_name(entry.name), entry.name}) {
-      if (!delete_if_ours(files, names.kind(name), join_path(folder, name))) all_gone = false;
+      const NativePath path = join_path(folder, name);
+      if (!delete_patiently(files, path, names.kind(name))) all_gone = false;
     }
     files.progress().steps_done(names_per_stale_file);
     if (!all_gone) still_there.push_back(entry);

@@ -5,7 +5,7 @@
 // its complete old content, nothing, or its complete new content at every moment. Every
 // rename and deletion here waits for files that other processes hold for a moment and
 // clears the read-only attribute of the setup's own files when it stands in the way
-// (FileRetry).
+// (FileRetry, files/deletion.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "errors/errors.h"
+#include "files/file_retry.h"
+#include "files/folder_listing.h"
 #include "manifest/manifest.h"
 #include "system/thread_api.h"
 #include "system/wide_string.h"
-#include "windows/file_retry.h"
-#include "windows/folder_listing.h"
 
 namespace tessaro {
 
@@ -76,12 +76,12 @@ std::expected<void, InstallError> commit_manifest(FileRetry& files, const Native
 void remove_backups(FileRetry& files, ThreadApi& threads, const NativePath& folder, const FolderListing& listing,
                     std::span<const std::string> names);
 
-// The old manifest's entries that no new name equals (ignoring ASCII letter case), in
+// The old manifest's entries that no new name equals (in any letter case), in
 // manifest order.
 std::vector<ManifestEntry> dropped_entries(std::span<const ManifestEntry> old_entries,
                                            std::span<const std::string> new_names);
 
-// Deletes the files of the old manifest that no new name equals (ignoring ASCII letter case),
+// Deletes the files of the old manifest that no new name equals (in any letter case),
 // with their staging and backup names, where the listing shows them; a link or a folder at such
 // a name is left alone and forgotten. Returns the entries of which a file is still there.
 std::vector<ManifestEntry> remove_stale_files(FileRetry& files, const NativePath& folder, const FolderListing& listing,

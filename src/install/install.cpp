@@ -5,6 +5,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "files/deletion.h"
+#include "files/file_retry.h"
+#include "files/folder_listing.h"
+#include "files/name_kind.h"
+#include "files/staging_names.h"
 #include "install/entry_folders.h"
 #include "install/file_swap.h"
 #include "install/moved_uninstallers.h"
@@ -22,9 +27,6 @@
 #include "text/native_path.h"
 #include "text/wide_text.h"
 #include "version/version.h"
-#include "windows/file_retry.h"
-#include "windows/folder_listing.h"
-#include "windows/name_kind.h"
 
 namespace tessaro {
 namespace {
@@ -121,7 +123,7 @@ Manifest manifest_of(std::string version, const std::vector<PayloadEntry>& entri
   return manifest;
 }
 
-// The paths of both lists, each once (ignoring ASCII letter case), in the order of the first.
+// The paths of both lists, each once (in any letter case), in the order of the first.
 std::vector<std::string> merged_paths(std::span<const std::string> first, std::span<const std::string> second) {
   std::vector<std::string> merged(first.begin(), first.end());
   for (const std::string& path : second) {
@@ -217,7 +219,7 @@ struct InstallRun {
 // for a scanner that holds a leftover for a moment; those go here, patiently.
 std::expected<void, InstallError> remove_leftovers(InstallRun& run) {
   for (const NativePath& leftover : run.leftovers) {
-    if (auto deleted = run.files.delete_file(leftover); !deleted && !is_not_found(deleted.error())) {
+    if (auto deleted = delete_patiently(run.files, leftover); !deleted) {
       return std::unexpected(file_step_error(leftover, deleted.error()));
     }
     run.system.progress.steps_done(1);
@@ -269,13 +271,9 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
   }
   if (auto made = make_folders(run); !made) return std::unexpected(made.error());
   if (auto removed = remove_leftovers(run); !removed) return std::unexpected(removed.error());
-  const auto staged =
-      stage_payload(run.system.files, run.system.threads, run.folder, run.payload, run.system.progress);
-  if (!staged) {
-    // Staging removed its files without waiting; what a holder kept is removed patiently.
-    discard_staged(run.files, run.folder, run.names);
-    return std::unexpected(staged.error());
-  }
+  // A failed staging deletes its files itself, patiently.
+  const auto staged = stage_payload(run.files, run.system.threads, run.folder, run.payload);
+  if (!staged) return std::unexpected(staged.error());
   const auto swapped = swap_in(run.files, run.folder, run.listing, run.names);
   if (!swapped) {
     discard_staged(run.files, run.folder, run.names);
@@ -306,7 +304,7 @@ void undo_failed_install(InstallRun& run, bool made_folder) {
     }
   }
   for (const std::string& name : {std::string(manifest_file_name), staging_name(manifest_file_name)}) {
-    run.files.delete_if_possible(join_path(run.folder, name));
+    delete_if_possible(run.files, join_path(run.folder, name));
   }
   if (made_folder && !files.remove_directory(to_wide(run.folder))) {
     run.system.log.note("ignored", "the install folder stays");
@@ -346,7 +344,7 @@ std::expected<void, InstallError> register_installation(InstallRun& run, Lang la
   const auto& old_shortcut = run.old_manifest ? run.old_manifest->shortcut : std::nullopt;
   if (old_shortcut && *old_shortcut != run.shortcut_name) {
     const NativePath old = join_path(*programs, *old_shortcut);
-    if (!delete_if_ours(run.files, name_kind(run.system.files, old), old)) {
+    if (!delete_patiently(run.files, old, name_kind(run.system.files, old))) {
       run.system.log.note("ignored", "the old shortcut stays");
     }
   }
@@ -358,7 +356,7 @@ std::expected<void, InstallError> register_installation(InstallRun& run, Lang la
   const NativePath link = join_path(*programs, run.shortcut_name);
   if (auto created = create_shortcut(system.com, link, shortcut); !created) {
     // A link that leads nowhere would stand in the Start menu as if the install had worked.
-    if (created.error() == IoError::with_message(shortcut_leads_elsewhere)) run.files.delete_if_possible(link);
+    if (created.error() == IoError::with_message(shortcut_leads_elsewhere)) delete_if_possible(run.files, link);
     return missing("the Start-menu shortcut", created.error());
   }
   return {};
@@ -385,25 +383,33 @@ void clean_up(InstallRun& run, const Manifest& installed) {
     }
   } else if (const std::string staging = staging_name(manifest_file_name); run.listing.has(staging)) {
     // No commit this time, so nothing else removes what an interrupted one left.
-    run.files.delete_if_possible(join_path(run.folder, staging));
+    delete_if_possible(run.files, join_path(run.folder, staging));
   }
 }
 
+// The version of a later installation that this setup must not replace, when the folder's
+// manifest file names one, whether or not this setup can read the rest of it.
+std::optional<std::string> newer_installed(const ManifestFile& old, const std::string& version) {
+  auto installed = installed_version(old);
+  if (installed && is_newer_installed(*installed, version)) return installed;
+  return std::nullopt;
+}
+
 // What this run is to the installation it finds, for the log.
-std::string install_case(const std::optional<Manifest>& old, const std::string& version) {
-  if (!old) return "first install of " + version;
-  if (is_newer_installed(old->version, version)) return "refused over " + old->version;
-  if (old->version == version) return "reinstall of " + version;
-  return "update from " + old->version + " to " + version;
+std::string install_case(const ManifestFile& old, const std::string& version) {
+  if (const auto newer = newer_installed(old, version)) return "refused over " + *newer;
+  if (!old.manifest) return "first install of " + version;
+  if (old.manifest->version == version) return "reinstall of " + version;
+  return "update from " + old.manifest->version + " to " + version;
 }
 
 }  // namespace
 
-std::expected<std::optional<Manifest>, UnreadableManifest> read_manifest_patiently(FileRetry& files,
-                                                                                   const NativePath& folder) {
-  const auto read = files.while_held_elsewhere([&] { return read_manifest(files.files(), folder); });
+std::expected<ManifestFile, UnreadableManifest> read_manifest_patiently(FileRetry& files, const NativePath& folder) {
+  auto read = files.while_held_elsewhere([&] { return read_manifest(files.files(), folder); });
   if (!read) return std::unexpected(UnreadableManifest{join_path(folder, manifest_file_name), IoError::os(read.error())});
-  return *read;
+  if (read->unused) files.log().write_line("manifest not used: " + read->unused->fault);
+  return std::move(*read);
 }
 
 std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang, const AppInfo& app,
@@ -442,38 +448,39 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   auto leftovers = check_owned_names(system, *folder, *listing, names);
   if (!leftovers) return std::unexpected(std::move(leftovers.error()));
   FileRetry files(system.files, system.process, system.log, system.progress);
-  auto old_manifest = read_manifest_patiently(files, *folder);
-  if (!old_manifest) return std::unexpected(InstallError{std::move(old_manifest.error())});
-  system.log.write_line("case: " + install_case(*old_manifest, app.version));
-  if (*old_manifest && is_newer_installed((*old_manifest)->version, app.version)) {
-    return std::unexpected(InstallError{NewerInstalled{(*old_manifest)->version}});
+  auto old_file = read_manifest_patiently(files, *folder);
+  if (!old_file) return std::unexpected(InstallError{std::move(old_file.error())});
+  system.log.write_line("case: " + install_case(*old_file, app.version));
+  if (auto newer = newer_installed(*old_file, app.version)) {
+    return std::unexpected(InstallError{NewerInstalled{std::move(*newer)}});
   }
-  if (*old_manifest) {
-    if (auto listed = listing->add_folders(system.files, system.threads, *folder, folders_of(**old_manifest)); !listed) {
+  // A manifest that cannot be used counts as none from here on.
+  std::optional<Manifest> old_manifest = std::move(old_file->manifest);
+  if (old_manifest) {
+    if (auto listed = listing->add_folders(system.files, system.threads, *folder, folders_of(*old_manifest)); !listed) {
       return io_failure(IoError::os(listed.error()));
     }
   }
   std::vector<ManifestEntry> dropped =
-      *old_manifest ? dropped_entries((*old_manifest)->entries, names) : std::vector<ManifestEntry>{};
-  const std::optional<std::string> installed =
-      *old_manifest ? std::optional((*old_manifest)->version) : std::nullopt;
+      old_manifest ? dropped_entries(old_manifest->entries, names) : std::vector<ManifestEntry>{};
+  const std::optional<std::string> installed = old_manifest ? std::optional(old_manifest->version) : std::nullopt;
   system.progress.begin(install_progress_line(lang, app.version, installed),
                         work_plan(payload, *listing, names, dropped.size(), leftovers->size()));
 
-  const std::vector<NativePath> in_use = close_list(*listing, *folder, entries, *old_manifest);
+  const std::vector<NativePath> in_use = close_list(*listing, *folder, entries, old_manifest);
   if (auto closed = close_running_program(system, ui, lang, in_use); !closed) return std::unexpected(closed.error());
 
   const auto created = create_folder_with_parents(system.files, *folder);
   if (!created) return io_failure(created.error());
 
-  std::vector<std::string> own_folders = *old_manifest ? (*old_manifest)->folders : std::vector<std::string>{};
+  std::vector<std::string> own_folders = old_manifest ? old_manifest->folders : std::vector<std::string>{};
   InstallRun run{.system = system,
                  .files = files,
                  .app = app,
                  .payload = payload,
                  .folder = *folder,
                  .listing = std::move(*listing),
-                 .old_manifest = std::move(*old_manifest),
+                 .old_manifest = std::move(old_manifest),
                  .names = std::move(names),
                  .dropped = std::move(dropped),
                  .leftovers = std::move(*leftovers),

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "files/deletion.h"
+#include "files/name_kind.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
-#include "windows/name_kind.h"
-#include "windows/remove_file_if_present.h"
 
 namespace tessaro {
 namespace {
@@ -46,7 +46,7 @@ void remove_moved_uninstallers(WindowsApi& system, const NativePath& temp) {
     const NativePath path = join_path(temp, entry.name);
     // A link or a folder of that name is not one of the copies.
     if (name_kind(system.files, path) != NameKind::File) continue;
-    if (!remove_file_if_present(system.files, path)) {
+    if (!delete_at_once(system.files, path)) {
       system.log.note("ignored", from_wide_lossy(path) + " stays, most likely still running");
     }
   }

@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "files/deletion.h"
+#include "files/file_retry.h"
+#include "files/folder_listing.h"
+#include "files/name_kind.h"
+#include "files/same_path.h"
+#include "files/staging_names.h"
 #include "install/entry_folders.h"
 #include "install/file_swap.h"
 #include "install/install.h"
@@ -24,10 +30,6 @@
 #include "text/native_path.h"
 #include "text/unicode_lower.h"
 #include "text/wide_text.h"
-#include "windows/file_retry.h"
-#include "windows/folder_listing.h"
-#include "windows/name_kind.h"
-#include "windows/same_path.h"
 #include "product.h"
 
 namespace tessaro {
@@ -103,7 +105,7 @@ Step close_program(WindowsApi& system, Ui& ui, Lang lang, const NativePath& fold
 // or a link is not the installation's (it only ever makes files), so it stays with what it
 // holds or points to.
 Step remove_owned(FileRetry& files, NameKind kind, const NativePath& path) {
-  if (const auto deleted = delete_if_ours(files, kind, path); !deleted) {
+  if (const auto deleted = delete_patiently(files, path, kind); !deleted) {
     return std::unexpected(to_uninstall_error(file_step_error(path, deleted.error())));
   }
   return {};
@@ -147,8 +149,7 @@ EntryFiles files_to_delete(WindowsApi& system, const NativePath& folder, ListedN
 Step remove_files(WindowsApi& system, FileRetry& files, const NativePath& folder, ListedNames& names,
                   const NativePath& self_path, const Manifest& manifest) {
   const EntryFiles doomed = files_to_delete(system, folder, names, self_path, manifest);
-  const std::vector<Win32Result<Deletion>> deleted =
-      names.delete_listed_files(files, system.threads, doomed.names);
+  const std::vector<DeletionResult> deleted = delete_listed_files(files, system.threads, names, doomed.names);
   for (std::size_t e = 0; e < manifest.entries.size(); ++e) {
     for (std::size_t d = doomed.starts[e]; d < doomed.starts[e + 1]; ++d) {
       if (!deleted[d]) {
@@ -277,7 +278,7 @@ std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, Lang l
   FileRetry files(system.files, system.process, system.log, system.progress);
   const auto read = read_manifest_patiently(files, self.folder);
   if (!read) return std::unexpected(UninstallError{read.error()});
-  const std::optional<Manifest>& manifest = *read;
+  const std::optional<Manifest>& manifest = read->manifest;
   if (!manifest) return std::unexpected(UninstallError{NoInstallation{}});
   system.log.write_line("case: uninstall of " + manifest->version);
   if (auto ours = check_origin(system, self.folder, self.path, *manifest); !ours) return ours;

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "files/deletion.h"
 #include "text/wide_text.h"
 
 namespace tessaro {
@@ -13,7 +14,7 @@ std::expected<std::unique_ptr<FileRunLog>, IoError> FileRunLog::create(FileSyste
   const WideString name = to_wide(path);
   // A log of an earlier run goes first: the file is created exclusively, like every file the
   // setup writes.
-  if (auto deleted = files.delete_file(name); !deleted && !is_not_found(deleted.error())) {
+  if (auto deleted = delete_once(files, path); !deleted) {
     return std::unexpected(IoError::os(deleted.error()));
   }
   const auto file = files.create_file(name, file_access::generic_write, file_share::read, file_disposition::create_new);

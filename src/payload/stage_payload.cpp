@@ -1,14 +1,15 @@
 #include "payload/stage_payload.h"
 
+#include <functional>
 #include <memory>
 #include <variant>
 #include <utility>
 
-#include "manifest/name_rules.h"
+#include "files/deletion.h"
+#include "files/new_file.h"
+#include "files/staging_names.h"
 #include "payload/staging_pipeline.h"
 #include "text/native_path.h"
-#include "text/wide_text.h"
-#include "windows/new_file.h"
 
 namespace tessaro {
 namespace {
@@ -45,18 +46,12 @@ InstallError install_error_of(ContentError reason) {
   return std::visit([](auto& r) { return InstallError(std::move(r)); }, reason);
 }
 
-// Best effort: every failure of these deletes, not found or other, is dropped.
-void delete_staging_files(FileSystemApi& files, const NativePath& folder, const Payload& payload) {
-  for (const PayloadEntry& entry : payload.entries) {
-    (void)files.delete_file(to_wide(staging_path(folder, entry)));
-  }
-}
+// Deletes one staging file after a failed staging.
+using DeleteStaged = std::function<void(const NativePath&)>;
 
-}  // namespace
-
-std::expected<std::uint64_t, InstallError> stage_payload(FileSystemApi& files, ThreadApi& threads,
-                                                         const NativePath& folder, const Payload& payload,
-                                                         RunProgress& progress, ZlibMemory memory) {
+std::expected<std::uint64_t, InstallError> stage(FileSystemApi& files, ThreadApi& threads, const NativePath& folder,
+                                                 const Payload& payload, RunProgress& progress, ZlibMemory memory,
+                                                 const DeleteStaged& delete_staged) {
   const OpenOutput open = [&](const PayloadEntry& entry) -> std::expected<std::unique_ptr<EntryOutput>, IoError> {
     if (progress.cancel_requested()) return std::unexpected(IoError::os(win32_error::cancelled));
     auto file = NewFile::create(files, staging_path(folder, entry));
@@ -64,12 +59,29 @@ std::expected<std::uint64_t, InstallError> stage_payload(FileSystemApi& files, T
     return std::make_unique<StagingFile>(std::move(*file), progress);
   };
   if (auto staged = stage_entries(payload.entries, open, threads, memory); !staged) {
-    delete_staging_files(files, folder, payload);
+    for (const PayloadEntry& entry : payload.entries) delete_staged(staging_path(folder, entry));
     return std::unexpected(install_error_of(std::move(staged.error())));
   }
   std::uint64_t total = 0;
   for (const PayloadEntry& entry : payload.entries) total += entry.size;
   return total;
+}
+
+}  // namespace
+
+std::expected<std::uint64_t, InstallError> stage_payload(FileSystemApi& files, ThreadApi& threads,
+                                                         const NativePath& folder, const Payload& payload,
+                                                         RunProgress& progress, ZlibMemory memory) {
+  // Best effort: every failure of these deletions, not found or other, is dropped.
+  return stage(files, threads, folder, payload, progress, memory,
+               [&](const NativePath& path) { (void)delete_once(files, path); });
+}
+
+std::expected<std::uint64_t, InstallError> stage_payload(FileRetry& files, ThreadApi& threads,
+                                                         const NativePath& folder, const Payload& payload,
+                                                         ZlibMemory memory) {
+  return stage(files.files(), threads, folder, payload, files.progress(), memory,
+               [&](const NativePath& path) { delete_if_possible(files, path); });
 }
 
 }  // namespace tessaro

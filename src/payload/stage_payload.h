@@ -5,6 +5,7 @@
 #include <expected>
 
 #include "errors/errors.h"
+#include "files/file_retry.h"
 #include "payload/payload.h"
 #include "payload/zlib_inflater.h"
 #include "system/file_system_api.h"
@@ -24,13 +25,18 @@ namespace tessaro {
 // same entry: it is inflated to its end even after a write failed, so a damaged or wrongly sized
 // stream is reported as such, as if it had been inflated in full before anything was written.
 // Only verified segments of a segmented entry reach its file. On a failure every entry's
-// staging name is deleted, best effort, once every thread has ended.
+// staging name is deleted once every thread has ended: best effort with one attempt each.
 //
 // The bytes written are reported to `progress`; a cancel is looked at before each entry's file
 // is made and ends the staging there as Cancelled, like a failure of that entry.
 std::expected<std::uint64_t, InstallError> stage_payload(FileSystemApi& files, ThreadApi& threads,
                                                          const NativePath& folder, const Payload& payload,
                                                          RunProgress& progress = no_run_progress(),
+                                                         ZlibMemory memory = {});
+// The same, with the progress of `files`; on a failure each staging file is deleted patiently,
+// and a file that stays is noted in the log (deletion.h).
+std::expected<std::uint64_t, InstallError> stage_payload(FileRetry& files, ThreadApi& threads,
+                                                         const NativePath& folder, const Payload& payload,
                                                          ZlibMemory memory = {});
 
 }  // namespace tessaro

@@ -6,11 +6,11 @@
 #include <mutex>
 #include <new>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "files/calls_on_threads.h"
 #include "payload/inflate_segments.h"
 #include "payload/segment_table.h"
 
@@ -95,8 +95,15 @@ class Pipeline {
     }
     if (segment_count_ > 0 && slots_.empty()) return std::unexpected(out_of_memory());
     std::vector<std::unique_ptr<Worker>> workers;
+    try {
+      workers.reserve(layout.threads);  // so that the push_backs below never allocate
+    } catch (const std::bad_alloc&) {
+      return std::unexpected(out_of_memory());
+    }
     for (std::size_t t = 0; t < layout.threads; ++t) {
-      auto worker = std::make_unique<Worker>(memory);
+      std::unique_ptr<Worker> worker(new (std::nothrow) Worker(memory));
+      if (!worker && t == 0) return std::unexpected(out_of_memory());
+      if (!worker) break;
       worker->piece = try_allocate(inflate_piece_size);
       if (!worker->piece && t == 0) return std::unexpected(out_of_memory());
       const bool inflater_ready = worker->inflater.take_window();
@@ -106,17 +113,10 @@ class Pipeline {
       workers.push_back(std::move(worker));
     }
 
-    std::vector<std::thread> helpers;
-    helpers.reserve(workers.size() - 1);
-    for (std::size_t t = 1; t < workers.size(); ++t) {
-      // A thread the system cannot create is not needed: the threads made share the work, and
-      // with none the calling thread does it alone.
-      try {
-        helpers.push_back(threads.start_thread([this, worker = workers[t].get()] { work(*worker); }));
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
+    // A thread the system cannot create is not needed: the threads made share the work, and
+    // with none the calling thread does it alone.
+    std::vector<std::thread> helpers =
+        start_threads(threads, workers.size() - 1, [&](std::size_t t) { work(*workers[t + 1]); });
     work(*workers.front());
     for (std::thread& helper : helpers) helper.join();
 

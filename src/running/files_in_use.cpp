@@ -1,9 +1,9 @@
 #include "running/files_in_use.h"
 
+#include "files/calls_on_threads.h"
+#include "files/file_retry.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
-#include "windows/calls_on_threads.h"
-#include "windows/file_retry.h"
 
 namespace tessaro {
 namespace {

@@ -12,7 +12,8 @@ class ThreadApi {
   virtual ~ThreadApi() = default;
 
   // A running thread that runs `work`. Throws std::system_error when the system cannot create
-  // one, as std::thread's constructor does; the caller that starts threads catches it.
+  // one, or std::bad_alloc when there is no memory for it, as std::thread's constructor does;
+  // start_threads (files/calls_on_threads.h) is the one caller, and catches both.
   virtual std::thread start_thread(std::function<void()> work) = 0;
   // How many threads can run at once: the processors the system reports, at least 1.
   virtual unsigned processors() = 0;

@@ -109,10 +109,14 @@ std::vector<Scenario> scenarios() {
   const std::vector<PayloadFile> older = older_release();
   const std::vector<PayloadFile> older_nested = older_nested_release_files();
   const std::vector<PayloadFile> nested = nested_release_files("new");
+  const std::vector<PayloadFile> older_shipped = older_shipped_release_files();
+  const std::vector<PayloadFile> shipped = shipped_release_files("new");
   const NativePath notes = installed("notes.txt");
   // In a folder that the update drops, and in the deepest folder that the uninstall removes.
   const NativePath notes_in_dropped_folder = installed("legacy\\notes.txt");
   const NativePath notes_in_plugins = installed("plugins\\x64\\notes.txt");
+  const NativePath notes_in_licenses = installed("licenses\\gcc-runtime\\my notes (1).txt");
+  const NativePath notes_in_locale = installed("share\\locale\\fr\\notes \xC3\xA0 moi.txt");
   return {
       {"FirstInstall", [](sim::SimulatedWindows&) {}, {}},
       {"Update",
@@ -152,6 +156,21 @@ std::vector<Scenario> scenarios() {
          world.process.module_path = installed("uninstall.exe");
        },
        contents(nested), true, nested, notes_in_plugins},
+      {"ShippedNamesUpdate",
+       [older_shipped, notes_in_licenses](sim::SimulatedWindows& world) {
+         run(world, Install{.quiet = true, .launch = false}, payload_of(older_shipped));
+         world.files.add_file(installed("tessaro-install.txt"),
+                              manifest_for("1.0.0-alpha", older_shipped, "Tessaro.lnk", older_shipped_folders()));
+         add_users_notes(world, notes_in_licenses);
+       },
+       contents(older_shipped), false, shipped, notes_in_licenses},
+      {"ShippedNamesUninstall",
+       [shipped, notes_in_locale](sim::SimulatedWindows& world) {
+         quiet_install(world, shipped);
+         add_users_notes(world, notes_in_locale);
+         world.process.module_path = installed("uninstall.exe");
+       },
+       contents(shipped), true, shipped, notes_in_locale},
   };
 }
 
@@ -224,15 +243,12 @@ class Inspection {
   }
 
   void names_hold_whole_content() {
-    // Names compared as the volume does: LIB.DLL and lib.dll are one file.
+    // Names compared as the volume does: LIB.DLL and lib.dll are one file, and so are
+    // DONNÉES.TXT and données.txt.
     std::map<std::string, std::pair<std::optional<std::string>, std::optional<std::string>>> names;
-    const auto fold = [](std::string name) {
-      std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-      return name;
-    };
-    for (const auto& [name, content] : s_.old_files) names[fold(name)].first = content;
+    for (const auto& [name, content] : s_.old_files) names[name_key(name)].first = content;
     if (!s_.uninstall) {
-      for (const auto& [name, content] : contents(s_.new_files)) names[fold(name)].second = content;
+      for (const auto& [name, content] : contents(s_.new_files)) names[name_key(name)].second = content;
     }
     for (const auto& [name, old_and_new] : names) {
       const auto& [old_content, new_content] = old_and_new;

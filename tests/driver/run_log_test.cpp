@@ -164,6 +164,47 @@ TEST(RunLog, SaysWhichCaseTheRunIsAndACleanRunHasNoFailedLine) {
       << all_of(log_lines(world));
 }
 
+// A manifest that cannot be used is named in the log with the first fault in it; the version
+// it names still decides whether the install may go on.
+TEST(RunLog, SaysWhyAManifestIsNotUsed) {
+  struct Case {
+    const char* name;
+    std::string appended;  // to a manifest of the old release
+    std::string version;
+    int exit_code;
+    std::vector<std::string> lines;  // in this order
+  };
+  const auto old_files = release_files("old");
+  const Bytes payload = payload_of(release_files("new"));
+  const std::string version = SETUP_VERSION;
+  const std::size_t last_line = 2 + old_files.size() + 2;  // comment, version, the files, shortcut, this
+  const std::string line = "line " + std::to_string(last_line) + ": ";
+  const Case cases[] = {
+      {"a newer one of a later format", "checksum sha256 00ff\n", "99.0.0", 4,
+       {"manifest not used: " + line + "unknown checksum", "case: refused over 99.0.0"}},
+      {"an older one with a name outside the folder", "file ../x.txt\n", "0.9.0", 0,
+       {"manifest not used: " + line + "invalid file ../x.txt", "case: first install of " + version}},
+      {"one of the same version", "file ../x.txt\n", version, 0,
+       {"manifest not used: " + line + "invalid file ../x.txt", "case: first install of " + version}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::SimulatedWindows world;
+    plant_installation(world, manifest_for(c.version, old_files) + c.appended, old_files);
+    EXPECT_EQ(run(world, logged_install(), payload), c.exit_code);
+    const std::vector<std::string> lines = log_lines(world);
+    auto at = lines.begin();
+    for (const std::string& expected : c.lines) {
+      at = std::find(at, lines.end(), expected);
+      EXPECT_NE(at, lines.end()) << expected << "\nin\n" << all_of(lines);
+    }
+  }
+  sim::SimulatedWindows world;
+  plant_installation(world, "file tessaro-desktop.exe\n", old_files);
+  EXPECT_EQ(run(world, logged_install(), payload), 0);
+  EXPECT_TRUE(has_line(log_lines(world), "manifest not used: no version line")) << all_of(log_lines(world));
+}
+
 // The times count from the start of the run: a wait for a file that another program holds
 // shows in them.
 TEST(RunLog, EachLineCarriesTheMillisecondsSinceTheStartOfTheRun) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "product.h"
@@ -58,6 +59,12 @@ std::vector<OutcomeCase> outcome_cases() {
          plant_installation(world, manifest_for("2.0.0", old_files), old_files);
        },
        payload_of(release_files("new")), 4, newer_than_this("2.0.0"), info_box},
+      // A later setup's manifest, with lines this one does not know: its version still counts.
+      {"NewerInstalledWithAManifestOfALaterFormat",
+       [old_files](sim::SimulatedWindows& world) {
+         plant_installation(world, manifest_for("3.1.0", old_files) + "signature 00ff\n", old_files);
+       },
+       payload_of(release_files("new")), 4, newer_than_this("3.1.0"), info_box},
       // The uninstaller started without "--uninstall", from a folder that is not its installation.
       {"NoPayload", nothing, Bytes{}, 1, "Tessaro could not be removed completely: no installation in this folder",
        error_box},
@@ -298,17 +305,37 @@ TEST(Driver, AHeldLeftoverStagingFileIsWaitedFor) {
   EXPECT_EQ(world.process.standard_error(), "");
 }
 
+// The payload of the files with the last one's (the uninstaller's) stream damaged.
+Bytes with_damaged_uninstaller(const std::vector<PayloadFile>& files) {
+  std::vector<EntryBytes> entries;
+  for (const PayloadFile& file : files) entries.push_back(entry(file.role, file.name, file.content));
+  entries.back().stored.back() ^= std::byte{1};
+  return container(entries);
+}
+
 // After a staging failure the staging files go even when a scanner holds one for a moment.
 TEST(Driver, TheStagingCleanupAfterAFailureWaitsForAHeldFile) {
   sim::SimulatedWindows world;
-  auto files = release_files("new");
-  std::vector<EntryBytes> entries;
-  for (const PayloadFile& file : files) entries.push_back(entry(file.role, file.name, file.content));
-  entries.back().stored.back() ^= std::byte{1};  // the uninstaller's stream is damaged
+  const auto files = release_files("new");
   world.files.hold_open(installed("lib.dll.tessaro-new"), 60);
-  EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, container(entries)), 1);
+  EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, with_damaged_uninstaller(files)), 1);
   EXPECT_EQ(world.process.standard_error(), failed("payload damaged") + "\n");
   EXPECT_FALSE(world.files.exists(installed("lib.dll.tessaro-new")));
+}
+
+// A failed staging deletes each staging file once: nothing after it deletes them again.
+TEST(Driver, AFailedStagingDeletesEachStagingFileOnce) {
+  sim::SimulatedWindows world;
+  const auto files = release_files("new");
+  EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, with_damaged_uninstaller(files)), 1);
+  std::map<std::u16string, int> deletions;
+  for (const auto& call : world.core.calls()) {
+    if (call.operation == sim::Operation::delete_file && call.subject.ends_with(u".tessaro-new")) ++deletions[call.subject];
+  }
+  for (const PayloadFile& file : files) {
+    EXPECT_EQ(deletions[installed(file.name + ".tessaro-new")], 1) << file.name;
+    EXPECT_FALSE(world.files.exists(installed(file.name + ".tessaro-new"))) << file.name;
+  }
 }
 
 // An update that an earlier run left half done has a program running from its backup name:

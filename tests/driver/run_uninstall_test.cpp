@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <string>
 
+#include "files/file_retry.h"
 #include "setup_world.h"
 #include "system/dialog_api.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
-#include "windows/file_retry.h"
 #include "product.h"
 
 namespace tessaro::test {

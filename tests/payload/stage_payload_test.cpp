@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "files/write_new_file.h"
 #include "install_folder.h"
 #include "payload/segment_table.h"
 #include "payload_builder.h"
 #include "simulated_file_system.h"
+#include "simulated_process.h"
 #include "simulated_threads.h"
 #include "simulation_core.h"
-#include "windows/write_new_file.h"
 
 namespace tessaro {
 namespace {
@@ -199,6 +204,29 @@ TEST_F(Staging, AFailingCleanupDeleteIsDropped) {
   // The first staging file could not be deleted and stays; the cleanup still went on.
   EXPECT_EQ(files.list(folder), std::vector<NativePath>{u"tessaro-desktop.exe.tessaro-new"});
   EXPECT_EQ(core.count(sim::Operation::delete_file), 3u);
+}
+
+// Through the run's FileRetry the cleanup is the last one: a staging file that a scanner holds
+// for a moment is waited for, and every staging file is deleted with one call unless it has to
+// wait. Nothing is left for the install to delete again.
+TEST_F(Staging, ThroughTheRunsRetriesTheCleanupWaitsAndIsTheOnlyOne) {
+  struct Log final : RunLog {
+    void write_line(std::string_view line) override { lines.emplace_back(line); }
+    std::vector<std::string> lines;
+  } log;
+  sim::SimulatedProcess process{core};
+  FileRetry retry{files, process, log};
+  core.fail_operation(sim::Operation::create_file, second_staging, 5);
+  // A scanner opens the first staging file as soon as it is written, for 30 ms.
+  core.fail_operation(sim::Operation::delete_file, u"tessaro-desktop.exe.tessaro-new", 32, 2);
+  const auto total = stage_payload(retry, threads, folder, payload_of(three_entries()));
+  ASSERT_FALSE(total.has_value());
+  EXPECT_EQ(total.error(), InstallError(IoError::os(5)));
+  EXPECT_TRUE(files.list(folder).empty());
+  // Two refused tries and the one that deleted it, then one for each of the other two.
+  EXPECT_EQ(core.count(sim::Operation::delete_file), 5u);
+  EXPECT_GT(process.slept_milliseconds(), 0u);
+  EXPECT_TRUE(std::ranges::none_of(log.lines, [](const std::string& line) { return line.starts_with("ignored"); }));
 }
 
 // A stream's fault wins over a file-system failure of the same entry, as if the entry had

@@ -240,19 +240,28 @@ TEST(StagingThreads, ThreadsTheSystemRefusesAreDoneWithout) {
     std::size_t fail_from;
     std::size_t started;
   };
-  // This payload is staged on seven threads: the calling one and six started.
-  for (const Case c : {Case{1, 0}, Case{2, 1}, Case{5, 4}, Case{7, 6}}) {
-    sim::SimulationCore core;
-    sim::SimulatedFileSystem files{core};
-    files.add_directory(folder);
-    sim::SimulatedThreads threads(16);
-    threads.fail_from = c.fail_from;
-    const auto total = stage_payload(files, threads, folder, payload);
-    ASSERT_TRUE(total.has_value()) << c.fail_from;
-    EXPECT_EQ(threads.started(), c.started) << c.fail_from;
-    EXPECT_EQ(threads.requested(), std::min<std::size_t>(c.fail_from, 6)) << c.fail_from;
-    files.lose_unflushed();
-    for (const StoredEntry& e : entries) EXPECT_EQ(files.content(folder + u"\\" + staging_of(e.name)), e.content);
+  // This payload is staged on seven threads: the calling one and six started. A start that
+  // finds no memory is refused like one that finds no thread.
+  using Failure = sim::SimulatedThreads::Failure;
+  for (const Failure failure : {Failure::NoThread, Failure::NoMemory}) {
+    for (const Case c : {Case{1, 0}, Case{2, 1}, Case{5, 4}, Case{7, 6}}) {
+      const std::string config = (failure == Failure::NoMemory ? "no memory from " : "no thread from ") +
+                                 std::to_string(c.fail_from);
+      sim::SimulationCore core;
+      sim::SimulatedFileSystem files{core};
+      files.add_directory(folder);
+      sim::SimulatedThreads threads(16);
+      threads.fail_from = c.fail_from;
+      threads.failure = failure;
+      const auto total = stage_payload(files, threads, folder, payload);
+      ASSERT_TRUE(total.has_value()) << config;
+      EXPECT_EQ(threads.started(), c.started) << config;
+      EXPECT_EQ(threads.requested(), std::min<std::size_t>(c.fail_from, 6)) << config;
+      files.lose_unflushed();
+      for (const StoredEntry& e : entries) {
+        EXPECT_EQ(files.content(folder + u"\\" + staging_of(e.name)), e.content) << config;
+      }
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_retry.h"
 #include "install_folder.h"
 #include "ui/quiet_ui.h"
 #include "scripted_ui.h"
@@ -17,7 +18,6 @@
 #include "simulated_process.h"
 #include "simulated_restart_manager.h"
 #include "simulation_core.h"
-#include "windows/file_retry.h"
 
 namespace tessaro {
 namespace {

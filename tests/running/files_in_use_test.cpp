@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "files/file_retry.h"
 #include "install_folder.h"
 #include "simulated_file_system.h"
 #include "simulated_process.h"
 #include "simulated_threads.h"
 #include "simulation_core.h"
 #include "text/native_path.h"
-#include "windows/file_retry.h"
 
 namespace tessaro {
 namespace {

@@ -10,11 +10,15 @@ namespace {
 constexpr std::u16string_view long_path_prefix = u"\\\\?\\";
 constexpr std::u16string_view system_drive_root = u"C:\\";
 
-// The volume compares names by upper-casing each unit. ASCII and Latin-1 letters are
-// folded; that is as far as the setup's names go.
+// The volume compares names by upper-casing each unit. ASCII, Latin-1, basic Greek and
+// Cyrillic letters are folded; that is as far as the tests' names go.
 char16_t fold_unit(char16_t c) {
   if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 0x20);
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 0x20);
+  if (c == 0x03C2) return 0x03A3;  // the final sigma is a sigma
+  if (c >= 0x03B1 && c <= 0x03C9) return static_cast<char16_t>(c - 0x20);
+  if (c >= 0x0430 && c <= 0x044F) return static_cast<char16_t>(c - 0x20);
+  if (c >= 0x0450 && c <= 0x045F) return static_cast<char16_t>(c - 0x50);
   if (c == u'/') return u'\\';
   return c;
 }
@@ -487,15 +491,22 @@ Win32Result<NativePath> SimulatedFileSystem::final_path_name(const WideString& p
 
 Win32Result<bool> SimulatedFileSystem::delete_file_unless(const WideString& path,
                                                           const std::function<bool(const NativePath&)>& keep) {
-  const std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   if (auto code = core_.enter(Operation::delete_file_unless, path.view())) return std::unexpected(*code);
   const auto found = opened_object(place_of(path.view()));
   if (!found) return std::unexpected(found.error());
-  const std::shared_ptr<Node>& object = *found;
+  const std::shared_ptr<Node> object = *found;
   const Place opened = place_of(object->path);
   if (object->directory) return std::unexpected(win32_error::access_denied);
   if (held(opened.key) || !handles_allow_removal(*object)) return std::unexpected(win32_error::sharing_violation);
-  if (keep(NativePath(long_path_prefix) + object->path)) return false;
+  // `keep` is the caller's code, which may call the port: it runs without the lock, while the
+  // open for deletion would keep the object where it is.
+  const NativePath canonical = NativePath(long_path_prefix) + object->path;
+  lock.unlock();
+  const bool kept = keep(canonical);
+  lock.lock();
+  if (kept) return false;
+  if (find(opened.key) != object) return std::unexpected(win32_error::file_not_found);
   if (read_only(object)) return std::unexpected(win32_error::access_denied);
   nodes_.erase(opened.key);
   return true;

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "simulation_core.h"
 #include "text/wide_text.h"
@@ -37,6 +39,24 @@ TEST(HeldForAWhile, LetsGoOnceTheVirtualClockHasPassed) {
   EXPECT_EQ(volume.files.delete_file(wide_at(u"a.txt")), std::unexpected(win32_error::sharing_violation));
   volume.core.advance(1);
   EXPECT_TRUE(volume.files.delete_file(wide_at(u"a.txt")));
+}
+
+// The deletion by handle asks `keep` without the volume's lock, so `keep` may call the volume
+// itself: here it asks what is at the name, once to delete and once to keep the file.
+TEST(DeletionByHandle, KeepMayCallThePort) {
+  for (const bool keep_it : {false, true}) {
+    Volume volume;
+    volume.files.add_file(at(u"a.txt"), "A");
+    std::vector<std::uint32_t> seen;
+    const auto deleted = volume.files.delete_file_unless(wide_at(u"a.txt"), [&](const NativePath& found) {
+      const auto attributes = volume.files.get_file_attributes(WideString(found));
+      if (attributes) seen.push_back(*attributes);
+      return keep_it;
+    });
+    EXPECT_EQ(deleted, Win32Result<bool>(!keep_it)) << keep_it;
+    EXPECT_EQ(seen.size(), 1u) << keep_it;
+    EXPECT_EQ(volume.files.exists(at(u"a.txt")), keep_it) << keep_it;
+  }
 }
 
 TEST(PlannedFaults, TwoCallsFailAndATransientOneClearsAfterItsTries) {

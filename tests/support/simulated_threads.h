@@ -1,7 +1,7 @@
 #pragma once
 // Threads for a test: real threads of the runtime, as many processors as the test says, and a
 // system that stops giving threads from the n-th one on, failing as std::thread's constructor
-// does.
+// does: without a thread to give (std::system_error) or without memory (std::bad_alloc).
 
 #include <cstddef>
 #include <optional>
@@ -16,8 +16,11 @@ class SimulatedThreads final : public ThreadApi {
   // one order, run after run.
   explicit SimulatedThreads(unsigned processors = 1) : processors_(processors) {}
 
-  // The n-th start (counted from 1) and every later one throw std::system_error.
+  enum class Failure { NoThread, NoMemory };
+  // The n-th start (counted from 1) and every later one throw: std::system_error for NoThread,
+  // std::bad_alloc for NoMemory.
   std::optional<std::size_t> fail_from;
+  Failure failure = Failure::NoThread;
 
   std::thread start_thread(std::function<void()> work) override;
   unsigned processors() override { return processors_; }

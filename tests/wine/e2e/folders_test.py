@@ -12,7 +12,6 @@ import setup_args
 from e2e import check
 
 ALPHA = "1.0.0-alpha"
-COMMENT = "# The install manifest of Tessaro, written by its setup. Update and uninstall remove only the files named here.\n"
 
 args = setup_args.parse()
 
@@ -52,43 +51,6 @@ def client_folder(name, files):
     return folder, entries + [("uninstaller", "uninstall.exe")]
 
 
-def folders_of(entries):
-    """The folders an install makes, outermost first, in the order the entries reach them."""
-    folders = []
-    for _, path in entries:
-        parts = path.split("/")
-        for depth in range(1, len(parts)):
-            folder = "/".join(parts[:depth])
-            if folder not in folders:
-                folders.append(folder)
-    return folders
-
-
-def expected(version, folder, entries, uninstaller):
-    files = {path.replace("/", os.sep): e2e.read(os.path.join(folder, path)) for role, path in entries
-             if role != "uninstaller"}
-    files["uninstall.exe"] = uninstaller
-    text = COMMENT + f"version {version}\n" + "".join(f"{role} {path}\n" for role, path in entries)
-    text += "".join(f"folder {f}\n" for f in folders_of(entries)) + "shortcut Tessaro.lnk\n"
-    files["tessaro-install.txt"] = text.encode()
-    return files
-
-
-def folders_on_disk():
-    found = []
-    for root, names, _ in os.walk(prefix.install_dir()):
-        found += [os.path.relpath(os.path.join(root, name), prefix.install_dir()).replace(os.sep, "/") for name in names]
-    return sorted(found)
-
-
-def check_installation(what, files, entries):
-    on_disk = e2e.tree(prefix.install_dir())
-    check(sorted(on_disk) == sorted(files), f"{what}: the install folder holds {sorted(on_disk)}")
-    for name, content in files.items():
-        check(on_disk.get(name) == content, f"{what}: {name} differs")
-    check(folders_on_disk() == sorted(folders_of(entries)), f"{what}: the folders are {folders_on_disk()}")
-
-
 def run(what, exe, arguments):
     code, out, err = prefix.run(exe, arguments)
     print(f"{what}: exit {code}, stderr {err!r}", flush=True)
@@ -104,17 +66,19 @@ uninstaller = prefix.install_dir("uninstall.exe")
 
 code, err = run("first install", first_setup, ["--quiet"])
 check(code == 0 and err == b"", f"first install: exit {code}")
-check_installation("first install", expected(ALPHA, first_folder, first_entries, first_uninstaller), first_entries)
+first_files = setup_args.installed_files(ALPHA, first_folder, first_entries, first_uninstaller)
+setup_args.check_installation(prefix.install_dir(), "first install", first_files, first_entries)
 
 code, err = run("update", second_setup, ["--quiet"])
 check(code == 0 and err == b"", f"update: exit {code}")
-second_files = expected(args.version, second_folder, second_entries, second_uninstaller)
-check_installation("update", second_files, second_entries)
+second_files = setup_args.installed_files(args.version, second_folder, second_entries, second_uninstaller)
+setup_args.check_installation(prefix.install_dir(), "update", second_files, second_entries)
 check(not os.path.exists(prefix.install_dir("legacy")), "update: the dropped folder legacy is still there")
 
 code, err = run("uninstall", uninstaller, ["--uninstall", "--quiet"])
 check(code == 0, f"uninstall: exit {code}")
-check(not os.path.exists(prefix.install_dir()), f"uninstall: left {folders_on_disk() if os.path.exists(prefix.install_dir()) else ''}")
+left = setup_args.folders_on_disk(prefix.install_dir()) if os.path.exists(prefix.install_dir()) else ""
+check(not os.path.exists(prefix.install_dir()), f"uninstall: left {left}")
 
 code, err = run("install again", second_setup, ["--quiet"])
 check(code == 0, f"install again: exit {code}")
@@ -126,7 +90,8 @@ check(code == 0, f"uninstall beside the user's file: exit {code}")
 check(err.startswith(b"Tessaro has been removed."), f"uninstall beside the user's file: stderr {err!r}")
 check(e2e.tree(prefix.install_dir()) == {users_file: b"the user's own settings"},
       f"uninstall beside the user's file: left {sorted(e2e.tree(prefix.install_dir()))}")
-check(folders_on_disk() == ["plugins"], f"uninstall beside the user's file: folders {folders_on_disk()}")
+left = setup_args.folders_on_disk(prefix.install_dir())
+check(left == ["plugins"], f"uninstall beside the user's file: folders {left}")
 
 prefix.kill()
 e2e.finish()

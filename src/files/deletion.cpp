@@ -1,0 +1,95 @@
+#include "files/deletion.h"
+
+#include "errors/errors.h"
+#include "files/calls_on_threads.h"
+#include "text/native_path.h"
+#include "text/wide_text.h"
+
+namespace tessaro {
+namespace {
+
+DeletionResult as_deletion(const Win32Result<>& deleted) {
+  if (deleted) return Deletion::Deleted;
+  if (is_not_found(deleted.error())) return Deletion::Missing;
+  return std::unexpected(deleted.error());
+}
+
+// The deletion of a listed name after its first attempt on one of the threads gave `first`.
+DeletionResult settle_listed(FileRetry& files, ListedNames& names, const std::string& name,
+                             const Win32Result<bool>& first) {
+  const NativePath path = join_path(names.folder(), native_path(name));
+  if (first) {
+    if (*first) return Deletion::Deleted;
+    (void)left_alone(files.log(), NameKind::Link, path);
+    return Deletion::NotOurs;
+  }
+  if (is_not_found(first.error())) return Deletion::Missing;
+  return delete_patiently(files, path, names.kind(name), std::unexpected(first.error()));
+}
+
+}  // namespace
+
+DeletionResult delete_patiently(FileRetry& files, const NativePath& path, NameKind kind,
+                                std::optional<Win32Result<>> first) {
+  if (kind == NameKind::Missing) return Deletion::Missing;
+  if (left_alone(files.log(), kind, path)) return Deletion::NotOurs;
+  return as_deletion(files.delete_file(path, std::move(first)));
+}
+
+std::vector<DeletionResult> delete_all_patiently(FileRetry& files, ThreadApi& threads,
+                                                 std::span<const NativePath> paths) {
+  std::vector<Win32Result<>> first(paths.size());
+  run_calls_on_threads(threads, paths.size(),
+                       [&](std::size_t i) { first[i] = files.files().delete_file(to_wide(paths[i])); });
+  std::vector<DeletionResult> results;
+  results.reserve(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    results.push_back(delete_patiently(files, paths[i], NameKind::File, first[i]));
+  }
+  return results;
+}
+
+std::vector<DeletionResult> delete_listed_files(FileRetry& files, ThreadApi& threads, ListedNames& names,
+                                                std::span<const std::string> listed) {
+  if (listed.empty()) return {};
+  // Asked here, before the threads start, so that they only read it.
+  (void)names.canonical_folder();
+  std::vector<Win32Result<bool>> first(listed.size());
+  run_calls_on_threads(threads, listed.size(), [&](std::size_t i) {
+    const NativePath name = native_path(listed[i]);
+    const auto leads_elsewhere = [&](const NativePath& found) { return names.lies_elsewhere(found, name); };
+    first[i] = files.files().delete_file_unless(to_wide(join_path(names.folder(), name)), leads_elsewhere);
+  });
+  std::vector<DeletionResult> results;
+  results.reserve(listed.size());
+  for (std::size_t i = 0; i < listed.size(); ++i) results.push_back(settle_listed(files, names, listed[i], first[i]));
+  return results;
+}
+
+DeletionResult delete_at_once(FileSystemApi& files, const NativePath& path) {
+  auto deleted = files.delete_file(to_wide(path));
+  if (!deleted && deleted.error() == win32_error::access_denied &&
+      clear_read_only(files, path) == ReadOnlyCheck::Cleared) {
+    deleted = files.delete_file(to_wide(path));
+  }
+  return as_deletion(deleted);
+}
+
+DeletionResult delete_once(FileSystemApi& files, const NativePath& path) {
+  return as_deletion(files.delete_file(to_wide(path)));
+}
+
+void note_if_kept(RunLog& log, const NativePath& path, const DeletionResult& deleted) {
+  if (!deleted) log.note("ignored", from_wide_lossy(path) + " stays");
+}
+
+void delete_if_possible(FileRetry& files, const NativePath& path) {
+  note_if_kept(files.log(), path, delete_patiently(files, path));
+}
+
+void delete_all_if_possible(FileRetry& files, ThreadApi& threads, std::span<const NativePath> paths) {
+  const std::vector<DeletionResult> deleted = delete_all_patiently(files, threads, paths);
+  for (std::size_t i = 0; i < paths.size(); ++i) note_if_kept(files.log(), paths[i], deleted[i]);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,74 @@
+#include "files/folder_listing.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "errors/errors.h"
+#include "files/calls_on_threads.h"
+#include "text/native_path.h"
+#include "text/case_fold.h"
+#include "text/wide_text.h"
+
+namespace tessaro {
+
+std::expected<FolderListing, Win32Code> FolderListing::of(FileSystemApi& files, const NativePath& folder) {
+  const auto entries = files.list_folder(to_wide(folder));
+  if (!entries) {
+    if (is_not_found(entries.error())) return FolderListing{};
+    return std::unexpected(entries.error());
+  }
+  FolderListing listing;
+  listing.add("", *entries);
+  return listing;
+}
+
+std::expected<void, Win32Code> FolderListing::add_folders(FileSystemApi& files, ThreadApi& threads,
+                                                          const NativePath& folder,
+                                                          std::span<const std::string> subfolders) {
+  // A folder is listed once the listing of its parent shows it, so the folders of one depth are
+  // listed together, several at once, and the next depth after them.
+  const auto depth = [](const std::string& path) { return std::ranges::count(path, '/'); };
+  std::vector<std::string> by_depth(subfolders.begin(), subfolders.end());
+  std::ranges::stable_sort(by_depth, std::less{}, depth);
+  for (std::size_t first = 0; first < by_depth.size();) {
+    const auto level = depth(by_depth[first]);
+    std::vector<std::string> due;
+    for (; first < by_depth.size() && depth(by_depth[first]) == level; ++first) {
+      const std::string& subfolder = by_depth[first];
+      if (has_folder(subfolder) && !has_link(subfolder) && listed_folders_.insert(fold_case(subfolder)).second) {
+        due.push_back(subfolder);
+      }
+    }
+    std::vector<Win32Result<std::vector<FolderEntry>>> listed(due.size());
+    run_calls_on_threads(threads, due.size(),
+                         [&](std::size_t i) { listed[i] = files.list_folder(to_wide(join_path(folder, due[i]))); });
+    for (std::size_t i = 0; i < due.size(); ++i) {
+      if (listed[i]) {
+        add(due[i] + "/", *listed[i]);
+      } else if (!is_not_found(listed[i].error())) {
+        return std::unexpected(listed[i].error());
+      }
+    }
+  }
+  return {};
+}
+
+void FolderListing::add(std::string_view prefix, const std::vector<FolderEntry>& entries) {
+  for (const FolderEntry& entry : entries) {
+    attributes_by_folded_name_.emplace(fold_case(std::string(prefix) + from_wide_lossy(entry.name)),
+                                       entry.attributes);
+  }
+}
+
+std::optional<std::uint32_t> FolderListing::attributes(std::string_view name) const {
+  const auto found = attributes_by_folded_name_.find(fold_case(name));
+  if (found == attributes_by_folded_name_.end()) return std::nullopt;
+  return found->second;
+}
+
+bool FolderListing::listed_with(std::string_view name, std::uint32_t attribute, bool set) const {
+  const auto listed = attributes(name);
+  return listed && ((*listed & attribute) != 0) == set;
+}
+
+}  // namespace tessaro

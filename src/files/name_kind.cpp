@@ -1,0 +1,93 @@
+#include "files/name_kind.h"
+
+#include <algorithm>
+
+#include "errors/errors.h"
+#include "files/calls_on_threads.h"
+#include "files/same_path.h"
+#include "text/native_path.h"
+#include "text/wide_text.h"
+
+namespace tessaro {
+namespace {
+
+std::optional<NativePath> canonical(FileSystemApi& files, const NativePath& path) {
+  auto found = files.final_path_name(to_wide(path));
+  if (!found) return std::nullopt;
+  return std::move(*found);
+}
+
+// Whether the file at name in the folder, which the system finds at `found`, lies elsewhere than
+// under the name itself; when the folder has no canonical form, nothing says it is a link.
+bool lies_elsewhere(const NativePath& found, const std::optional<NativePath>& canonical_folder,
+                    const NativePath& name) {
+  return canonical_folder && !same_components(found, join_path(*canonical_folder, name));
+}
+
+// Whether the file at folder\name is found elsewhere than under the name itself; when a
+// canonical form cannot be had, nothing says it is a link.
+bool reached_elsewhere(FileSystemApi& files, const std::optional<NativePath>& canonical_folder,
+                       const NativePath& path, const NativePath& name) {
+  if (!canonical_folder) return false;
+  const auto found = canonical(files, path);
+  return found && lies_elsewhere(*found, canonical_folder, name);
+}
+
+NameKind kind_of(std::uint32_t attributes) {
+  if ((attributes & file_attribute::reparse_point) != 0) return NameKind::Link;
+  if ((attributes & file_attribute::directory) != 0) return NameKind::Folder;
+  return NameKind::File;
+}
+
+}  // namespace
+
+const std::optional<NativePath>& ListedNames::canonical_folder() {
+  if (!canonical_folder_) canonical_folder_ = canonical(files_, folder_);
+  return *canonical_folder_;
+}
+
+NameKind ListedNames::listed_kind(std::string_view name) const {
+  const auto attributes = listing_.attributes(name);
+  return attributes ? kind_of(*attributes) : NameKind::Missing;
+}
+
+NameKind ListedNames::kind(std::string_view name) {
+  const NameKind kind = listed_kind(name);
+  if (kind != NameKind::File) return kind;
+  const NativePath native = native_path(name);
+  return reached_elsewhere(files_, canonical_folder(), join_path(folder_, native), native) ? NameKind::Link
+                                                                                         : NameKind::File;
+}
+
+std::vector<NameKind> ListedNames::kinds(std::span<const std::string> names, ThreadApi& threads) {
+  // Asked here, before the threads start, so that they only read it.
+  if (std::ranges::any_of(names, [&](const std::string& name) { return listed_kind(name) == NameKind::File; })) {
+    (void)canonical_folder();
+  }
+  std::vector<NameKind> kinds(names.size());
+  run_calls_on_threads(threads, names.size(), [&](std::size_t i) { kinds[i] = kind(names[i]); });
+  return kinds;
+}
+
+bool ListedNames::lies_elsewhere(const NativePath& found, const NativePath& name) const {
+  return canonical_folder_ && tessaro::lies_elsewhere(found, *canonical_folder_, name);
+}
+
+NameKind name_kind(FileSystemApi& files, const NativePath& path) {
+  const auto attributes = files.get_file_attributes(to_wide(path));
+  if (!attributes) return is_not_found(attributes.error()) ? NameKind::Missing : NameKind::File;
+  const NameKind kind = kind_of(*attributes);
+  if (kind != NameKind::File) return kind;
+  const auto name = final_component(path);
+  const auto folder = parent_folder(path);
+  if (!name || !folder) return kind;
+  return reached_elsewhere(files, canonical(files, *folder), path, *name) ? NameKind::Link : NameKind::File;
+}
+
+bool left_alone(RunLog& log, NameKind kind, const NativePath& path) {
+  if (kind != NameKind::Folder && kind != NameKind::Link) return false;
+  log.note("left alone", from_wide_lossy(path) + " is not the setup's");
+  return true;
+}
+
+}  // namespace tessaro
