@@ -1,7 +1,6 @@
 #include "files/file_retry.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "errors/errors.h"
 #include "text/native_path.h"
@@ -38,33 +37,9 @@ Win32Result<> FileRetry::remove_folder(const NativePath& path) {
   return while_held_elsewhere([&] { return files_.remove_directory(to_wide(path)); });
 }
 
-namespace {
-
-// The run's progress says that the step waits for its file, from its first pause to its end.
-class HeldFileWait {
- public:
-  HeldFileWait(RunProgress& progress, const NativePath& file) : progress_(progress), file_(file) {}
-  HeldFileWait(const HeldFileWait&) = delete;
-  HeldFileWait& operator=(const HeldFileWait&) = delete;
-  ~HeldFileWait() {
-    if (said_) progress_.wait_over();
-  }
-  void say() {
-    if (std::exchange(said_, true)) return;
-    progress_.waiting({WaitingFor::Kind::File, from_wide_lossy(final_component(file_).value_or(file_))});
-  }
-
- private:
-  RunProgress& progress_;
-  const NativePath& file_;
-  bool said_ = false;
-};
-
-}  // namespace
-
 Win32Result<> FileRetry::patiently(const NativePath& file, const NativePath* blocking,
                                    const std::function<Win32Result<>()>& attempt, std::optional<Win32Result<>> first) {
-  HeldFileWait wait(progress_, file);
+  WaitNotice wait(progress_);
   bool examined = false;
   for (auto result = first ? *first : attempt();; result = attempt()) {
     if (result) return result;
@@ -77,7 +52,7 @@ Win32Result<> FileRetry::patiently(const NativePath& file, const NativePath* blo
     } else if (code != win32_error::access_denied && !is_held_elsewhere(code)) {
       return result;
     }
-    wait.say();
+    wait.say({WaitingFor::Kind::File, from_wide_lossy(final_component(file).value_or(file))});
     const Pause paused = pause();
     if (paused == Pause::Cancelled) return std::unexpected(win32_error::cancelled);
     if (paused == Pause::PatienceSpent) return result;

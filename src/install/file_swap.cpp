@@ -58,6 +58,20 @@ std::expected<void, InstallError> place(FileRetry& files, const NativePath& fold
   return {};
 }
 
+// The backups that a swap of names over the listed folder may leave: one for each name that
+// was installed or had a backup already.
+std::vector<std::string> possible_backups(const FolderListing& listing, std::span<const std::string> names) {
+  std::vector<std::string> backups;
+  for (const std::string& name : names) {
+    std::string backup = backup_name(name);
+    if (listing.has(name) || listing.has(backup)) backups.push_back(std::move(backup));
+  }
+  return backups;
+}
+
+// The three names of a dropped entry that remove_stale_files deletes.
+constexpr std::uint64_t names_per_stale_file = 3;
+
 }  // namespace
 
 InstallError file_step_error(const NativePath& path, Win32Code code) {
@@ -117,24 +131,6 @@ std::expected<void, InstallError> commit_manifest(FileRetry& files, const Native
   }
   return {};
 }
-
-namespace {
-
-// The backups that a swap of names over the listed folder may leave: one for each name that
-// was installed or had a backup already.
-std::vector<std::string> possible_backups(const FolderListing& listing, std::span<const std::string> names) {
-  std::vector<std::string> backups;
-  for (const std::string& name : names) {
-    std::string backup = backup_name(name);
-    if (listing.has(name) || listing.has(backup)) backups.push_back(std::move(backup));
-  }
-  return backups;
-}
-
-// The three names of a dropped entry that remove_stale_files deletes.
-constexpr std::uint64_t names_per_stale_file = 3;
-
-}  // namespace
 
 std::uint64_t swap_and_cleanup_steps(const FolderListing& listing, std::span<const std::string> names,
                                      std::size_t dropped) {

@@ -17,40 +17,16 @@ CloseOutcome probe_files(ClosingSystem system, std::span<const NativePath> paths
   return close_outcome::StillRunning{std::move(in_use)};
 }
 
-// The run's progress says which programs the wait is for, until the wait ends.
-class ProgramWait {
- public:
-  explicit ProgramWait(RunProgress& progress) : progress_(progress) {}
-  ProgramWait(const ProgramWait&) = delete;
-  ProgramWait& operator=(const ProgramWait&) = delete;
-  ~ProgramWait() {
-    if (said_) progress_.wait_over();
-  }
-  void say(const std::vector<std::string>& names) {
-    const std::string joined = joined_names(names);
-    if (said_ && joined == said_names_) return;
-    if (said_) progress_.wait_over();
-    progress_.waiting({WaitingFor::Kind::Program, joined});
-    said_ = true;
-    said_names_ = joined;
-  }
-
- private:
-  RunProgress& progress_;
-  bool said_ = false;
-  std::string said_names_;
-};
-
 // From the request to close on: polls in fresh sessions until the list is empty, for at
 // most close_poll_limit pauses.
 CloseOutcome wait_until_closed(ClosingSystem system, std::span<const NativePath> paths) {
   auto latest = query_running_programs(system.restart_manager, paths);
   if (!latest) return close_outcome::Failed{latest.error()};
-  ProgramWait wait(system.progress);
+  WaitNotice wait(system.progress);
   for (int polls = 0;; ++polls) {
     if (latest->empty()) return close_outcome::Closed{};
     if (polls == close_poll_limit) return close_outcome::StillRunning{names_of(*latest)};
-    wait.say(names_of(*latest));
+    wait.say({WaitingFor::Kind::Program, joined_names(names_of(*latest))});
     if (system.progress.pause(system.process, close_poll_pause_milliseconds)) return close_outcome::Declined{};
     latest = query_running_programs(system.restart_manager, paths);
     if (!latest) return close_outcome::Failed{latest.error()};

@@ -4,7 +4,9 @@
 // nothing is ever cancelled and a pause is a plain sleep, so the work runs as it would.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "system/process_api.h"
@@ -25,6 +27,7 @@ struct WaitingFor {
   enum class Kind { Program, File };
   Kind kind;
   std::string name;  // the programs' names, or the held file's name
+  friend bool operator==(const WaitingFor&, const WaitingFor&) = default;
 };
 
 class RunProgress {
@@ -57,6 +60,28 @@ class RunProgress {
   }
   // The work is over; what follows is the run's closing message, if any.
   virtual void end() {}
+};
+
+// One wait of the work, said from its first pause to its end (this object's).
+class WaitNotice {
+ public:
+  explicit WaitNotice(RunProgress& progress) : progress_(progress) {}
+  WaitNotice(const WaitNotice&) = delete;
+  WaitNotice& operator=(const WaitNotice&) = delete;
+  ~WaitNotice() {
+    if (said_) progress_.wait_over();
+  }
+  // Says what the work waits for: the first time, and again when that changed.
+  void say(WaitingFor what) {
+    if (said_ == what) return;
+    if (said_) progress_.wait_over();
+    progress_.waiting(what);
+    said_ = std::move(what);
+  }
+
+ private:
+  RunProgress& progress_;
+  std::optional<WaitingFor> said_;
 };
 
 // The progress of a run that shows none.
