@@ -107,7 +107,9 @@ TEST(ProgressWindow, TheBarMovesThroughTheSwapAndTheCleanupOfAnUpdate) {
   EXPECT_LT(in_swap, 700u);
   EXPECT_GT(in_cleanup, in_swap + 200);
   EXPECT_LT(in_cleanup, 1000u);
-  const auto moves_after = [&](std::uint32_t p) { return std::ranges::count_if(record.positions, [&](auto x) { return x > p; }); };
+  const auto moves_after = [&](std::uint32_t p) {
+    return std::ranges::count_if(record.positions, [&](std::uint32_t x) { return x > p; });
+  };
   EXPECT_GE(moves_after(in_swap), 40);   // a step for each rename
   EXPECT_GE(moves_after(in_cleanup), 1);
 }

@@ -109,9 +109,9 @@ void centre(HWND window, UINT dpi) {
 void create_controls(HWND window, State& state) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   // One line: a name too long for it ends in an ellipsis rather than wrapping out of sight.
+  constexpr DWORD line_style = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS;
   state.line_control =
-      CreateWindowExW(0, L"STATIC", state.line.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, 0,
-                      0, 0, 0, window, nullptr, instance, nullptr);
+      CreateWindowExW(0, L"STATIC", state.line.c_str(), line_style, 0, 0, 0, 0, window, nullptr, instance, nullptr);
   state.bar = CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window, nullptr,
                               instance, nullptr);
   SendMessageW(state.bar, PBM_SETRANGE32, 0, ProgressWindowApi::bar_range);
