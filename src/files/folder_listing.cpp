@@ -55,15 +55,22 @@ std::expected<void, Win32Code> FolderListing::add_folders(FileSystemApi& files, 
 
 void FolderListing::add(std::string_view prefix, const std::vector<FolderEntry>& entries) {
   for (const FolderEntry& entry : entries) {
-    attributes_by_folded_name_.emplace(fold_case(std::string(prefix) + from_wide_lossy(entry.name)),
-                                       entry.attributes);
+    std::string spelling = from_wide_lossy(entry.name);
+    std::string key = fold_case(std::string(prefix) + spelling);
+    listed_by_folded_name_.emplace(std::move(key), Listed{entry.attributes, std::move(spelling)});
   }
 }
 
 std::optional<std::uint32_t> FolderListing::attributes(std::string_view name) const {
-  const auto found = attributes_by_folded_name_.find(fold_case(name));
-  if (found == attributes_by_folded_name_.end()) return std::nullopt;
-  return found->second;
+  const auto found = listed_by_folded_name_.find(fold_case(name));
+  if (found == listed_by_folded_name_.end()) return std::nullopt;
+  return found->second.attributes;
+}
+
+std::optional<std::string> FolderListing::spelling(std::string_view name) const {
+  const auto found = listed_by_folded_name_.find(fold_case(name));
+  if (found == listed_by_folded_name_.end()) return std::nullopt;
+  return found->second.spelling;
 }
 
 bool FolderListing::listed_with(std::string_view name, std::uint32_t attribute, bool set) const {

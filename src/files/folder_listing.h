@@ -43,6 +43,8 @@ class FolderListing {
   // Names compare as the file system compares them, whatever their letter case.
   std::optional<std::uint32_t> attributes(std::string_view name) const;
   bool has(std::string_view name) const { return attributes(name).has_value(); }
+  // The name's last component as the folder spells it; none when it was not listed.
+  std::optional<std::string> spelling(std::string_view name) const;
   // Listed, and not a folder.
   bool has_file(std::string_view name) const { return listed_with(name, file_attribute::directory, false); }
   // Listed as a link (a reparse point), to a folder or a file.
@@ -56,7 +58,11 @@ class FolderListing {
   // Adds what one listing gave, each name after the prefix ("" or a folder's path and "/").
   void add(std::string_view prefix, const std::vector<FolderEntry>& entries);
 
-  std::unordered_map<std::string, std::uint32_t> attributes_by_folded_name_;
+  struct Listed {
+    std::uint32_t attributes = 0;
+    std::string spelling;
+  };
+  std::unordered_map<std::string, Listed> listed_by_folded_name_;
   std::unordered_set<std::string> listed_folders_;  // by folded path
 };
 

@@ -69,6 +69,13 @@ std::vector<std::string> possible_backups(const FolderListing& listing, std::spa
   return backups;
 }
 
+// The renames of a name's swap (moved aside when installed, then the staged file moved in) and
+// the deletion of its backup.
+std::uint64_t steps_of_name(const FolderListing& listing, const std::string& name) {
+  const bool installed = listing.has(name);
+  return (installed ? 1 : 0) + 1 + (installed || listing.has(backup_name(name)) ? 1 : 0);
+}
+
 // The three names of a dropped entry that remove_stale_files deletes.
 constexpr std::uint64_t names_per_stale_file = 3;
 
@@ -134,10 +141,14 @@ std::expected<void, InstallError> commit_manifest(FileRetry& files, const Native
 
 std::uint64_t swap_and_cleanup_steps(const FolderListing& listing, std::span<const std::string> names,
                                      std::size_t dropped) {
-  const auto installed = static_cast<std::uint64_t>(std::ranges::count_if(names, [&](const std::string& name) {
-    return listing.has(name);
-  }));
-  return names.size() + installed + possible_backups(listing, names).size() + dropped * names_per_stale_file;
+  std::uint64_t steps = dropped * names_per_stale_file;
+  for (const std::string& name : names) steps += steps_of_name(listing, name);
+  return steps;
+}
+
+std::uint64_t steps_an_unchanged_file_skips(const FolderListing& listing, const std::string& name) {
+  // It keeps its file and is never moved; only a backup that an earlier run left beside it goes.
+  return steps_of_name(listing, name) - (listing.has(backup_name(name)) ? 1 : 0);
 }
 
 void remove_backups(FileRetry& files, ThreadApi& threads, const NativePath& folder, const FolderListing& listing,

@@ -63,6 +63,8 @@ void roll_back(FileRetry& files, const SwapRecords& records);
 // that drops `dropped` entries of the old installation.
 std::uint64_t swap_and_cleanup_steps(const FolderListing& listing, std::span<const std::string> names,
                                      std::size_t dropped);
+// Of those, the steps that a name whose installed file already holds its entry does not take.
+std::uint64_t steps_an_unchanged_file_skips(const FolderListing& listing, const std::string& name);
 
 // Deletes each name's staging file; never fails.
 void discard_staged(FileRetry& files, const NativePath& folder, std::span<const std::string> names);

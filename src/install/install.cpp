@@ -73,6 +73,28 @@ std::expected<bool, IoError> create_folder_with_parents(FileSystemApi& files, co
   return std::unexpected(IoError::os(created.error()));
 }
 
+// The entries whose name holds a plain file, which may already have the entry's bytes: not a
+// folder or a link, not marked read-only, hidden or system, and spelled as the entry spells it.
+// Any other file is replaced, so that the install leaves its files as it makes them.
+std::vector<char> comparable_entries(const FolderListing& listing, const std::vector<PayloadEntry>& entries) {
+  constexpr std::uint32_t not_plain = file_attribute::directory | file_attribute::reparse_point |
+                                      file_attribute::read_only | file_attribute::hidden | file_attribute::system;
+  std::vector<char> comparable;
+  for (const PayloadEntry& entry : entries) {
+    const auto attributes = listing.attributes(entry.name);
+    const std::string_view name = entry.name;
+    const bool spelled_alike = listing.spelling(name) == name.substr(name.rfind('/') + 1);
+    comparable.push_back(attributes && (*attributes & not_plain) == 0 && spelled_alike ? 1 : 0);
+  }
+  return comparable;
+}
+
+// An entry's name as Windows writes a relative path: plugins\ssh.dll.
+std::string windows_form(std::string name) {
+  std::ranges::replace(name, '/', '\\');
+  return name;
+}
+
 std::vector<std::string> entry_names(const std::vector<PayloadEntry>& entries) {
   std::vector<std::string> names;
   for (const PayloadEntry& entry : entries) names.emplace_back(entry.name);
@@ -177,6 +199,14 @@ std::expected<void, IoError> register_uninstall_entry(RegistryApi& registry, con
   return write_registry_key(registry, uninstall_entry_key(info));
 }
 
+// What an install over an installation did to its files.
+struct FileCounts {
+  std::size_t unchanged = 0;
+  std::size_t replaced = 0;
+  std::size_t added = 0;
+  std::size_t removed = 0;
+};
+
 // What one install works with once it has decided to go ahead.
 struct InstallRun {
   WindowsApi& system;
@@ -187,6 +217,11 @@ struct InstallRun {
   FolderListing listing;  // the folder as it was before the install changed anything
   std::optional<Manifest> old_manifest;
   std::vector<std::string> names;
+  // Once staged: the names that get their staged file, and those whose installed file already
+  // holds the entry's bytes and stays as it is.
+  std::vector<std::string> swapped;
+  std::vector<std::string> unchanged;
+  std::optional<FileCounts> counts;  // once the files are placed and the old ones removed
   std::vector<ManifestEntry> dropped;  // the old entries that the payload does not carry
   std::vector<NativePath> leftovers;   // staging files of an earlier run
   std::string shortcut_name;
@@ -271,12 +306,20 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
   }
   if (auto made = make_folders(run); !made) return std::unexpected(made.error());
   if (auto removed = remove_leftovers(run); !removed) return std::unexpected(removed.error());
+  const auto staged = stage_payload(run.files, run.system.threads, run.folder, run.payload,
+                                    comparable_entries(run.listing, entries));
   // A failed staging deletes its files itself, patiently.
-  const auto staged = stage_payload(run.files, run.system.threads, run.folder, run.payload);
   if (!staged) return std::unexpected(staged.error());
-  const auto swapped = swap_in(run.files, run.folder, run.listing, run.names);
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    (staged->unchanged[e] != 0 ? run.unchanged : run.swapped).push_back(run.names[e]);
+  }
+  for (const std::string& name : run.unchanged) {
+    run.system.log.write_line("unchanged: " + windows_form(name));
+    run.system.progress.steps_done(steps_an_unchanged_file_skips(run.listing, name));
+  }
+  const auto swapped = swap_in(run.files, run.folder, run.listing, run.swapped);
   if (!swapped) {
-    discard_staged(run.files, run.folder, run.names);
+    discard_staged(run.files, run.folder, run.swapped);
     return std::unexpected(swapped.error());
   }
   Manifest installed = manifest_of(run.app.version, entries, run.dropped, run.shortcut_name, run.folders_to_name());
@@ -286,7 +329,7 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
       return std::unexpected(committed.error());
     }
   }
-  return std::pair{*staged, std::move(installed)};
+  return std::pair{staged->total, std::move(installed)};
 }
 
 // A failed install removes the folders it made, which hold nothing of the payload any more.
@@ -368,9 +411,20 @@ std::expected<void, InstallError> register_installation(InstallRun& run, Lang la
 void clean_up(InstallRun& run, const Manifest& installed) {
   run.system.shell.sh_change_notify(shcne_assocchanged, shcnf_idlist);
   if (const auto temp = temp_folder(run.system.process)) remove_moved_uninstallers(run.system, *temp);
-  remove_backups(run.files, run.system.threads, run.folder, run.listing, run.names);
+  // A kept file was not moved aside, but a backup that an interrupted run left beside it goes.
+  std::vector<std::string> backed_up = run.swapped;
+  for (const std::string& name : run.unchanged) {
+    if (run.listing.has(backup_name(name))) backed_up.push_back(name);
+  }
+  remove_backups(run.files, run.system.threads, run.folder, run.listing, backed_up);
   const std::vector<ManifestEntry> still_there =
       remove_stale_files(run.files, run.folder, run.listing, run.dropped, run.names);
+  const auto replaced = static_cast<std::size_t>(
+      std::ranges::count_if(run.swapped, [&](const std::string& name) { return run.listing.has(name); }));
+  run.counts = FileCounts{.unchanged = run.unchanged.size(),
+                          .replaced = replaced,
+                          .added = run.swapped.size() - replaced,
+                          .removed = run.dropped.size() - still_there.size()};
   const std::vector<std::string> kept = remove_empty_folders(run.files, run.folder, run.listing, run.unneeded_folders());
   std::erase_if(run.own_folders, [&](const std::string& own) {
     return !contains_path(run.folders.needed, own) && !contains_path(kept, own);
@@ -395,12 +449,63 @@ std::optional<std::string> newer_installed(const ManifestFile& old, const std::s
   return std::nullopt;
 }
 
-// What this run is to the installation it finds, for the log.
-std::string install_case(const ManifestFile& old, const std::string& version) {
-  if (const auto newer = newer_installed(old, version)) return "refused over " + *newer;
-  if (!old.manifest) return "first install of " + version;
-  if (old.manifest->version == version) return "reinstall of " + version;
-  return "update from " + old.manifest->version + " to " + version;
+// What this run is to the installation whose manifest it uses, for the log.
+std::string install_case(const std::optional<Manifest>& old, const std::string& version) {
+  if (!old) return "first install of " + version;
+  if (old->version == version) return "reinstall of " + version;
+  return "update from " + old->version + " to " + version;
+}
+
+// A count as the log writes it, its digits in groups of three: 1,350.
+std::string grouped(std::size_t count) {
+  std::string digits = std::to_string(count);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+// The case, and for an install over an installation that got its files in place, what it did
+// to them: "update from 2.3.1 to 2.3.2: 1,350 files unchanged, 150 replaced, 75 added, 75 removed".
+std::string case_line(const std::optional<Manifest>& old, const std::string& version,
+                      const std::optional<FileCounts>& counts) {
+  std::string line = "case: " + install_case(old, version);
+  if (old && counts) {
+    line += ": " + grouped(counts->unchanged) + (counts->unchanged == 1 ? " file" : " files") + " unchanged, " +
+            grouped(counts->replaced) + " replaced, " + grouped(counts->added) + " added, " +
+            grouped(counts->removed) + " removed";
+  }
+  return line;
+}
+
+// The install once it goes ahead: the running program closed, the files placed, the
+// installation registered and what the old version left removed.
+std::expected<void, InstallError> install_files(InstallRun& run, Ui& ui, Lang lang, const PathTexts& texts,
+                                                const NativePath& program_path) {
+  WindowsApi& system = run.system;
+  const std::optional<Manifest>& old_manifest = run.old_manifest;
+  if (old_manifest) {
+    if (auto listed = run.listing.add_folders(system.files, system.threads, run.folder, folders_of(*old_manifest));
+        !listed) {
+      return io_failure(IoError::os(listed.error()));
+    }
+  }
+  const std::optional<std::string> installed = old_manifest ? std::optional(old_manifest->version) : std::nullopt;
+  system.progress.begin(install_progress_line(lang, run.app.version, installed),
+                        work_plan(run.payload, run.listing, run.names, run.dropped.size(), run.leftovers.size()));
+
+  const std::vector<NativePath> in_use = close_list(run.listing, run.folder, run.payload.entries, old_manifest);
+  if (auto closed = close_running_program(system, ui, lang, in_use); !closed) return std::unexpected(closed.error());
+
+  const auto created = create_folder_with_parents(system.files, run.folder);
+  if (!created) return io_failure(created.error());
+
+  const auto placed = place_files(run);
+  if (!placed) {
+    undo_failed_install(run, *created);
+    return std::unexpected(placed.error());
+  }
+  const auto registered = register_installation(run, lang, texts, program_path, placed->first);
+  clean_up(run, placed->second);
+  return registered;
 }
 
 }  // namespace
@@ -450,29 +555,14 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   FileRetry files(system.files, system.process, system.log, system.progress);
   auto old_file = read_manifest_patiently(files, *folder);
   if (!old_file) return std::unexpected(InstallError{std::move(old_file.error())});
-  system.log.write_line("case: " + install_case(*old_file, app.version));
   if (auto newer = newer_installed(*old_file, app.version)) {
+    system.log.write_line("case: refused over " + *newer);
     return std::unexpected(InstallError{NewerInstalled{std::move(*newer)}});
   }
   // A manifest that cannot be used counts as none from here on.
   std::optional<Manifest> old_manifest = std::move(old_file->manifest);
-  if (old_manifest) {
-    if (auto listed = listing->add_folders(system.files, system.threads, *folder, folders_of(*old_manifest)); !listed) {
-      return io_failure(IoError::os(listed.error()));
-    }
-  }
   std::vector<ManifestEntry> dropped =
       old_manifest ? dropped_entries(old_manifest->entries, names) : std::vector<ManifestEntry>{};
-  const std::optional<std::string> installed = old_manifest ? std::optional(old_manifest->version) : std::nullopt;
-  system.progress.begin(install_progress_line(lang, app.version, installed),
-                        work_plan(payload, *listing, names, dropped.size(), leftovers->size()));
-
-  const std::vector<NativePath> in_use = close_list(*listing, *folder, entries, old_manifest);
-  if (auto closed = close_running_program(system, ui, lang, in_use); !closed) return std::unexpected(closed.error());
-
-  const auto created = create_folder_with_parents(system.files, *folder);
-  if (!created) return io_failure(created.error());
-
   std::vector<std::string> own_folders = old_manifest ? old_manifest->folders : std::vector<std::string>{};
   InstallRun run{.system = system,
                  .files = files,
@@ -487,14 +577,9 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
                  .shortcut_name = app.display_name + ".lnk",
                  .folders = std::move(*folders),
                  .own_folders = std::move(own_folders)};
-  const auto placed = place_files(run);
-  if (!placed) {
-    undo_failed_install(run, *created);
-    return std::unexpected(placed.error());
-  }
-  const auto registered = register_installation(run, lang, *texts, program_path, placed->first);
-  clean_up(run, placed->second);
-  return registered;
+  const auto installed = install_files(run, ui, lang, *texts, program_path);
+  system.log.write_line(case_line(run.old_manifest, app.version, run.counts));
+  return installed;
 }
 
 }  // namespace tessaro

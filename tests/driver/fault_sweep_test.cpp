@@ -5,7 +5,8 @@
 // (a file added, one dropped, one in other letter case), a reinstall and an uninstall, and over
 // a first install, an update and an uninstall of a client whose files lie in two levels of
 // folders (a folder added, one dropped, a file moved between folders, a folder in other letter
-// case; the user's own file in one of our folders).
+// case; the user's own file in one of our folders); and over a reinstall and an update, flat
+// and in folders, in which half of the installed files already hold their new bytes.
 //
 // After every run:
 // - every installed name holds its complete old content, its complete new content, or
@@ -105,6 +106,34 @@ std::vector<PayloadFile> older_release() {
           {uninstaller_role, "uninstall.exe", "uninstall.exe old"}};
 }
 
+// The files as an earlier install left them, every second one with other bytes: the new
+// content with more after it, so that a comparison agrees up to its end and the staging copies
+// what it compared.
+std::vector<PayloadFile> half_changed(std::vector<PayloadFile> files) {
+  for (std::size_t i = 0; i < files.size(); i += 2) files[i].content += " before";
+  return files;
+}
+
+// The older release with every second file that the newer one carries under the same name
+// holding the newer one's bytes.
+std::vector<PayloadFile> sharing_half_with(std::vector<PayloadFile> older, const std::vector<PayloadFile>& newer) {
+  bool share = true;
+  for (PayloadFile& file : older) {
+    const auto same_name = std::ranges::find(newer, file.name, &PayloadFile::name);
+    if (same_name == newer.end()) continue;
+    if (share) file.content = same_name->content;
+    share = !share;
+  }
+  return older;
+}
+
+// Installs the files, then makes the manifest say version 1.0.0-alpha.
+void plant_alpha(sim::SimulatedWindows& world, const std::vector<PayloadFile>& files,
+                 const std::vector<std::string>& folders = {}) {
+  run(world, Install{.quiet = true, .launch = false}, payload_of(files));
+  world.files.add_file(installed("tessaro-install.txt"), manifest_for("1.0.0-alpha", files, "Tessaro.lnk", folders));
+}
+
 std::vector<Scenario> scenarios() {
   const std::vector<PayloadFile> older = older_release();
   const std::vector<PayloadFile> older_nested = older_nested_release_files();
@@ -140,6 +169,18 @@ std::vector<Scenario> scenarios() {
          world.process.module_path = installed("uninstall.exe");
        },
        contents(release_files("new")), true},
+      {"HalfUnchangedReinstall",
+       [notes](sim::SimulatedWindows& world) {
+         quiet_install(world, half_changed(release_files("new")));
+         add_users_notes(world, notes);
+       },
+       contents(half_changed(release_files("new")))},
+      {"HalfUnchangedUpdate",
+       [older, notes](sim::SimulatedWindows& world) {
+         plant_alpha(world, sharing_half_with(older, release_files("new")));
+         add_users_notes(world, notes);
+       },
+       contents(sharing_half_with(older, release_files("new")))},
       {"NestedFirstInstall", [](sim::SimulatedWindows&) {}, {}, false, nested},
       {"NestedUpdate",
        [older_nested, notes_in_dropped_folder](sim::SimulatedWindows& world) {
@@ -149,6 +190,18 @@ std::vector<Scenario> scenarios() {
          add_users_notes(world, notes_in_dropped_folder);
        },
        contents(older_nested), false, nested, notes_in_dropped_folder},
+      {"NestedHalfUnchangedReinstall",
+       [nested, notes_in_plugins](sim::SimulatedWindows& world) {
+         quiet_install(world, half_changed(nested));
+         add_users_notes(world, notes_in_plugins);
+       },
+       contents(half_changed(nested)), false, nested, notes_in_plugins},
+      {"NestedHalfUnchangedUpdate",
+       [older_nested, nested, notes_in_dropped_folder](sim::SimulatedWindows& world) {
+         plant_alpha(world, sharing_half_with(older_nested, nested), older_nested_folders());
+         add_users_notes(world, notes_in_dropped_folder);
+       },
+       contents(sharing_half_with(older_nested, nested)), false, nested, notes_in_dropped_folder},
       {"NestedUninstall",
        [nested, notes_in_plugins](sim::SimulatedWindows& world) {
          quiet_install(world, nested);

@@ -114,6 +114,21 @@ TEST(ProgressWindow, TheBarMovesThroughTheSwapAndTheCleanupOfAnUpdate) {
   EXPECT_GE(moves_after(in_cleanup), 1);
 }
 
+// Files that already hold their entry's bytes are read instead of written and never moved: the
+// bar still reaches its end, whether all files stay or some.
+TEST(ProgressWindow, TheBarReachesItsEndOverFilesThatStay) {
+  std::vector<PayloadFile> some_changed = release_files("new");
+  some_changed[1].content = "lib.dll older";
+  for (const auto& [name, installed_files] :
+       {std::pair{"all stay", release_files("new")}, std::pair{"one changed", some_changed}}) {
+    SCOPED_TRACE(name);
+    sim::SimulatedWindows world;
+    plant_installation(world, manifest_for(setup_version, installed_files), installed_files);
+    EXPECT_EQ(run(world, interactive, payload_of(release_files("new"))), 0);
+    expect_rising_to_the_end(world.progress_window.record().positions);
+  }
+}
+
 TEST(ProgressWindow, TheLineNamesTheProgramItWaitsForToClose) {
   sim::SimulatedWindows world;
   world.process.ui_languages = {u"de-DE"};
@@ -126,6 +141,20 @@ TEST(ProgressWindow, TheLineNamesTheProgramItWaitsForToClose) {
   EXPECT_EQ(record.lines[1].line, "Tessaro wird von 0.9.0 auf " + setup_version + " aktualisiert");
   EXPECT_EQ(record.lines[0].position, 0u);  // before any file was touched
   expect_rising_to_the_end(record.positions);
+}
+
+// A file that already holds its bytes is done once compared: an update that keeps some and a
+// reinstall that keeps all fill the bar as one that replaces them.
+TEST(ProgressWindow, FilesThatStayCountAsDone) {
+  for (const bool all_kept : {false, true}) {
+    SCOPED_TRACE(all_kept ? "all stay" : "some stay");
+    sim::SimulatedWindows world;
+    std::vector<PayloadFile> old_files = release_files("new");
+    if (!all_kept) old_files[1].content = "lib.dll old";
+    plant_installation(world, manifest_for("0.9.0", old_files), old_files);
+    EXPECT_EQ(run(world, interactive, payload_of(release_files("new"))), 0);
+    expect_rising_to_the_end(world.progress_window.record().positions);
+  }
 }
 
 TEST(ProgressWindow, AnUninstallSaysRemovingOnceTheUserAgreed) {

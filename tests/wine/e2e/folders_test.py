@@ -5,7 +5,6 @@ that drops one folder and adds another, and uninstall it to nothing; a file of t
 inside the plugin folder survives an uninstall, which still succeeds."""
 
 import os
-import shutil
 
 import e2e
 import setup_args
@@ -35,16 +34,7 @@ def client_folder(name, files):
     """The demo client's folder with the files of a release below it, and its payload list
     with one tree line per top folder. Returns the folder and the entries (role, path) in
     payload order, the uninstaller last as the build adds it."""
-    folder = os.path.join(args.work, name)
-    shutil.rmtree(folder, ignore_errors=True)
-    shutil.copytree(args.payload_dir, folder)
-    for path, content in files.items():
-        os.makedirs(os.path.dirname(os.path.join(folder, path)), exist_ok=True)
-        with open(os.path.join(folder, path), "wb") as f:
-            f.write(content)
-    tops = sorted({path.split("/")[0] for path in files})
-    with open(os.path.join(folder, "payload.list"), "a", encoding="utf-8") as f:
-        f.write("".join(f"tree {top}\n" for top in tops))
+    folder, tops = setup_args.client_folder(args, name, files)
     entries = setup_args.payload_entries(args.payload_dir)[:-1]
     for top in tops:
         entries += [("file", path) for path in sorted(files) if path.split("/")[0] == top]

@@ -81,6 +81,23 @@ def manifest_text(version, entries, folders=()):
     return (text + "shortcut Tessaro.lnk\n").encode()
 
 
+def client_folder(args, name, files):
+    """The demo client copied into the script's folder `name`, with the files (path in "/" form:
+    bytes) below it and, appended to its payload list, one tree line per top folder of theirs.
+    Returns the folder and those top folders."""
+    folder = os.path.join(args.work, name)
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(args.payload_dir, folder)
+    for path, content in files.items():
+        os.makedirs(os.path.dirname(os.path.join(folder, path)), exist_ok=True)
+        with open(os.path.join(folder, path), "wb") as f:
+            f.write(content)
+    tops = sorted({path.split("/")[0] for path in files})
+    with open(os.path.join(folder, "payload.list"), "a", encoding="utf-8") as f:
+        f.write("".join(f"tree {top}\n" for top in tops))
+    return folder, tops
+
+
 def build_release_setup(args, version, payload_list):
     """The setup for the tests under Wine of another release: these sources configured with this
     version and payload list. Built in the scripts' shared release build folder, kept between runs
