@@ -38,7 +38,7 @@ class RunProgress {
   virtual void begin(std::string_view /*line*/, const WorkPlan& /*plan*/) {}
   // Bytes written under staging names. Safe from any thread.
   virtual void bytes_staged(std::uint64_t /*bytes*/) {}
-  // One file staged completely. Safe from any thread.
+  // One file staged completely, or found to hold its entry already. Safe from any thread.
   virtual void file_staged() {}
   // Renames or deletions done.
   virtual void steps_done(std::uint64_t /*steps*/) {}

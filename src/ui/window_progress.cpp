@@ -7,8 +7,6 @@
 namespace tessaro {
 namespace {
 
-constexpr std::uint64_t call_weight = progress_bytes_per_call;
-
 std::string waiting_line(Lang lang, const WaitingFor& what) {
   switch (what.kind) {
     case WaitingFor::Kind::Program:
@@ -27,15 +25,15 @@ WindowProgress::~WindowProgress() {
 
 void WindowProgress::begin(std::string_view line, const WorkPlan& plan) {
   line_ = line;
-  total_ = plan.bytes + (plan.files * progress_calls_per_staged_file + plan.steps) * call_weight;
+  total_ = plan.bytes + (plan.files * progress_calls_per_staged_file + plan.steps) * progress_bytes_per_call;
   open_ = window_.open({to_wide(caption_), to_wide(line_), to_wide(cancel_label_)}, progress_window_delay_milliseconds);
 }
 
 void WindowProgress::bytes_staged(std::uint64_t bytes) { advance(bytes); }
 
-void WindowProgress::file_staged() { advance(progress_calls_per_staged_file * call_weight); }
+void WindowProgress::file_staged() { advance(progress_calls_per_staged_file * progress_bytes_per_call); }
 
-void WindowProgress::steps_done(std::uint64_t steps) { advance(steps * call_weight); }
+void WindowProgress::steps_done(std::uint64_t steps) { advance(steps * progress_bytes_per_call); }
 
 void WindowProgress::advance(std::uint64_t weight) {
   if (!open_ || total_ == 0) return;

@@ -18,16 +18,15 @@
 namespace tessaro {
 namespace {
 
-// A progress window whose first move of the bar is slow to land: while it is under way, a
-// test lets another thread report.
-class SlowFirstMoveWindow final : public ProgressWindowApi {
+// A progress window that keeps what it was told.
+class RecordingWindow : public ProgressWindowApi {
  public:
-  std::function<void()> during_first_move;
-
   bool open(const ProgressWindowTexts&, std::uint32_t) override { return true; }
-  void set_line(const WideString&) override {}
+  void set_line(const WideString& line) override {
+    const std::lock_guard lock(mutex_);
+    lines_.push_back(from_wide_lossy(line.view()));
+  }
   void set_position(std::uint32_t position) override {
-    if (std::exchange(first_move_, false)) during_first_move();
     const std::lock_guard lock(mutex_);
     positions_.push_back(position);
   }
@@ -37,15 +36,34 @@ class SlowFirstMoveWindow final : public ProgressWindowApi {
   bool on_screen() override { return true; }
   void close() override {}
 
+  std::vector<std::string> lines() {
+    const std::lock_guard lock(mutex_);
+    return lines_;
+  }
   std::vector<std::uint32_t> positions() {
     const std::lock_guard lock(mutex_);
     return positions_;
   }
 
  private:
-  bool first_move_ = true;
   std::mutex mutex_;
+  std::vector<std::string> lines_;
   std::vector<std::uint32_t> positions_;
+};
+
+// One whose first move of the bar is slow to land: while it is under way, a test lets another
+// thread report.
+class SlowFirstMoveWindow final : public RecordingWindow {
+ public:
+  std::function<void()> during_first_move;
+
+  void set_position(std::uint32_t position) override {
+    if (std::exchange(first_move_, false)) during_first_move();
+    RecordingWindow::set_position(position);
+  }
+
+ private:
+  bool first_move_ = true;
 };
 
 TEST(WindowProgressThreads, TheBarNeverMovesBackWhenTwoThreadsReportAtOnce) {
@@ -72,32 +90,6 @@ TEST(WindowProgressThreads, TheBarNeverMovesBackWhenTwoThreadsReportAtOnce) {
   EXPECT_EQ(window.positions(), (std::vector<std::uint32_t>{100, 600}));
 }
 
-// A window that keeps what it was told.
-class RecordingWindow final : public ProgressWindowApi {
- public:
-  bool open(const ProgressWindowTexts&, std::uint32_t) override { return true; }
-  void set_line(const WideString& line) override {
-    const std::lock_guard lock(mutex_);
-    lines_.push_back(from_wide_lossy(line.view()));
-  }
-  void set_position(std::uint32_t position) override { positions.push_back(position); }
-  void disable_cancel() override {}
-  bool cancel_pressed() override { return false; }
-  bool wait_for_cancel(std::uint32_t) override { return false; }
-  bool on_screen() override { return true; }
-  void close() override {}
-
-  std::vector<std::string> lines() {
-    const std::lock_guard lock(mutex_);
-    return lines_;
-  }
-  std::vector<std::uint32_t> positions;
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
-
 // Each call weighs the same: the bytes of a write, the creation, flush and close of a staged
 // file, and each rename or deletion.
 TEST(WindowProgressWeights, EachPhaseTakesTheShareOfItsCalls) {
@@ -109,14 +101,14 @@ TEST(WindowProgressWeights, EachPhaseTakesTheShareOfItsCalls) {
     progress.bytes_staged(progress_bytes_per_call);
     progress.file_staged();
   }
-  EXPECT_EQ(window.positions.back(), 40u * 1000 / 70);
+  EXPECT_EQ(window.positions().back(), 40u * 1000 / 70);
   progress.steps_done(20);
-  EXPECT_EQ(window.positions.back(), 60u * 1000 / 70);
+  EXPECT_EQ(window.positions().back(), 60u * 1000 / 70);
   progress.steps_done(10);
-  EXPECT_EQ(window.positions.back(), 1000u);
+  EXPECT_EQ(window.positions().back(), 1000u);
   progress.steps_done(5);  // more than planned stays at the end
-  EXPECT_EQ(window.positions.back(), 1000u);
-  EXPECT_TRUE(std::ranges::is_sorted(window.positions));
+  EXPECT_EQ(window.positions().back(), 1000u);
+  EXPECT_TRUE(std::ranges::is_sorted(window.positions()));
 }
 
 // Two staging threads wait for held files at once: the line says the latest wait until both are
