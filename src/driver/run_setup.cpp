@@ -190,7 +190,8 @@ void make_ui(Run& run) {
   }
   const std::string caption = message(run.lang, "installer.title");
   run.ui = std::make_unique<DialogUi>(system.dialogs, caption);
-  run.progress = std::make_unique<WindowProgress>(system.progress_window, caption, message(run.lang, "installer.cancel"));
+  run.progress =
+      std::make_unique<WindowProgress>(system.progress_window, caption, message(run.lang, "installer.cancel"), run.lang);
   run.shown.emplace(with_progress(system, *run.progress));
 }
 

@@ -2,16 +2,15 @@
 
 #include <optional>
 
+#include "messages/progress_line.h"
+
 namespace tessaro {
 
 InstallTexts install_texts(Lang lang, const AppInfo& app) {
   return InstallTexts{
       .progress_line =
-          [lang, version = app.version](const std::optional<std::string>& updated_from) {
-            if (updated_from) {
-              return message(lang, "installer.progress_update", {{"installed", *updated_from}, {"version", version}});
-            }
-            return message(lang, "installer.progress_install", {{"version", version}});
+          [lang, version = app.version](const std::optional<std::string>& installed) {
+            return install_progress_line(lang, version, installed);
           },
       .shortcut_description = message(lang, "desktop_entry.comment"),
       .closing_question = message(lang, "installer.running"),

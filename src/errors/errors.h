@@ -27,6 +27,7 @@ enum class IoFault {
   NoKnownFolder,            // a known folder reported success without a path
   ProgramPathHasNoFolder,   // the running program's own path has none
   RunningListKeptChanging,  // RmGetList asked for more room on every attempt
+  ShortcutLeadsElsewhere,   // a saved link read back with another target than the program's
 };
 
 // An I/O error: the system's code, or a failure that has none.

@@ -46,6 +46,7 @@ std::expected<void, InstallError> place(FileRetry& files, const NativePath& fold
     // Any failure to move the installed file aside fails the swap before the name is touched.
     const auto moved_aside = move_aside(files, record.target, record.backup);
     if (!moved_aside) return std::unexpected(moved_aside.error());
+    files.progress().steps_done(1);
     record.moved_aside = *moved_aside;
   }
   records.push_back(record);
@@ -55,9 +56,30 @@ std::expected<void, InstallError> place(FileRetry& files, const NativePath& fold
     return std::unexpected(widen<InstallError>(file_step_error(record.staging, placed.error())));
   }
   records.back().placed = true;
-  files.progress().file_done();
+  files.progress().steps_done(1);
   return {};
 }
+
+// The backups that a swap of names over the listed folder may leave: one for each name that
+// was installed or had a backup already.
+std::vector<std::string> possible_backups(const FolderListing& listing, std::span<const std::string> names) {
+  std::vector<std::string> backups;
+  for (const std::string& name : names) {
+    std::string backup = backup_name(name);
+    if (listing.has(name) || listing.has(backup)) backups.push_back(std::move(backup));
+  }
+  return backups;
+}
+
+// The renames of a name's swap (moved aside when installed, then the staged file moved in) and
+// the deletion of its backup.
+std::uint64_t steps_of_name(const FolderListing& listing, const std::string& name) {
+  const bool installed = listing.has(name);
+  return (installed ? 1 : 0) + 1 + (installed || listing.has(backup_name(name)) ? 1 : 0);
+}
+
+// The three names of a dropped entry that remove_stale_files deletes.
+constexpr std::uint64_t names_per_stale_file = 3;
 
 }  // namespace
 
@@ -119,14 +141,24 @@ std::expected<void, InstallError> commit_manifest(FileRetry& files, const Native
   return {};
 }
 
+std::uint64_t swap_and_cleanup_steps(const FolderListing& listing, std::span<const std::string> names,
+                                     std::size_t dropped) {
+  std::uint64_t steps = dropped * names_per_stale_file;
+  for (const std::string& name : names) steps += steps_of_name(listing, name);
+  return steps;
+}
+
+std::uint64_t steps_an_unchanged_file_skips(const FolderListing& listing, const std::string& name) {
+  // It keeps its file and is never moved; only a backup that an earlier run left beside it goes.
+  return steps_of_name(listing, name) - (listing.has(backup_name(name)) ? 1 : 0);
+}
+
 void remove_backups(FileRetry& files, ThreadApi& threads, const NativePath& folder, const FolderListing& listing,
                     std::span<const std::string> names) {
   std::vector<NativePath> backups;
-  for (const std::string& name : names) {
-    std::string backup = backup_name(name);
-    if (listing.has(name) || listing.has(backup)) backups.push_back(join_path(folder, backup));
-  }
+  for (const std::string& backup : possible_backups(listing, names)) backups.push_back(join_path(folder, backup));
   delete_all_if_possible(files, threads, backups);
+  files.progress().steps_done(backups.size());
 }
 
 std::vector<ManifestEntry> dropped_entries(std::span<const ManifestEntry> old_entries,
@@ -152,6 +184,7 @@ std::vector<ManifestEntry> remove_stale_files(FileRetry& files, const NativePath
       const NativePath path = join_path(folder, name);
       if (!delete_patiently(files, path, names.kind(name))) all_gone = false;
     }
+    files.progress().steps_done(names_per_stale_file);
     if (!all_gone) still_there.push_back(entry);
   }
   return still_there;

@@ -256,6 +256,7 @@ std::expected<void, InstallError> remove_leftovers(InstallRun& run) {
     if (auto deleted = delete_patiently(run.files, leftover); !deleted) {
       return std::unexpected(widen<InstallError>(file_step_error(leftover, deleted.error())));
     }
+    run.system.progress.steps_done(1);
   }
   return {};
 }
@@ -313,7 +314,7 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
   }
   for (const std::string& name : run.unchanged) {
     run.system.log.write_line("unchanged: " + windows_form(name));
-    run.system.progress.file_done();
+    run.system.progress.steps_done(steps_an_unchanged_file_skips(run.listing, name));
   }
   const auto swapped = swap_in(run.files, run.folder, run.listing, run.swapped);
   if (!swapped) {
@@ -352,19 +353,18 @@ void undo_failed_install(InstallRun& run, bool made_folder) {
   }
 }
 
-// The version this install updates from, for the progress line: none for a first install, a
-// reinstall, or over an installation without a version.
-std::optional<std::string> updated_from(const AppInfo& app, const std::optional<Manifest>& old_manifest) {
-  if (old_manifest && !old_manifest->version.empty() && old_manifest->version != app.version) {
-    return old_manifest->version;
-  }
-  return std::nullopt;
-}
-
 std::uint64_t payload_bytes(const Payload& payload) {
   std::uint64_t bytes = 0;
   for (const PayloadEntry& entry : payload.entries) bytes += entry.size;
   return bytes;
+}
+
+// The staging of every entry, the leftovers removed before it, the swap and the cleanups.
+WorkPlan work_plan(const Payload& payload, const FolderListing& listing, std::span<const std::string> names,
+                   std::size_t dropped, std::size_t leftovers) {
+  return {.bytes = payload_bytes(payload),
+          .files = payload.entries.size(),
+          .steps = leftovers + swap_and_cleanup_steps(listing, names, dropped)};
 }
 
 std::unexpected<InstallError> missing(Registration what, IoError error) {
@@ -395,7 +395,10 @@ std::expected<void, InstallError> register_installation(InstallRun& run, const P
       .description = run.texts.shortcut_description,
       .app_user_model_id = run.app.id,
   };
-  if (auto created = create_shortcut(system.com, join_path(*programs, run.shortcut_name), shortcut); !created) {
+  const NativePath link = join_path(*programs, run.shortcut_name);
+  if (auto created = create_shortcut(system.com, link, shortcut); !created) {
+    // A link that leads nowhere would stand in the Start menu as if the install had worked.
+    if (created.error() == IoError::fault(IoFault::ShortcutLeadsElsewhere)) delete_if_possible(run.files, link);
     return missing(Registration::StartMenuShortcut, created.error());
   }
   return {};
@@ -484,8 +487,11 @@ std::expected<void, InstallError> install_files(InstallRun& run, Ui& ui, const P
       return io_failure(IoError::os(listed.error()));
     }
   }
-  system.progress.begin(run.texts.progress_line(updated_from(run.app, old_manifest)), payload_bytes(run.payload),
-                        run.payload.entries.size());
+  // The version of the installation found, when its manifest names one.
+  const std::optional<std::string> installed =
+      old_manifest && !old_manifest->version.empty() ? std::optional(old_manifest->version) : std::nullopt;
+  system.progress.begin(run.texts.progress_line(installed),
+                        work_plan(run.payload, run.listing, run.names, run.dropped.size(), run.leftovers.size()));
 
   const std::vector<NativePath> in_use = close_list(run.listing, run.folder, run.payload.entries, old_manifest);
   if (auto closed = close_running_program(system, ui, run.texts.closing_question, in_use); !closed) {

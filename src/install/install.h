@@ -27,8 +27,9 @@ struct AppInfo {
 // The texts that an install shows or stores, in the user's language. The driver makes them, so
 // the install knows no language.
 struct InstallTexts {
-  // The progress line of an update from the installed version, or of an install (none).
-  std::function<std::string(const std::optional<std::string>& updated_from)> progress_line;
+  // The progress line, given the version of the installation found (none for a first install):
+  // the same version is a reinstall, any other an update from it.
+  std::function<std::string(const std::optional<std::string>& installed)> progress_line;
   std::string shortcut_description;
   std::string closing_question;  // asked before the running program is closed
 };

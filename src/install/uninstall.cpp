@@ -159,7 +159,7 @@ Step remove_files(UninstallRun& run, ListedNames& names) {
   const auto failed = std::ranges::find_if(deleted, [](const DeletionResult& result) { return !result; });
   const auto first_failed = static_cast<std::size_t>(failed - deleted.begin());
   const std::size_t entries_done = failed == deleted.end() ? run.manifest.entries.size() : doomed[first_failed].entry;
-  for (std::size_t e = 0; e < entries_done; ++e) run.files.progress().file_done();
+  run.files.progress().steps_done(entries_done);
   if (failed == deleted.end()) return {};
   const NativePath path = join_path(run.folder(), doomed[first_failed].name);
   return std::unexpected(widen<UninstallError>(file_step_error(path, failed->error())));
@@ -293,7 +293,7 @@ std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, const 
   system.log.write_line("case: uninstall of " + manifest->version);
   if (auto ours = check_origin(system, entry_key, self, *manifest); !ours) return ours;
   if (!ui.confirm(texts.confirm_question)) return std::unexpected(UninstallError{Cancelled{}});
-  system.progress.begin(texts.progress_line, 0, manifest->entries.size());
+  system.progress.begin(texts.progress_line, {.steps = manifest->entries.size()});
   auto listing = FolderListing::of(system.files, self.folder);
   if (!listing) return io_failure(IoError::os(listing.error()));
   if (auto listed = listing->add_folders(system.files, system.threads, self.folder, folders_of(*manifest)); !listed) {

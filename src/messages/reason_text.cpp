@@ -173,6 +173,8 @@ std::string io_fault_text(IoFault fault) {
       return "the program's path has no folder";
     case IoFault::RunningListKeptChanging:
       return "the list of running programs kept changing";
+    case IoFault::ShortcutLeadsElsewhere:
+      return "the saved shortcut does not lead to the program";
   }
   std::unreachable();
 }

@@ -22,9 +22,11 @@ CloseOutcome probe_files(ClosingSystem system, std::span<const NativePath> paths
 CloseOutcome wait_until_closed(ClosingSystem system, std::span<const NativePath> paths) {
   auto latest = query_running_programs(system.restart_manager, paths);
   if (!latest) return close_outcome::Failed{latest.error()};
+  WaitNotice wait(system.progress);
   for (int polls = 0;; ++polls) {
     if (latest->empty()) return close_outcome::Closed{};
     if (polls == close_poll_limit) return close_outcome::StillRunning{names_of(*latest)};
+    wait.say({WaitingFor::Kind::Program, joined_names(names_of(*latest))});
     if (system.progress.pause(system.process, close_poll_pause_milliseconds)) return close_outcome::Declined{};
     latest = query_running_programs(system.restart_manager, paths);
     if (!latest) return close_outcome::Failed{latest.error()};

@@ -129,7 +129,9 @@ INSTANTIATE_TEST_SUITE_P(EveryFault, IoFaultText,
                                          FaultText{IoFault::NoKnownFolder, "no known folder"},
                                          FaultText{IoFault::ProgramPathHasNoFolder, "the program's path has no folder"},
                                          FaultText{IoFault::RunningListKeptChanging,
-                                                   "the list of running programs kept changing"}));
+                                                   "the list of running programs kept changing"},
+                                         FaultText{IoFault::ShortcutLeadsElsewhere,
+                                                   "the saved shortcut does not lead to the program"}));
 
 struct Widening {
   StepError from;
