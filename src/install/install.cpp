@@ -449,7 +449,9 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   system.progress.begin(progress_line(lang, app, *old_manifest), payload_bytes(payload), entries.size());
 
   const std::vector<NativePath> in_use = close_list(*listing, *folder, entries, *old_manifest);
-  if (auto closed = close_running_program(system, ui, lang, in_use); !closed) return std::unexpected(closed.error());
+  if (auto closed = close_running_program(system, ui, lang, *folder, in_use); !closed) {
+    return std::unexpected(closed.error());
+  }
 
   const auto created = create_folder_with_parents(system.files, *folder);
   if (!created) return io_failure(created.error());

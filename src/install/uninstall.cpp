@@ -95,7 +95,7 @@ Step close_program(WindowsApi& system, Ui& ui, Lang lang, const NativePath& fold
       if (listing.has_file(name)) in_use.push_back(join_path(folder, name));
     }
   }
-  if (auto closed = close_running_program(system, ui, lang, in_use); !closed) {
+  if (auto closed = close_running_program(system, ui, lang, folder, in_use); !closed) {
     return std::unexpected(to_uninstall_error(closed.error()));
   }
   return {};

@@ -392,6 +392,19 @@ Win32Result<std::u16string> LoggingProcess::format_message(std::uint32_t flags, 
                       "find the system's text of error " + std::to_string(code));
 }
 
+Win32Result<std::vector<ProcessEntry>> LoggingProcess::list_processes() {
+  return log_.failure(ForwardingProcess::list_processes(), "list the running processes");
+}
+
+Win32Result<std::vector<TopLevelWindow>> LoggingProcess::top_level_windows() {
+  return log_.failure(ForwardingProcess::top_level_windows(), "list the top-level windows");
+}
+
+Win32Result<> LoggingProcess::post_close_message(WindowHandle window) {
+  return log_.change(ForwardingProcess::post_close_message(window),
+                     "ask window " + std::to_string(static_cast<std::uintptr_t>(window)) + " to close");
+}
+
 // --- all of it ---
 
 LoggedWindows::LoggedWindows(WindowsApi& system, RunLog& log)

@@ -58,10 +58,10 @@ class ClosingTest : public testing::Test {
   }
 
   CloseOutcome run(Lang lang = Lang::English) {
-    return run_closing_procedure({restart_manager, files, process}, ui, lang, paths);
+    return run_closing_procedure({restart_manager, files, process}, ui, lang, folder, paths);
   }
   Result close(Lang lang = Lang::English) {
-    return close_running_program({restart_manager, files, process}, ui, lang, paths);
+    return close_running_program({restart_manager, files, process}, ui, lang, folder, paths);
   }
 
   sim::SimulationCore core;
@@ -88,8 +88,10 @@ TEST_F(ClosingTest, NothingRunningAsksNothing) {
 
   EXPECT_EQ(run(), CloseOutcome{close_outcome::NothingRunning{}});
   EXPECT_TRUE(ui.questions.empty());
+  // The process list is read once as well: the install folder's canonical name, then the snapshot.
   EXPECT_EQ(core.operations(),
-            (std::vector<std::string>{"rm_start_session", "rm_register_resources", "rm_get_list", "rm_end_session"}));
+            (std::vector<std::string>{"rm_start_session", "rm_register_resources", "rm_get_list", "final_path_name",
+                                      "list_processes", "current_process_id", "rm_end_session"}));
   EXPECT_EQ(restart_manager.registrations(), std::vector<std::vector<NativePath>>{paths});
 }
 
@@ -124,11 +126,16 @@ TEST_F(ClosingTest, ShutsDownTheSessionTheUserAgreedToAndChecksInNewOnes) {
   EXPECT_EQ(restart_manager.shut_down_sessions(), std::vector<std::uint32_t>{1});
   const std::vector<std::string> query{"rm_start_session", "rm_register_resources", "rm_get_list", "rm_get_list",
                                        "rm_end_session"};
+  const std::vector<std::string> process_list{"list_processes", "current_process_id"};
   std::vector<std::string> expected{"rm_start_session", "rm_register_resources", "rm_get_list", "rm_get_list",
-                                    "rm_shutdown", "rm_end_session"};
+                                    "final_path_name"};
+  expected.insert(expected.end(), process_list.begin(), process_list.end());
+  expected.insert(expected.end(), {"rm_shutdown", "rm_end_session"});
   expected.insert(expected.end(), query.begin(), query.end());  // the check: still there
+  expected.insert(expected.end(), process_list.begin(), process_list.end());
   expected.push_back("sleep");
   expected.insert(expected.end(), {"rm_start_session", "rm_register_resources", "rm_get_list", "rm_end_session"});
+  expected.insert(expected.end(), process_list.begin(), process_list.end());
   EXPECT_EQ(core.operations(), expected);
   EXPECT_EQ(restart_manager.registrations(), std::vector<std::vector<NativePath>>(3, paths));
 }
@@ -137,7 +144,7 @@ TEST_F(ClosingTest, AQuietRunClosesTheApplicationsWithoutAQuestionOrALine) {
   restart_manager.applications = {{u"Tessaro", {program}, 2}};
   QuietUi quiet{process};
 
-  EXPECT_EQ(run_closing_procedure({restart_manager, files, process}, quiet, Lang::English, paths),
+  EXPECT_EQ(run_closing_procedure({restart_manager, files, process}, quiet, Lang::English, folder, paths),
             CloseOutcome{close_outcome::Closed{}});
   EXPECT_EQ(restart_manager.shut_down_sessions(), std::vector<std::uint32_t>{1});
   EXPECT_EQ(process.sleeps(), 2u);
