@@ -475,7 +475,9 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   const auto placed = place_files(run);
   if (!placed) {
     undo_failed_install(run, *created);
-    return std::unexpected(placed.error());
+    InstallError error = placed.error();
+    if (auto* held = std::get_if<FileInUse>(&error)) name_holders(system, *folder, *held);
+    return std::unexpected(std::move(error));
   }
   const auto registered = register_installation(run, lang, *texts, program_path, placed->first);
   clean_up(run, placed->second);

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <optional>
 
+#include "files/same_path.h"
 #include "messages/reason_text.h"
 #include "running/files_in_use.h"
 #include "running/processes_in_folder.h"
@@ -230,6 +231,17 @@ CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, Lang lang, cons
     return close_outcome::Failed{asked.error()};
   }
   return wait_until_closed(system, checks, paths);
+}
+
+void name_holders(ClosingSystem system, const NativePath& folder, FileInUse& held) {
+  if (!held.holders.empty()) return;
+  const auto listed = query_running_programs(system.restart_manager, std::span(&held.path, 1));
+  std::vector<ProcessInFolder> running_it;
+  if (auto in_folder = find_processes_in_folder(system.process, folder_forms(system.files, folder))) {
+    std::ranges::copy_if(*in_folder, std::back_inserter(running_it),
+                         [&](const ProcessInFolder& process) { return same_components(process.image, held.path); });
+  }
+  held.holders = names_of(merged(listed ? *listed : std::vector<AffectedProgram>{}, running_it));
 }
 
 std::expected<void, InstallError> close_running_program(ClosingSystem system, Ui& ui, Lang lang,

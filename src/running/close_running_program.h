@@ -78,6 +78,10 @@ using CloseOutcome = std::variant<close_outcome::NothingRunning, close_outcome::
 CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, Lang lang, const NativePath& folder,
                                    std::span<const NativePath> paths);
 
+// Fills in who holds the file, when its holders are not known yet: the applications that the
+// Restart Manager lists for that one file, and the install folder's processes that run it.
+void name_holders(ClosingSystem system, const NativePath& folder, FileInUse& held);
+
 // Success when nothing runs or everything closed; else Cancelled, StillRunning or Io.
 std::expected<void, InstallError> close_running_program(ClosingSystem system, Ui& ui, Lang lang,
                                                         const NativePath& folder, std::span<const NativePath> paths);

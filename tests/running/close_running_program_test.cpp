@@ -371,6 +371,52 @@ TEST_F(ClosingTest, AProcessListThatFailsBeforeTheQuestionLeavesItToTheRestartMa
 }
 
 
+// Who holds a file that stayed in use: the Restart Manager's applications for that one file, and
+// the install folder's processes that run it.
+struct Holding {
+  const char* name;
+  std::vector<sim::ScriptedApplication> applications;
+  std::vector<sim::ScriptedProcess> processes;
+  std::vector<std::string> holders;
+};
+
+void PrintTo(const Holding& c, std::ostream* out) { *out << c.name; }
+
+class NamingTheHolders : public ClosingTest, public testing::WithParamInterface<Holding> {};
+
+TEST_P(NamingTheHolders, OfTheOneFile) {
+  restart_manager.applications = GetParam().applications;
+  process.processes = GetParam().processes;
+  FileInUse held{program, {}};
+
+  name_holders({restart_manager, files, process, log}, folder, held);
+
+  EXPECT_EQ(held, (FileInUse{program, GetParam().holders}));
+  EXPECT_EQ(restart_manager.registrations(), std::vector<std::vector<NativePath>>{{program}});
+  EXPECT_TRUE(restart_manager.shut_down_sessions().empty());
+  EXPECT_EQ(process.close_requests(412), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, NamingTheHolders,
+    testing::Values(Holding{"Nobody", {{u"Notepad", {library}}}, {{412, library}}, {}},
+                    Holding{"ByTheRestartManager", {{u"Virus Scanner", {program}}}, {}, {"Virus Scanner"}},
+                    Holding{"ByTheProcessList", {}, {{412, program_in_other_letters}}, {"Tessaro.EXE"}},
+                    Holding{"ByBoth",
+                            {{u"Tessaro", {program}}, {u"Backup", {program}}},
+                            {{listed_process, program}, {412, program}},
+                            {"Tessaro", "Backup", "tessaro.exe"}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(ClosingTest, KnownHoldersAreNotAskedAgain) {
+  FileInUse held{program, {"Tessaro"}};
+
+  name_holders({restart_manager, files, process, log}, folder, held);
+
+  EXPECT_EQ(held.holders, std::vector<std::string>{"Tessaro"});
+  EXPECT_TRUE(core.calls().empty());
+}
+
 // Explorer, services and critical processes are never asked to shut down: the user keeps the
 // taskbar, the system its processes; what holds a file after the wait is still running.
 struct Holders {
