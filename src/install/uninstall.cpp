@@ -144,21 +144,21 @@ EntryFiles files_to_delete(WindowsApi& system, const NativePath& folder, ListedN
   return files;
 }
 
-// Deletes the entries' files, several at once. A failure is that of the first entry, in
-// manifest order, of which a file could not be deleted; the others are gone all the same.
+// Deletes the entries' files, all or none: when one cannot go (a program that no check found
+// still runs it or holds it), nothing is deleted, and the error names the file and, as far as
+// they can be known, who holds it. A refusal of the mark for deletion that is not an error of
+// the disk is a holder's: a running program's file refuses it with ERROR_ACCESS_DENIED.
 Step remove_files(WindowsApi& system, FileRetry& files, const NativePath& folder, ListedNames& names,
                   const NativePath& self_path, const Manifest& manifest) {
   const EntryFiles doomed = files_to_delete(system, folder, names, self_path, manifest);
-  const std::vector<DeletionResult> deleted = delete_listed_files(files, system.threads, names, doomed.names);
-  for (std::size_t e = 0; e < manifest.entries.size(); ++e) {
-    for (std::size_t d = doomed.starts[e]; d < doomed.starts[e + 1]; ++d) {
-      if (!deleted[d]) {
-        const NativePath path = join_path(folder, doomed.names[d]);
-        return std::unexpected(to_uninstall_error(file_step_error(path, deleted[d].error())));
-      }
-    }
-    files.progress().file_done();
+  if (auto deleted = delete_all_or_none(files, system.threads, names, doomed.names); !deleted) {
+    const auto& [path, code] = deleted.error();
+    UninstallError error = code == win32_error::access_denied ? UninstallError{FileInUse{path, {}}}
+                                                              : to_uninstall_error(file_step_error(path, code));
+    if (auto* held = std::get_if<FileInUse>(&error)) name_holders(system, folder, *held);
+    return std::unexpected(std::move(error));
   }
+  for (std::size_t e = 0; e < manifest.entries.size(); ++e) files.progress().file_done();
   return {};
 }
 

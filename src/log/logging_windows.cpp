@@ -242,6 +242,25 @@ Win32Result<bool> LoggingFileSystem::delete_file_unless(const WideString& path,
   return deleted ? deleted : log_.lookup(std::move(deleted), what);
 }
 
+// The file goes when its handle closes, unless the mark is taken back, which is logged too.
+Win32Result<std::optional<FileHandle>> LoggingFileSystem::open_marked_for_deletion(
+    const WideString& path, const std::function<bool(const NativePath&)>& keep) {
+  const std::string what = "delete the file " + text(path);
+  auto marked = ForwardingFileSystem::open_marked_for_deletion(path, keep);
+  if (!marked) return log_.lookup(std::move(marked), what);
+  if (*marked) {
+    log_.done(what);
+    const std::lock_guard lock(open_mutex_);
+    open_[**marked] = text(path);
+  }
+  return marked;
+}
+
+Win32Result<> LoggingFileSystem::set_delete_on_close(FileHandle file, bool remove) {
+  return log_.change(ForwardingFileSystem::set_delete_on_close(file, remove),
+                     (remove ? "delete the file " : "keep the file after all: ") + path_of(file));
+}
+
 // --- registry ---
 
 Win32Result<RegistryKey> LoggingRegistry::reg_create_key(const WideString& key) {

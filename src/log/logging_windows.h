@@ -108,6 +108,9 @@ class LoggingFileSystem final : public ForwardingFileSystem {
   Win32Result<NativePath> final_path_name(const WideString& path) override;
   Win32Result<bool> delete_file_unless(const WideString& path,
                                        const std::function<bool(const NativePath&)>& keep) override;
+  Win32Result<std::optional<FileHandle>> open_marked_for_deletion(
+      const WideString& path, const std::function<bool(const NativePath&)>& keep) override;
+  Win32Result<> set_delete_on_close(FileHandle file, bool remove) override;
 
  private:
   std::string path_of(FileHandle file) const;

@@ -106,22 +106,23 @@ TEST_P(CallBudget, EachFileCostsAFixedNumberOfCalls) {
 
 // first install: create, write, flush and close the staging file, rename it into place;
 // reinstall: that, the move aside and the deletion of the backup; update: as a reinstall, and
-// each dropped file (one for every four kept) one deletion; uninstall: one deletion. In folders,
+// each dropped file (one for every four kept) one deletion; uninstall: the open that marks it
+// for deletion and the close that deletes it, once every file is marked. In folders,
 // each folder of eight files adds one call: its creation; the listing of it on a reinstall;
 // its listing and its removal on the uninstall. Each file that is there before an install's
 // rename or deletion costs one call more: the question where its name leads, which finds a
 // symbolic link that the listing shows as a plain file (as Wine does); the uninstall asks it
-// with the open that deletes.
+// with the open that marks.
 INSTANTIATE_TEST_SUITE_P(
     Runs, CallBudget,
     testing::Values(
         BudgetCase{"first install", Layout::Flat, Before::Nothing, Counted::Install, 5},
         BudgetCase{"reinstall", Layout::Flat, Before::TheSameRelease, Counted::Install, 8},
         BudgetCase{"update", Layout::Flat, Before::AnEarlierRelease, Counted::Install, 8.5},
-        BudgetCase{"uninstall", Layout::Flat, Before::TheSameRelease, Counted::Uninstall, 1},
+        BudgetCase{"uninstall", Layout::Flat, Before::TheSameRelease, Counted::Uninstall, 2},
         BudgetCase{"first install in folders", Layout::InFolders, Before::Nothing, Counted::Install, 5.125},
         BudgetCase{"reinstall in folders", Layout::InFolders, Before::TheSameRelease, Counted::Install, 8.125},
-        BudgetCase{"uninstall in folders", Layout::InFolders, Before::TheSameRelease, Counted::Uninstall, 1.25}),
+        BudgetCase{"uninstall in folders", Layout::InFolders, Before::TheSameRelease, Counted::Uninstall, 2.25}),
     [](const auto& test) {
       std::string name = test.param.run;
       std::erase(name, ' ');

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/folder_listing.h"
+#include "text/native_path.h"
 #include "retry_world.h"
 
 namespace tessaro {
@@ -94,6 +95,68 @@ TEST_P(DeletionContract, ListedNamesOnThreads) {
   const std::vector<DeletionResult> results = delete_listed_files(world.retry, world.threads, names, listed);
   ASSERT_EQ(results.size(), 1u);
   expect_outcome(world, results[0]);
+}
+
+// The same name in a deletion of all or none: a file that goes or is missing, and a link left
+// alone, are success; a file that stays is the error that names it.
+TEST_P(DeletionContract, AllOrNoneOfTheListedNames) {
+  if (GetParam().label == "a folder") GTEST_SKIP() << "the listing shows it, and no caller lists it as a file";
+  World world;
+  GetParam().arrange(world);
+  const auto listing = FolderListing::of(world.files, folder);
+  ASSERT_TRUE(listing.has_value());
+  ListedNames names(world.files, folder, *listing);
+  const std::vector<std::string> listed{"a.dll"};
+  const auto result = delete_all_or_none(world.retry, world.threads, names, listed);
+  const DeletionResult& expected = GetParam().result;
+  if (expected) {
+    EXPECT_TRUE(result.has_value());
+  } else {
+    EXPECT_EQ(result, std::unexpected(UndeletableFile{path, expected.error()}));
+  }
+  EXPECT_EQ(world.files.exists(path), GetParam().stays);
+  EXPECT_EQ(world.process.slept_milliseconds() > 0, GetParam().waited);
+  EXPECT_EQ(world.logged("left alone: C:\\T\\a.dll is not the setup's"), GetParam().left_alone);
+  EXPECT_EQ(world.files.content(target), "T");
+  EXPECT_EQ(world.files.open_handles(), 0u);
+}
+
+struct AllOrNone : testing::Test {
+  AllOrNone() {
+    for (const char* name : {"a.dll", "b.dll", "c.dll"}) world.files.add_file(join_path(folder, name), name);
+  }
+  std::expected<void, UndeletableFile> run() {
+    const auto listing = FolderListing::of(world.files, folder);
+    ListedNames names(world.files, folder, *listing);
+    return delete_all_or_none(world.retry, world.threads, names, listed);
+  }
+  World world;
+  const std::vector<std::string> listed{"a.dll", "b.dll", "c.dll"};
+};
+
+TEST_F(AllOrNone, OneFileThatStaysKeepsEveryFile) {
+  world.files.hold_open(join_path(folder, "b.dll"));
+  EXPECT_EQ(run(), std::unexpected(UndeletableFile{join_path(folder, "b.dll"), win32_error::sharing_violation}));
+  for (const char* name : {"a.dll", "b.dll", "c.dll"}) EXPECT_EQ(world.files.content(join_path(folder, name)), name);
+  EXPECT_EQ(world.files.open_handles(), 0u);
+  EXPECT_EQ(world.core.count(sim::Operation::set_delete_on_close), 2u);  // the marks of a.dll and c.dll taken back
+  EXPECT_TRUE(world.logged("kept: every file, since C:\\T\\b.dll cannot be deleted"));
+}
+
+TEST_F(AllOrNone, AFileThatRefusesTheMarkKeepsEveryFile) {
+  // A running program's file: the mark is refused, as for good as the patience lasts.
+  world.core.fail_operation(sim::Operation::open_marked_for_deletion, u"c.dll", win32_error::access_denied);
+  EXPECT_EQ(run(), std::unexpected(UndeletableFile{join_path(folder, "c.dll"), win32_error::access_denied}));
+  EXPECT_EQ(world.files.list(folder), (std::vector<NativePath>{u"a.dll", u"b.dll", u"c.dll"}));
+}
+
+TEST_F(AllOrNone, EveryFileGoesOnceAllAreMarked) {
+  world.files.set_attributes(join_path(folder, "a.dll"), file_attribute::read_only);
+  world.files.hold_open(join_path(folder, "c.dll"), 50);
+  EXPECT_TRUE(run().has_value());
+  EXPECT_TRUE(world.files.list(folder).empty());
+  EXPECT_EQ(world.files.open_handles(), 0u);
+  EXPECT_EQ(world.core.count(sim::Operation::set_delete_on_close), 0u);
 }
 
 // Names that hold files of ours (backups) are not asked what they are.
