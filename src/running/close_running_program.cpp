@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <set>
 
 #include "files/same_path.h"
 #include "messages/reason_text.h"
@@ -63,14 +64,26 @@ void note_findings(RunLog& log, std::span<const RunningProgram> programs, bool r
 }
 
 // What the checks after the first one ask: the Restart Manager only when it answered the
-// first question, and the process list with the install folder's names.
+// first question, and the process list with the install folder's names. Once the user agreed,
+// the windows of the folder's processes that each check finds are asked to close, each window
+// once: a client that was still starting shows its window later.
 struct Checks {
   std::vector<NativePath> folder_forms;
   bool ask_restart_manager = true;
+  bool user_agreed = false;
+  std::set<WindowHandle> asked_windows;
 };
 
+std::vector<std::uint32_t> ids_in_folder(std::span<const RunningProgram> programs) {
+  std::vector<std::uint32_t> ids;
+  for (const RunningProgram& program : programs) {
+    if (program.in_folder) ids.push_back(program.process_id);
+  }
+  return ids;
+}
+
 // One check after the request to close: who still holds the files.
-std::expected<std::vector<RunningProgram>, IoError> check_again(ClosingSystem system, const Checks& checks,
+std::expected<std::vector<RunningProgram>, IoError> check_again(ClosingSystem system, Checks& checks,
                                                                 std::span<const NativePath> paths) {
   std::vector<AffectedProgram> listed;
   if (checks.ask_restart_manager) {
@@ -80,7 +93,12 @@ std::expected<std::vector<RunningProgram>, IoError> check_again(ClosingSystem sy
   }
   const auto in_folder = find_processes_in_folder(system.process, checks.folder_forms);
   if (!in_folder) return std::unexpected(IoError::os(in_folder.error()));
-  return merged(listed, *in_folder);
+  std::vector<RunningProgram> running = merged(listed, *in_folder);
+  if (!checks.user_agreed) return running;
+  if (auto asked = ask_windows_to_close(system.process, ids_in_folder(running), checks.asked_windows); !asked) {
+    return std::unexpected(IoError::os(asked.error()));
+  }
+  return running;
 }
 
 CloseOutcome probe_files(ClosingSystem system, std::span<const NativePath> paths) {
@@ -92,7 +110,7 @@ CloseOutcome probe_files(ClosingSystem system, std::span<const NativePath> paths
 
 // From the request to close on: checks until nobody holds the files, for at most
 // close_poll_limit pauses. The one place where the setup waits for programs to close.
-CloseOutcome wait_until_closed(ClosingSystem system, const Checks& checks, std::span<const NativePath> paths) {
+CloseOutcome wait_until_closed(ClosingSystem system, Checks& checks, std::span<const NativePath> paths) {
   auto latest = check_again(system, checks, paths);
   if (!latest) return close_outcome::Failed{latest.error()};
   for (int polls = 0;; ++polls) {
@@ -156,7 +174,7 @@ std::vector<ProcessInFolder> processes_before_the_question(ClosingSystem system,
 
 // Asks the programs the user agreed to close: the Restart Manager's through a shutdown, the
 // processes of the install folder through their windows.
-std::expected<void, IoError> request_close(ClosingSystem system, const FirstAnswer* answer,
+std::expected<void, IoError> request_close(ClosingSystem system, Checks& checks, const FirstAnswer* answer,
                                            std::span<const AffectedProgram> closable,
                                            std::span<const ProcessInFolder> in_folder) {
   RestartManagerApi& restart_manager = system.restart_manager;
@@ -172,7 +190,9 @@ std::expected<void, IoError> request_close(ClosingSystem system, const FirstAnsw
   }
   std::vector<std::uint32_t> ids;
   for (const ProcessInFolder& process : in_folder) ids.push_back(process.process_id);
-  if (auto asked = ask_windows_to_close(system.process, ids); !asked) return std::unexpected(IoError::os(asked.error()));
+  if (auto asked = ask_windows_to_close(system.process, ids, checks.asked_windows); !asked) {
+    return std::unexpected(IoError::os(asked.error()));
+  }
   return {};
 }
 
@@ -227,7 +247,8 @@ CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, Lang lang, cons
     if (program.in_folder && !program.listed) closing.push_back(program.name);
   }
   system.log.note("closing", joined_names(closing));
-  if (auto asked = request_close(system, answer ? &*answer : nullptr, closable, in_folder); !asked) {
+  checks.user_agreed = true;
+  if (auto asked = request_close(system, checks, answer ? &*answer : nullptr, closable, in_folder); !asked) {
     return close_outcome::Failed{asked.error()};
   }
   return wait_until_closed(system, checks, paths);

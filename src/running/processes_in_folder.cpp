@@ -32,12 +32,13 @@ Win32Result<std::vector<ProcessInFolder>> find_processes_in_folder(ProcessApi& p
   return found;
 }
 
-Win32Result<> ask_windows_to_close(ProcessApi& process, std::span<const std::uint32_t> process_ids) {
+Win32Result<> ask_windows_to_close(ProcessApi& process, std::span<const std::uint32_t> process_ids,
+                                   std::set<WindowHandle>& asked) {
   if (process_ids.empty()) return {};
   const auto windows = process.top_level_windows();
   if (!windows) return std::unexpected(windows.error());
   for (const TopLevelWindow& window : *windows) {
-    if (std::ranges::find(process_ids, window.process_id) != process_ids.end()) {
+    if (std::ranges::find(process_ids, window.process_id) != process_ids.end() && asked.insert(window.window).second) {
       (void)process.post_close_message(window.window);
     }
   }

@@ -3,6 +3,7 @@
 // where the Restart Manager is missing or a stub, they are what holds the installation's files.
 
 #include <cstdint>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -30,9 +31,10 @@ std::vector<NativePath> folder_forms(FileSystemApi& files, const NativePath& fol
 Win32Result<std::vector<ProcessInFolder>> find_processes_in_folder(ProcessApi& process,
                                                                    std::span<const NativePath> forms);
 
-// Asks every top-level window of the processes to close, as its close box would; a process is
-// never ended any other way. The error is the window listing's; a window that went meanwhile
-// is no error.
-Win32Result<> ask_windows_to_close(ProcessApi& process, std::span<const std::uint32_t> process_ids);
+// Asks every top-level window of the processes to close, as its close box would, once: a window
+// in `asked` is not asked again, and each one asked is added. A process is never ended any other
+// way. The error is the window listing's; a window that went meanwhile is no error.
+Win32Result<> ask_windows_to_close(ProcessApi& process, std::span<const std::uint32_t> process_ids,
+                                   std::set<WindowHandle>& asked);
 
 }  // namespace tessaro

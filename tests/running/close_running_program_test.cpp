@@ -352,6 +352,32 @@ TEST_F(ClosingTest, DeclinedClosesNoWindow) {
   EXPECT_EQ(core.count(sim::Operation::top_level_windows), 0u);
 }
 
+// Once the user agreed, a process of the folder that a later check finds (a client that was
+// still starting) has its windows asked too, each window once.
+TEST_F(ClosingTest, AProcessFoundWhileWaitingIsAskedToCloseOnce) {
+  restart_manager.applications = {{u"Tessaro", {program}, 0}};
+  process.processes = {{412, library, 1, 2}};
+  core.fail_operation(sim::Operation::list_processes, u"", 5, 1);  // not seen before the question
+
+  EXPECT_EQ(run(), CloseOutcome{close_outcome::Closed{}});
+  EXPECT_EQ(ui.questions.size(), 1u);
+  EXPECT_EQ(process.close_requests(412), 1u);
+  // Asked at the check right after the shutdown; gone two polls after that one.
+  EXPECT_EQ(process.sleeps(), 3u);
+}
+
+TEST_F(ClosingTest, WithoutAQuestionNoWindowIsAskedToClose) {
+  // Explorer alone is waited for without a question; a process of the folder that shows up
+  // meanwhile is not asked to close.
+  restart_manager.applications = {{u"Windows Explorer", {program}, never, false, rm_app_type::explorer}};
+  process.processes = {{412, library, 1, 0}};
+  core.fail_operation(sim::Operation::list_processes, u"", 5, 1);
+
+  EXPECT_EQ(run(), (CloseOutcome{close_outcome::StillRunning{{"Windows Explorer", "crypto.dll"}}}));
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_EQ(process.close_requests(412), 0u);
+}
+
 TEST_F(ClosingTest, AWindowListThatFailsAfterTheQuestionIsAnIoError) {
   process.processes = {{412, program, 1, never}};
   core.fail_operation(sim::Operation::top_level_windows, u"", 1400);

@@ -33,7 +33,7 @@ TEST_F(RunningUnderWine, ClosingProbesTheFilesInstead) {
   const std::vector<NativePath> paths{program_, library_};
   CountingUi ui;
 
-  EXPECT_EQ(close_running_program({restart_manager_, files_, process_}, ui, Lang::English, paths),
+  EXPECT_EQ(close_running_program({restart_manager_, files_, process_}, ui, Lang::English, folder_, paths),
             (std::expected<void, InstallError>(std::unexpect, StillRunning{{"tessaro.exe"}})));
   EXPECT_EQ(ui.questions, 0);
 }
