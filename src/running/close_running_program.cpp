@@ -26,7 +26,8 @@ struct RunningProgram {
   bool in_folder = false;  // by the process list
 };
 
-std::vector<RunningProgram> merged(std::span<const AffectedProgram> listed, std::span<const ProcessInFolder> in_folder) {
+std::vector<RunningProgram> merged(std::span<const AffectedProgram> listed,
+                                   std::span<const ProcessInFolder> in_folder) {
   std::vector<RunningProgram> programs;
   for (const AffectedProgram& program : listed) programs.push_back({program.name, program.process.process_id, true});
   for (const ProcessInFolder& process : in_folder) {

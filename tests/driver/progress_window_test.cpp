@@ -221,7 +221,8 @@ TEST(ProgressWindow, TheClosingMessageIsOwnedByAWindowOnScreenAndStandsAloneOthe
   EXPECT_EQ(run(slow, interactive, payload_of(release_files("new"))), 6);
   ASSERT_EQ(slow.dialogs.shown().size(), 1u);
   EXPECT_EQ(slow.dialogs.shown()[0].text,
-            test::install_dir_text + "\\lib.dll is in use by another program. Close that program, then start this again.");
+            test::install_dir_text +
+                "\\lib.dll is in use by another program. Close that program, then start this again.");
   EXPECT_TRUE(slow.dialogs.shown()[0].owned);
   EXPECT_TRUE(slow.progress_window.record().shown);
   EXPECT_FALSE(slow.progress_window.record().open);

@@ -479,7 +479,9 @@ TEST_F(Uninstall, AStartMenuFolderThatIsGoneIsNotCreatedAgain) {
 TEST_F(Uninstall, FileHeldForGoodStopsItAndARerunFinishes) {
   world.files.hold_open(installed("lib.dll"));
   EXPECT_EQ(uninstall(true), 6);
-  EXPECT_EQ(world.process.standard_error(), test::install_dir_text + "\\lib.dll is in use by another program. Close that program, then start this again.\n");
+  EXPECT_EQ(world.process.standard_error(),
+            test::install_dir_text +
+                "\\lib.dll is in use by another program. Close that program, then start this again.\n");
   EXPECT_EQ(world.process.slept_milliseconds(), file_retry_patience_milliseconds);
   EXPECT_TRUE(world.files.exists(installed("tessaro-install.txt")));
   EXPECT_TRUE(world.files.exists(installed("uninstall.exe")));
