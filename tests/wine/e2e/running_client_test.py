@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The installed client running under Wine, whose Restart Manager reports nothing, in a fresh
 prefix on a virtual display: a quiet update closes the client through its window without a
-question and leaves no backup; an uninstall closes it and removes everything; a file that
-another program holds keeps every file in place and is named in the message."""
+question and leaves no backup; an uninstall closes it and removes everything. (A file that
+another program holds is refusals_test.py's.)"""
 
 import os
 import time
@@ -72,26 +72,6 @@ with e2e.Display() as display:
     check(ended(client) == 0, "uninstall: the client did not end through its window")
     check(not os.path.exists(prefix.install_dir()), "uninstall: the install folder is still there")
     check(not os.path.exists(prefix.programs_dir("Tessaro.lnk")), "uninstall: the shortcut is still there")
-
-    # A file of the installation held by another program: the uninstall removes nothing and names
-    # the file. Wine's Restart Manager cannot tell who holds it, and the holder runs from
-    # elsewhere, so the message says "another program".
-    code, out, err = prefix.run(args.setup, ["--quiet"])
-    check(code == 0, f"reinstall: exit {code}, stderr {err!r}")
-    before = e2e.tree(prefix.install_dir())
-    held = "README.txt"
-    hold = e2e.Hold(prefix, args.hold_file, prefix.install_dir_win() + "\\" + held, 30)
-    code, out, err = prefix.run(prefix.install_dir("uninstall.exe"), ["--uninstall", "--quiet"])
-    print("quiet uninstall with a held file: exit", code, "stderr", err, flush=True)
-    check(code == 6, f"held file: exit {code}")
-    check(err == (prefix.install_dir_win() + "\\" + held +
-                  " is in use by another program. Close that program, then start this again.\n").encode(),
-          f"held file: stderr {err!r}")
-    check(e2e.tree(prefix.install_dir()) == before, "held file: the uninstall removed files")
-    check(os.path.exists(prefix.programs_dir("Tessaro.lnk")), "held file: the shortcut was removed")
-    hold.timer.cancel()
-    hold.holder.stdin.close()
-    hold.holder.wait(timeout=60)
 
     prefix.kill()
 e2e.finish()
