@@ -24,6 +24,13 @@ const NativePath path = u"C:\\T\\a.dll";
 struct World : test::RetryWorld {
   World() { files.add_file(target, "T"); }
   bool logged(std::string_view line) const { return std::ranges::find(log.lines, line) != log.lines.end(); }
+  // What `deletion` gives for the listed names of the folder, as its listing shows them.
+  template <class Deletion>
+  auto of_listed(std::vector<std::string> listed, Deletion deletion) {
+    const FolderListing listing = FolderListing::of(files, folder).value();
+    ListedNames names(files, folder, listing);
+    return deletion(retry, threads, names, std::span<const std::string>(listed));
+  }
 };
 
 struct DeletionCase {
@@ -88,11 +95,7 @@ TEST_P(DeletionContract, OneFilePatiently) {
 TEST_P(DeletionContract, ListedNamesOnThreads) {
   World world;
   GetParam().arrange(world);
-  const auto listing = FolderListing::of(world.files, folder);
-  ASSERT_TRUE(listing.has_value());
-  ListedNames names(world.files, folder, *listing);
-  const std::vector<std::string> listed{"a.dll"};
-  const std::vector<DeletionResult> results = delete_listed_files(world.retry, world.threads, names, listed);
+  const std::vector<DeletionResult> results = world.of_listed({"a.dll"}, delete_listed_files);
   ASSERT_EQ(results.size(), 1u);
   expect_outcome(world, results[0]);
 }
@@ -103,11 +106,7 @@ TEST_P(DeletionContract, AllOrNoneOfTheListedNames) {
   if (GetParam().label == "a folder") GTEST_SKIP() << "the listing shows it, and no caller lists it as a file";
   World world;
   GetParam().arrange(world);
-  const auto listing = FolderListing::of(world.files, folder);
-  ASSERT_TRUE(listing.has_value());
-  ListedNames names(world.files, folder, *listing);
-  const std::vector<std::string> listed{"a.dll"};
-  const auto result = delete_all_or_none(world.retry, world.threads, names, listed);
+  const auto result = world.of_listed({"a.dll"}, delete_all_or_none);
   const DeletionResult& expected = GetParam().result;
   if (expected) {
     EXPECT_TRUE(result.has_value());
@@ -125,13 +124,8 @@ struct AllOrNone : testing::Test {
   AllOrNone() {
     for (const char* name : {"a.dll", "b.dll", "c.dll"}) world.files.add_file(join_path(folder, name), name);
   }
-  std::expected<void, UndeletableFile> run() {
-    const auto listing = FolderListing::of(world.files, folder);
-    ListedNames names(world.files, folder, *listing);
-    return delete_all_or_none(world.retry, world.threads, names, listed);
-  }
+  std::expected<void, UndeletableFile> run() { return world.of_listed({"a.dll", "b.dll", "c.dll"}, delete_all_or_none); }
   World world;
-  const std::vector<std::string> listed{"a.dll", "b.dll", "c.dll"};
 };
 
 TEST_F(AllOrNone, OneFileThatStaysKeepsEveryFile) {
