@@ -14,8 +14,9 @@ set(TESSARO_SIGN_KEY "" CACHE STRING
 set(TESSARO_SIGN_PKCS12 "" CACHE FILEPATH "PKCS#12 file with the signing certificate and its key")
 set(TESSARO_SIGN_PKCS11_MODULE "" CACHE FILEPATH "PKCS#11 module of the token or key store that holds the key")
 set(TESSARO_SIGN_PASSPHRASE_ENV "" CACHE STRING
-    "Name of the environment variable that holds the key's passphrase, the PKCS#12 password or the token's PIN at build time (never the secret itself)")
-set(TESSARO_SIGN_TIMESTAMP_URLS "" CACHE STRING "RFC 3161 time-stamp servers, tried in this order; empty: no time stamp")
+    "Name of the environment variable with the key's passphrase, the PKCS#12 password or the PIN (never the secret)")
+set(TESSARO_SIGN_TIMESTAMP_URLS "" CACHE STRING
+    "RFC 3161 time-stamp servers, tried in this order; empty: no time stamp")
 set(TESSARO_SIGN_TOOL_OPTIONS "" CACHE STRING "Further options of osslsigncode, passed as they stand (a list)")
 option(TESSARO_SIGN_PAYLOAD "Sign the client's unsigned programs and libraries too, in copies in the build folder" OFF)
 
@@ -56,7 +57,8 @@ function(tessaro_opens_fault out_var what file)
   if(refused)
     set(fault "${what} ${file} cannot be opened with the passphrase that TESSARO_SIGN_PASSPHRASE_ENV names")
     if(NOT TESSARO_SIGN_PASSPHRASE_ENV)
-      set(fault "${what} ${file} cannot be opened without a passphrase, and TESSARO_SIGN_PASSPHRASE_ENV names no variable with it")
+      string(CONCAT fault "${what} ${file} cannot be opened without a passphrase, "
+                          "and TESSARO_SIGN_PASSPHRASE_ENV names no variable with it")
     endif()
   endif()
   set(${out_var} "${fault}" PARENT_SCOPE)
@@ -70,12 +72,16 @@ function(tessaro_signing_faults out_var)
   set(faults)
   set(passphrase_set TRUE)
   if(TESSARO_SIGN_PASSPHRASE_ENV AND NOT DEFINED ENV{${TESSARO_SIGN_PASSPHRASE_ENV}})
-    list(APPEND faults "TESSARO_SIGN_PASSPHRASE_ENV names ${TESSARO_SIGN_PASSPHRASE_ENV} as the environment variable with the key's passphrase, and it is not set")
+    string(CONCAT fault "TESSARO_SIGN_PASSPHRASE_ENV names ${TESSARO_SIGN_PASSPHRASE_ENV} as the environment "
+                        "variable with the key's passphrase, and it is not set")
+    list(APPEND faults "${fault}")
     set(passphrase_set FALSE)
   endif()
   if(TESSARO_SIGN_PKCS12)
     if(TESSARO_SIGN_CERT OR TESSARO_SIGN_KEY OR TESSARO_SIGN_PKCS11_MODULE)
-      list(APPEND faults "TESSARO_SIGN_PKCS12 holds the certificate and the key: TESSARO_SIGN_CERT, TESSARO_SIGN_KEY and TESSARO_SIGN_PKCS11_MODULE are not used with it")
+      string(CONCAT fault "TESSARO_SIGN_PKCS12 holds the certificate and the key: TESSARO_SIGN_CERT, "
+                          "TESSARO_SIGN_KEY and TESSARO_SIGN_PKCS11_MODULE are not used with it")
+      list(APPEND faults "${fault}")
     endif()
     tessaro_readable_file_fault(fault TESSARO_SIGN_PKCS12)
     if(NOT fault AND passphrase_set)
@@ -101,7 +107,9 @@ function(tessaro_signing_faults out_var)
       # Without a passphrase the signing tool would ask for one at the end of the build.
       file(STRINGS ${TESSARO_SIGN_KEY} encrypted REGEX "ENCRYPTED" LIMIT_COUNT 1)
       if(encrypted)
-        list(APPEND faults "TESSARO_SIGN_KEY is an encrypted key, and TESSARO_SIGN_PASSPHRASE_ENV names no variable with its passphrase")
+        string(CONCAT fault "TESSARO_SIGN_KEY is an encrypted key, and TESSARO_SIGN_PASSPHRASE_ENV names no "
+                            "variable with its passphrase")
+        list(APPEND faults "${fault}")
       endif()
     elseif(TESSARO_SIGN_PASSPHRASE_ENV AND passphrase_set AND EXISTS "${TESSARO_SIGN_KEY}"
            AND NOT IS_DIRECTORY "${TESSARO_SIGN_KEY}")

@@ -126,8 +126,9 @@ class ManifestsOfTheBuiltSetup(unittest.TestCase):
                 self.assertEqual(installer[field], value)
 
     def test_locales(self):
-        for name, locale, short in (("Quillmore.Tessaro.locale.en-US.yaml", "en-US", "Desktop client for SSH and SFTP"),
-                                    ("Quillmore.Tessaro.locale.de-DE.yaml", "de-DE", "Desktop-Client für SSH und SFTP")):
+        for name, locale, short in (
+                ("Quillmore.Tessaro.locale.en-US.yaml", "en-US", "Desktop client for SSH and SFTP"),
+                ("Quillmore.Tessaro.locale.de-DE.yaml", "de-DE", "Desktop-Client für SSH und SFTP")):
             with self.subTest(locale):
                 manifest = read(self.folder, name)
                 for field, value in {"PackageLocale": locale, "Publisher": "Quillmore", "PackageName": "Tessaro",

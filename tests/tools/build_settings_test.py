@@ -104,7 +104,8 @@ CASES = [
      True, [f"Signing: The key {CLIENT}/other-passphrase.key cannot be opened with the passphrase that "
             "TESSARO_SIGN_PASSPHRASE_ENV names"]),
     ("pkcs12-of-another-password",
-     client_build(TESSARO_SIGN_PKCS12=str(CLIENT / "other-password.p12"), TESSARO_SIGN_PASSPHRASE_ENV=PASSPHRASE_VARIABLE),
+     client_build(TESSARO_SIGN_PKCS12=str(CLIENT / "other-password.p12"),
+                  TESSARO_SIGN_PASSPHRASE_ENV=PASSPHRASE_VARIABLE),
      True, [f"Signing: The PKCS#12 file {CLIENT}/other-password.p12 cannot be opened with the passphrase that "
             "TESSARO_SIGN_PASSPHRASE_ENV names"]),
     ("pkcs12-with-a-key-too", client_build(TESSARO_SIGN_PKCS12=str(CLIENT / "signing.p12"),
@@ -118,9 +119,10 @@ CASES = [
         f'Signing: TESSARO_SIGN_KEY is "{CLIENT}/plain.key", not the pkcs11: URI of the key on the token',
         "Signing: TESSARO_SIGN_CERT is not set",
     ]),
-    ("timestamp-server-no-url", signed("plain.key", TESSARO_SIGN_TIMESTAMP_URLS="ftp://stamps.example;http://ok.example"),
-     True, ['Signing: TESSARO_SIGN_TIMESTAMP_URLS holds "ftp://stamps.example", which is not an http:// or https:// '
-            "address"]),
+    ("timestamp-server-no-url",
+     signed("plain.key", TESSARO_SIGN_TIMESTAMP_URLS="ftp://stamps.example;http://ok.example"), True,
+     ['Signing: TESSARO_SIGN_TIMESTAMP_URLS holds "ftp://stamps.example", which is not an http:// or https:// '
+      "address"]),
     ("signed-with-pkcs12", client_build(TESSARO_SIGN_PKCS12=str(CLIENT / "signing.p12"),
                                         TESSARO_SIGN_PASSPHRASE_ENV=PASSPHRASE_VARIABLE,
                                         TESSARO_SIGN_TIMESTAMP_URLS="http://a.example;https://b.example"), True, []),
