@@ -2,14 +2,16 @@
 """The package manifests that scripts/winget-manifest writes for a built setup.
 
 Usage: winget_manifest_test.py SETUP.exe BUILD_DIR
-The expected version and application id are read from BUILD_DIR (its cache and the
-generated product header), the hash is recomputed from SETUP.exe: nothing is taken from
-the script under test. BUILD_DIR/wine-test/tessaro-setup.exe is the Wine test build, which
-the script refuses, BUILD_DIR/demo/tessaro-desktop.exe a program without version block.
+SETUP.exe is a signed setup. The expected version and application id are read from BUILD_DIR
+(its cache and the generated product header), the hash is recomputed from SETUP.exe: nothing
+is taken from the script under test. BUILD_DIR/wine-test/tessaro-setup.exe is the Wine test
+build, which the script refuses, BUILD_DIR/demo/tessaro-desktop.exe a program without version
+block, and build/windows/tessaro-setup.exe of the source tree an unsigned setup.
 """
 import hashlib
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -19,8 +21,16 @@ import yaml
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 SCRIPT = ROOT / "scripts" / "winget-manifest"
-URL = "https://downloads.example.invalid/tessaro/tessaro-setup.exe"
 SETUP = BUILD = None
+RELEASE_DATE = "2027-01-02"
+UNSIGNED = ROOT / "build" / "windows" / "tessaro-setup.exe"
+HEADER = "# yaml-language-server: $schema=https://aka.ms/winget-manifest.{}.1.6.0.schema.json"
+NAMES = ("Quillmore.Tessaro.yaml", "Quillmore.Tessaro.installer.yaml", "Quillmore.Tessaro.locale.en-US.yaml",
+         "Quillmore.Tessaro.locale.de-DE.yaml")
+
+
+def url_of(version):
+    return f"https://downloads.example.invalid/tessaro/tessaro-{version}-setup.exe"
 
 
 def build_setting(pattern, text):
@@ -30,10 +40,17 @@ def build_setting(pattern, text):
     return match.group(1)
 
 
-def write_manifests(folder, *extra):
-    result = subprocess.run([sys.executable, str(SCRIPT), "--setup", str(SETUP), "--url", URL,
-                             "--out", str(folder), *extra], capture_output=True, text=True)
-    return result
+def run_script(*arguments):
+    return subprocess.run([sys.executable, str(SCRIPT), *map(str, arguments)], capture_output=True, text=True)
+
+
+def write_manifests(folder, version, *extra, setup=None):
+    return run_script("--setup", setup or SETUP, "--url", url_of(version), "--out", folder,
+                      "--release-date", RELEASE_DATE, *extra)
+
+
+def version_folder(out, version):
+    return out / "manifests" / "q" / "Quillmore" / "Tessaro" / version
 
 
 def read(folder, name):
@@ -48,28 +65,26 @@ class ManifestsOfTheBuiltSetup(unittest.TestCase):
         cls.app_id = build_setting(r'APP_ID = "([^"]+)"',
                                    (BUILD / "src" / "generated" / "product.h").read_text())
         cls.sha256 = hashlib.sha256(SETUP.read_bytes()).hexdigest().upper()
-        cls.folder_holder = tempfile.TemporaryDirectory()
-        cls.folder = pathlib.Path(cls.folder_holder.name)
-        result = write_manifests(cls.folder)
+        cls.out_holder = tempfile.TemporaryDirectory()
+        cls.out = pathlib.Path(cls.out_holder.name)
+        result = write_manifests(cls.out, cls.version)
         if result.returncode != 0:
             raise AssertionError(f"winget-manifest failed: {result.stderr}")
+        cls.folder = version_folder(cls.out, cls.version)
 
     @classmethod
     def tearDownClass(cls):
-        cls.folder_holder.cleanup()
+        cls.out_holder.cleanup()
 
-    def test_writes_exactly_the_three_files_of_the_multi_file_form(self):
-        self.assertEqual(sorted(p.name for p in self.folder.iterdir()), [
-            "Quillmore.Tessaro.installer.yaml",
-            "Quillmore.Tessaro.locale.en-US.yaml",
-            "Quillmore.Tessaro.yaml",
-        ])
+    def test_writes_the_four_files_in_the_repository_layout(self):
+        written = sorted(str(p.relative_to(self.out)) for p in self.out.rglob("*") if p.is_file())
+        self.assertEqual(written, sorted(f"manifests/q/Quillmore/Tessaro/{self.version}/{name}" for name in NAMES))
 
-    def test_every_file_names_the_package_version_and_type(self):
-        for name, manifest_type in (("Quillmore.Tessaro.yaml", "version"),
-                                    ("Quillmore.Tessaro.installer.yaml", "installer"),
-                                    ("Quillmore.Tessaro.locale.en-US.yaml", "defaultLocale")):
+    def test_every_file_names_its_schema_the_package_version_and_type(self):
+        for name, manifest_type in zip(NAMES, ("version", "installer", "defaultLocale", "locale")):
             with self.subTest(name):
+                text = (self.folder / name).read_text(encoding="utf-8")
+                self.assertIn(HEADER.format(manifest_type), text.splitlines()[:3])
                 manifest = read(self.folder, name)
                 self.assertEqual(manifest["PackageIdentifier"], "Quillmore.Tessaro")
                 self.assertEqual(manifest["PackageVersion"], self.version)
@@ -84,8 +99,11 @@ class ManifestsOfTheBuiltSetup(unittest.TestCase):
         expected = {
             "InstallerType": "exe",
             "Scope": "user",
+            "InstallModes": ["interactive", "silent", "silentWithProgress"],
             "InstallerSwitches": {"Silent": "--quiet", "SilentWithProgress": "--quiet", "Log": '--log "<LOGPATH>"'},
             "UpgradeBehavior": "install",
+            "Protocols": ["tessaro"],
+            "ReleaseDate": RELEASE_DATE,
             "ProductCode": self.app_id,
             "AppsAndFeaturesEntries": [{
                 "DisplayName": "Tessaro",
@@ -94,33 +112,96 @@ class ManifestsOfTheBuiltSetup(unittest.TestCase):
                 "ProductCode": self.app_id,
             }],
             "ExpectedReturnCodes": [
+                {"InstallerReturnCode": 2, "ReturnResponse": "invalidParameter"},
                 {"InstallerReturnCode": 3, "ReturnResponse": "cancelledByUser"},
                 {"InstallerReturnCode": 4, "ReturnResponse": "downgrade"},
                 {"InstallerReturnCode": 5, "ReturnResponse": "installInProgress"},
                 {"InstallerReturnCode": 6, "ReturnResponse": "packageInUse"},
             ],
-            "Installers": [{"Architecture": "x64", "InstallerUrl": URL, "InstallerSha256": self.sha256}],
+            "Installers": [{"Architecture": "x64", "InstallerUrl": url_of(self.version),
+                            "InstallerSha256": self.sha256}],
         }
         for field, value in expected.items():
             with self.subTest(field):
                 self.assertEqual(installer[field], value)
 
-    def test_default_locale_fields(self):
-        locale = read(self.folder, "Quillmore.Tessaro.locale.en-US.yaml")
-        for field, value in {"PackageLocale": "en-US", "Publisher": "Quillmore",
-                             "PackageName": "Tessaro"}.items():
-            with self.subTest(field):
-                self.assertEqual(locale[field], value)
-        for required in ("License", "ShortDescription"):
-            with self.subTest(required):
-                self.assertTrue(locale[required])
+    def test_locales(self):
+        for name, locale, short in (
+                ("Quillmore.Tessaro.locale.en-US.yaml", "en-US", "Desktop client for SSH and SFTP"),
+                ("Quillmore.Tessaro.locale.de-DE.yaml", "de-DE", "Desktop-Client für SSH und SFTP")):
+            with self.subTest(locale):
+                manifest = read(self.folder, name)
+                for field, value in {"PackageLocale": locale, "Publisher": "Quillmore", "PackageName": "Tessaro",
+                                     "ShortDescription": short, "License": "Proprietary"}.items():
+                    self.assertEqual(manifest[field], value, field)
+
+    def test_the_written_manifests_keep_the_scripts_own_rules(self):
+        result = run_script("--check", self.folder)
+        self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_the_setups_own_version_may_be_confirmed(self):
-        with tempfile.TemporaryDirectory() as folder:
-            result = write_manifests(pathlib.Path(folder), "--version", self.version)
+        with tempfile.TemporaryDirectory() as out:
+            result = write_manifests(pathlib.Path(out), self.version, "--version", self.version)
             self.assertEqual(result.returncode, 0, result.stderr)
+            folder = version_folder(pathlib.Path(out), self.version)
             for name in ("Quillmore.Tessaro.yaml", "Quillmore.Tessaro.installer.yaml"):
-                self.assertEqual(read(pathlib.Path(folder), name)["PackageVersion"], self.version)
+                self.assertEqual(read(folder, name)["PackageVersion"], self.version)
+
+    def test_an_unsigned_setup_when_told(self):
+        with tempfile.TemporaryDirectory() as out:
+            result = write_manifests(pathlib.Path(out), self.version, "--allow-unsigned", setup=UNSIGNED)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            installer = read(version_folder(pathlib.Path(out), self.version), "Quillmore.Tessaro.installer.yaml")
+            self.assertEqual(installer["Installers"][0]["InstallerSha256"],
+                             hashlib.sha256(UNSIGNED.read_bytes()).hexdigest().upper())
+
+
+class TheSchemaRules(unittest.TestCase):
+    """--check finds each break of the published rules in manifests that the script wrote,
+    changed by hand: one line, exit code 1, naming the file and the field."""
+
+    def test_faults(self):
+        version = build_setting(r"^TESSARO_SETUP_VERSION:STRING=(.*)$", (BUILD / "CMakeCache.txt").read_text())
+        installer, locale = "Quillmore.Tessaro.installer.yaml", "Quillmore.Tessaro.locale.en-US.yaml"
+        cases = [
+            ("a required field missing", locale, lambda m: m.pop("License"), "License is required"),
+            ("a required installer field missing", installer, lambda m: m["Installers"][0].pop("InstallerSha256"),
+             "Installers[0].InstallerSha256 is required"),
+            ("too long", locale, lambda m: m.update(ShortDescription="x" * 257),
+             "ShortDescription is longer than 256 characters"),
+            ("too short", locale, lambda m: m.update(Publisher="Q"), "Publisher is shorter than 2 characters"),
+            ("not a hash", installer, lambda m: m["Installers"][0].update(InstallerSha256="ABC"),
+             "Installers[0].InstallerSha256 is 'ABC', not of the form"),
+            ("exit code 0", installer, lambda m: m["ExpectedReturnCodes"][0].update(InstallerReturnCode=0),
+             "ExpectedReturnCodes[0].InstallerReturnCode is 0, which is success"),
+            ("a response winget does not know", installer,
+             lambda m: m["ExpectedReturnCodes"][1].update(ReturnResponse="cancelled"),
+             "ExpectedReturnCodes[1].ReturnResponse is 'cancelled', not one of"),
+            ("no date", installer, lambda m: m.update(ReleaseDate="2027-13-01"),
+             "ReleaseDate is '2027-13-01', not a date YYYY-MM-DD"),
+            ("a misspelt field", installer, lambda m: m.update(Protocol=["tessaro"]),
+             "Protocol is not a field of a installer manifest"),
+            ("an http URL", installer, lambda m: m["Installers"][0].update(InstallerUrl="ftp://x/y.exe"),
+             "Installers[0].InstallerUrl is 'ftp://x/y.exe', not of the form"),
+            ("a scope winget does not know", installer, lambda m: m.update(Scope="everyone"),
+             "Scope is 'everyone', not one of user, machine"),
+        ]
+        with tempfile.TemporaryDirectory() as holder:
+            out = pathlib.Path(holder) / "out"
+            result = write_manifests(out, version)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            written = version_folder(out, version)
+            for what, name, change, message in cases:
+                with self.subTest(what):
+                    folder = pathlib.Path(holder) / what.replace(" ", "-")
+                    shutil.copytree(written, folder)
+                    manifest = read(folder, name)
+                    change(manifest)
+                    (folder / name).write_text(yaml.safe_dump(manifest, sort_keys=False), encoding="utf-8")
+                    result = run_script("--check", folder)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                    self.assertIn(f"{name}: {message}", result.stderr)
 
 
 class RefusedInputs(unittest.TestCase):
@@ -134,7 +215,13 @@ class RefusedInputs(unittest.TestCase):
             version = build_setting(r"^TESSARO_SETUP_VERSION:STRING=(.*)$", (BUILD / "CMakeCache.txt").read_text())
             wine_test = BUILD / "wine-test" / "tessaro-setup.exe"
             demo_client = BUILD / "demo" / "tessaro-desktop.exe"
+            URL = url_of(version)
             cases = [
+                ("unsigned", UNSIGNED, URL, [], f"{UNSIGNED} is not signed; sign it first, or give --allow-unsigned"),
+                ("a URL without the version", SETUP, "https://example.invalid/tessaro-setup.exe", [],
+                 f"the installer URL's file name 'tessaro-setup.exe' does not carry the version {version}"),
+                ("a URL of a longer version", SETUP, url_of(version + "0"), [],
+                 f"the installer URL's file name 'tessaro-{version}0-setup.exe' does not carry the version {version}"),
                 ("another version", SETUP, URL, ["--version", "9.9.9"],
                  f"--version 9.9.9 is not the setup's version {version}"),
                 ("the version with build metadata", SETUP, URL, ["--version", f"{version}+build5"],

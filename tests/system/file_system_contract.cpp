@@ -159,7 +159,11 @@ auto listing_of(std::string name) {
     std::ranges::sort(*listed, {}, &FolderEntry::name);
     std::string text = "ok:";
     for (const FolderEntry& entry : *listed) {
-      text += " " + from_wide_lossy(entry.name) + "/" + std::to_string(entry.attributes & read_bits);
+      // Appended piece by piece: GCC 12 takes `" " + std::string&&` for an overlapping copy (-Wrestrict).
+      text += ' ';
+      text += from_wide_lossy(entry.name);
+      text += '/';
+      text += std::to_string(entry.attributes & read_bits);
     }
     return text;
   };

@@ -41,6 +41,14 @@ def make_client():
         subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-days", "1", "-subj", "/CN=Test",
                         "-keyout", str(CLIENT / key), "-out", str(CLIENT / "signing.pem"), *encryption],
                        check=True, capture_output=True)
+    # signing.pem is encrypted.key's certificate (the last one made).
+    for name, password in (("signing.p12", "secret"), ("other-password.p12", "other")):
+        subprocess.run(["openssl", "pkcs12", "-export", "-in", str(CLIENT / "signing.pem"),
+                        "-inkey", str(CLIENT / "encrypted.key"), "-passin", "pass:secret",
+                        "-passout", f"pass:{password}", "-out", str(CLIENT / name)], check=True, capture_output=True)
+    subprocess.run(["openssl", "pkey", "-in", str(CLIENT / "encrypted.key"), "-passin", "pass:secret",
+                    "-aes256", "-passout", "pass:other", "-out", str(CLIENT / "other-passphrase.key")],
+                   check=True, capture_output=True)
 
 
 def client_build(**settings):
@@ -95,6 +103,32 @@ CASES = [
       "passphrase"]),
     ("signed-with-passphrase", signed("encrypted.key", TESSARO_SIGN_PASSPHRASE_ENV=PASSPHRASE_VARIABLE), True, []),
     ("signed-with-plain-key", signed("plain.key"), True, []),
+    ("key-of-another-passphrase", signed("other-passphrase.key", TESSARO_SIGN_PASSPHRASE_ENV=PASSPHRASE_VARIABLE),
+     True, [f"Signing: The key {CLIENT}/other-passphrase.key cannot be opened with the passphrase that "
+            "TESSARO_SIGN_PASSPHRASE_ENV names"]),
+    ("pkcs12-of-another-password",
+     client_build(TESSARO_SIGN_PKCS12=str(CLIENT / "other-password.p12"),
+                  TESSARO_SIGN_PASSPHRASE_ENV=PASSPHRASE_VARIABLE),
+     True, [f"Signing: The PKCS#12 file {CLIENT}/other-password.p12 cannot be opened with the passphrase that "
+            "TESSARO_SIGN_PASSPHRASE_ENV names"]),
+    ("pkcs12-with-a-key-too", client_build(TESSARO_SIGN_PKCS12=str(CLIENT / "signing.p12"),
+                                           TESSARO_SIGN_KEY=str(CLIENT / "plain.key"),
+                                           TESSARO_SIGN_PASSPHRASE_ENV=PASSPHRASE_VARIABLE),
+     True, ["Signing: TESSARO_SIGN_PKCS12 holds the certificate and the key: TESSARO_SIGN_CERT, TESSARO_SIGN_KEY "
+            "and TESSARO_SIGN_PKCS11_MODULE are not used with it"]),
+    ("pkcs11-faults", client_build(TESSARO_SIGN_PKCS11_MODULE=str(CLIENT / "absent.so"),
+                                   TESSARO_SIGN_KEY=str(CLIENT / "plain.key")), True, [
+        f"Signing: TESSARO_SIGN_PKCS11_MODULE is {CLIENT}/absent.so, which cannot be read",
+        f'Signing: TESSARO_SIGN_KEY is "{CLIENT}/plain.key", not the pkcs11: URI of the key on the token',
+        "Signing: TESSARO_SIGN_CERT is not set",
+    ]),
+    ("timestamp-server-no-url",
+     signed("plain.key", TESSARO_SIGN_TIMESTAMP_URLS="ftp://stamps.example;http://ok.example"), True,
+     ['Signing: TESSARO_SIGN_TIMESTAMP_URLS holds "ftp://stamps.example", which is not an http:// or https:// '
+      "address"]),
+    ("signed-with-pkcs12", client_build(TESSARO_SIGN_PKCS12=str(CLIENT / "signing.p12"),
+                                        TESSARO_SIGN_PASSPHRASE_ENV=PASSPHRASE_VARIABLE,
+                                        TESSARO_SIGN_TIMESTAMP_URLS="http://a.example;https://b.example"), True, []),
 ]
 
 
