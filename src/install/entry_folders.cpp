@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/deletion.h"
 #include "manifest/name_rules.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
@@ -38,7 +39,7 @@ std::expected<FolderSurvey, InstallError> survey_folders(const FolderListing& li
     if (!listing.has(needed)) {
       survey.missing.push_back(needed);
     } else if (listing.has_link(needed)) {
-      return std::unexpected(InstallError{LinkInTheWay{join_path(folder, needed)}});
+      return std::unexpected(InstallError{LinkInTheWay{join_path(folder, needed), true}});
     } else if (!listing.has_folder(needed)) {
       return std::unexpected(InstallError{NotAFolder{join_path(folder, needed)}});
     }
@@ -69,19 +70,20 @@ std::vector<std::string> remove_empty_folders(FileRetry& files, const NativePath
                                               std::span<const std::string> folders) {
   std::vector<std::string> kept;
   for (const std::string& path : deepest_first(folders)) {
-    if (listing.has_link(path)) {
-      kept.push_back(path);
-      continue;
-    }
-    const auto removed = files.remove_folder(join_path(folder, path));
-    if (!removed && !is_not_found(removed.error())) kept.push_back(path);
+    const NativePath full = join_path(folder, path);
+    const auto removed = remove_folder_patiently(files, full, listed_folder_kind(listing, path));
+    if (!removed) files.log().note("ignored", from_wide_lossy(full) + " stays");
+    if (!removed || *removed == Deletion::NotOurs) kept.push_back(path);
   }
   std::vector<std::string> in_order;
   for (const std::string& path : folders) {
     if (std::ranges::find(kept, path) != kept.end()) in_order.push_back(path);
   }
-  if (!kept.empty()) files.log().note("ignored", "folders that hold what is not ours stay");
   return in_order;
+}
+
+NameKind listed_folder_kind(const FolderListing& listing, std::string_view path) {
+  return listing.has_link(path) ? NameKind::Link : NameKind::Folder;
 }
 
 bool contains_path(std::span<const std::string> paths, std::string_view path) {

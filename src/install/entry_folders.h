@@ -11,6 +11,7 @@
 #include "errors/errors.h"
 #include "files/file_retry.h"
 #include "files/folder_listing.h"
+#include "files/name_kind.h"
 #include "manifest/manifest.h"
 #include "system/file_system_api.h"
 #include "system/wide_string.h"
@@ -52,6 +53,10 @@ std::vector<std::string> deepest_first(std::span<const std::string> folders);
 // is never removed), in their order.
 std::vector<std::string> remove_empty_folders(FileRetry& files, const NativePath& folder, const FolderListing& listing,
                                               std::span<const std::string> folders);
+
+// What to take the listed folder at path for when it is removed: a link, or a folder that may
+// be empty by now (or gone).
+NameKind listed_folder_kind(const FolderListing& listing, std::string_view path);
 
 // Whether one of the paths equals this one, ignoring ASCII letter case.
 bool contains_path(std::span<const std::string> paths, std::string_view path);

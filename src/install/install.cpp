@@ -78,20 +78,24 @@ std::vector<std::string> entry_names(const std::vector<PayloadEntry>& entries) {
   return names;
 }
 
-// The names that the installation keeps files under: each entry's own, staging and backup
-// name, the manifest and its staging name. A folder or a link at one of them is not ours:
-// renames would carry it around and deletions would never remove it, or reach through a link
-// to what it points to; so the install refuses it before anything changes. Returns the
-// staging files that an earlier run left, which staging replaces.
-std::expected<std::vector<NativePath>, InstallError> check_owned_names(WindowsApi& system, const NativePath& folder,
-                                                                       const FolderListing& listing,
-                                                                       std::span<const std::string> names) {
+// The names that the installation keeps the entries' files under: each entry's own, staging
+// and backup name.
+std::vector<std::string> entry_file_names(std::span<const std::string> names) {
   std::vector<std::string> owned;
   for (const std::string& name : names) {
     owned.insert(owned.end(), {name, staging_name(name), backup_name(name)});
   }
-  owned.insert(owned.end(), {std::string(manifest_file_name), staging_name(manifest_file_name)});
-  std::vector<NativePath> leftovers;
+  return owned;
+}
+
+// The names that the installation keeps its files under: the manifest and its staging name,
+// those of the entries. A folder or a link at one of them is not ours: renames would carry it
+// around and deletions would never remove it, or reach through a link to what it points to; so
+// the install refuses it before anything changes. Adds the staging files that an earlier run
+// left, which staging replaces, to `leftovers`.
+std::expected<void, InstallError> check_owned_names(WindowsApi& system, const NativePath& folder,
+                                                    const FolderListing& listing, std::span<const std::string> owned,
+                                                    std::vector<NativePath>& leftovers) {
   const std::vector<NameKind> kinds = ListedNames(system.files, folder, listing).kinds(owned, system.threads);
   for (std::size_t i = 0; i < owned.size(); ++i) {
     const std::string& name = owned[i];
@@ -108,7 +112,7 @@ std::expected<std::vector<NativePath>, InstallError> check_owned_names(WindowsAp
         break;
     }
   }
-  return leftovers;
+  return {};
 }
 
 // A manifest of the payload's entries, then the old ones that are still to be removed, and
@@ -430,16 +434,23 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   if (auto listed = listing->add_folders(system.files, system.threads, *folder, folders_of(names)); !listed) {
     return io_failure(IoError::os(listed.error()));
   }
-  auto folders = survey_folders(*listing, *folder, names);
-  if (!folders) return std::unexpected(folders.error());
-  auto leftovers = check_owned_names(system, *folder, *listing, names);
-  if (!leftovers) return std::unexpected(std::move(leftovers.error()));
+  // A manifest that a folder or a link stands in for is not read.
+  std::vector<NativePath> leftovers;
+  const std::string manifest_names[] = {std::string(manifest_file_name), staging_name(manifest_file_name)};
+  if (auto checked = check_owned_names(system, *folder, *listing, manifest_names, leftovers); !checked) {
+    return std::unexpected(std::move(checked.error()));
+  }
   FileRetry files(system.files, system.process, system.log, system.progress);
   auto old_manifest = read_manifest_patiently(files, *folder);
   if (!old_manifest) return std::unexpected(InstallError{std::move(old_manifest.error())});
   system.log.write_line("case: " + install_case(*old_manifest, app.version));
   if (*old_manifest && is_newer_installed((*old_manifest)->version, app.version)) {
     return std::unexpected(InstallError{NewerInstalled{(*old_manifest)->version}});
+  }
+  auto folders = survey_folders(*listing, *folder, names);
+  if (!folders) return std::unexpected(folders.error());
+  if (auto checked = check_owned_names(system, *folder, *listing, entry_file_names(names), leftovers); !checked) {
+    return std::unexpected(std::move(checked.error()));
   }
   if (*old_manifest) {
     if (auto listed = listing->add_folders(system.files, system.threads, *folder, folders_of(**old_manifest)); !listed) {
@@ -466,7 +477,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
                  .old_manifest = std::move(*old_manifest),
                  .names = std::move(names),
                  .dropped = std::move(dropped),
-                 .leftovers = std::move(*leftovers),
+                 .leftovers = std::move(leftovers),
                  .shortcut_name = app.display_name + ".lnk",
                  .folders = std::move(*folders),
                  .own_folders = std::move(own_folders)};

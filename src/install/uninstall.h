@@ -2,6 +2,7 @@
 // Removing an installation by its manifest.
 
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "errors/errors.h"
@@ -17,8 +18,9 @@ struct RunningUninstaller {
   NativePath folder;
 };
 
-// Where the client keeps the user's hosts, keys and settings, as the messages show it; empty
-// when LOCALAPPDATA is not set.
+// Where the client keeps the user's hosts, keys and settings; none when LOCALAPPDATA is not set.
+std::optional<NativePath> user_data_folder(ProcessApi& process);
+// That folder as the messages show it; empty when LOCALAPPDATA is not set.
 std::string user_data_text(ProcessApi& process);
 
 // Removes the installation in the uninstaller's folder by its manifest, after the user agreed

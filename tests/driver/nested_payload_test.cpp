@@ -170,7 +170,7 @@ TEST(NestedPayload, ALinkWhereOurFolderBelongsIsRefused) {
   EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, payload_of(nested_release_files("new"))), 1);
   EXPECT_EQ(stderr_lines(world), std::vector<std::string>{"Tessaro could not be installed: link " +
                                                           from_wide_lossy(installed("themes")) +
-                                                          " stands where a file of the installation belongs"});
+                                                          " stands where a folder of the installation belongs"});
   EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
 }
 

@@ -119,13 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
                      f.add_directory(u"C:\\Elsewhere");
                      f.add_link(in_install_dir("plugins"), u"C:\\Elsewhere", true);
                    },
-                   {}, InstallError{LinkInTheWay{in_install_dir("plugins")}}},
+                   {}, InstallError{LinkInTheWay{in_install_dir("plugins"), true}}},
         SurveyCase{"ALinkToAFile",
                    [](auto& f) {
                      f.add_file(u"C:\\Elsewhere\\file", "elsewhere");
                      f.add_link(in_install_dir("locales"), u"C:\\Elsewhere\\file");
                    },
-                   {}, InstallError{LinkInTheWay{in_install_dir("locales")}}}),
+                   {}, InstallError{LinkInTheWay{in_install_dir("locales"), true}}}),
     [](const auto& test) { return test.param.label; });
 
 TEST(CreateFolders, MakesTheFoldersOutermostFirstAndNamesOnlyThoseItMade) {
