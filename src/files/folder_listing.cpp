@@ -66,6 +66,16 @@ std::optional<std::uint32_t> FolderListing::attributes(std::string_view name) co
   return found->second;
 }
 
+std::vector<std::string> FolderListing::names_below(std::string_view folder) const {
+  const std::string prefix = to_lower_full(folder) + "/";
+  std::vector<std::string> below;
+  for (const auto& [name, attributes] : attributes_by_folded_name_) {
+    if (name.starts_with(prefix)) below.push_back(name);
+  }
+  std::ranges::sort(below);
+  return below;
+}
+
 bool FolderListing::listed_with(std::string_view name, std::uint32_t attribute, bool set) const {
   const auto listed = attributes(name);
   return listed && ((*listed & attribute) != 0) == set;

@@ -87,7 +87,7 @@ TEST_P(SurveyFolders, NamesTheFoldersToMakeOrWhatStandsInTheWay) {
   ASSERT_TRUE(listing);
   ASSERT_TRUE(listing->add_folders(files, threads, install_dir, folders_of(entries)));
 
-  const auto survey = survey_folders(*listing, install_dir, entries);
+  const auto survey = survey_folders(*listing, install_dir, entries, std::nullopt);
 
   if (c.refusal) {
     EXPECT_EQ(survey, std::unexpected(*c.refusal));
