@@ -64,8 +64,11 @@ std::expected<void, InstallError> remove_folder_backup(FileRetry& files, const N
   for (const std::string& rest : deepest_first(inner_folders)) doomed.push_back(in_backup(rest));
   doomed.push_back(join_path(folder, backup));
   for (const NativePath& path : doomed) {
-    if (auto removed = remove_folder_patiently(files, path, NameKind::Folder); !removed) {
-      return std::unexpected(file_step_error(path, removed.error()));
+    const auto removed = remove_folder_patiently(files, path, NameKind::Folder);
+    if (!removed) return std::unexpected(file_step_error(path, removed.error()));
+    // Kept for what is not ours in it: the backup name is taken for good.
+    if (path == doomed.back() && *removed == Deletion::NotOurs) {
+      return std::unexpected(InstallError{FolderInTheWay{path}});
     }
   }
   return {};

@@ -63,9 +63,11 @@ std::expected<void, InstallError> remove_folder_backup(FileRetry& files, const N
                                                        const std::string& name, const OldInstallation& old);
 
 // Puts each name's staged file in place of the installed one, keeping the installed one under
-// its backup name. A name that the listing of the folder shows free is not moved aside; for a
-// listed one only a not-found answer means that nothing is installed under it. The staged file
-// never replaces anything: a file that appeared meanwhile fails the swap. When
+// its backup name; a folder of the installation at a name is moved aside the same way, and a
+// folder backup that an interrupted run left beside the file it placed is removed first (by
+// what `old` names in it). A name that the listing of the folder shows free is not moved aside;
+// for a listed one only a not-found answer means that nothing is installed under it. The staged
+// file never replaces anything: a file that appeared meanwhile fails the swap. When
 // a step fails, everything placed so far is put back (last to first) and the first error is
 // returned; staging files not reached are left for discard_staged. On success the records
 // stay with the caller, which can still roll the swap back. A cancel counts up to the first

@@ -236,6 +236,13 @@ std::pair<std::vector<std::string>, std::string> fresh_install_of(const std::vec
   return {tree(world), manifest(world)};
 }
 
+// An installation of the files as an older version that made the folders.
+void install_older(sim::SimulatedWindows& world, const std::vector<PayloadFile>& files,
+                   const std::vector<std::string>& folders) {
+  run(world, Install{.quiet = true, .launch = false}, payload_of(files));
+  world.files.add_file(installed("tessaro-install.txt"), manifest_for("1.0.0-alpha", files, "Tessaro.lnk", folders));
+}
+
 struct Transition {
   const char* name;
   std::vector<PayloadFile> before;
@@ -252,9 +259,7 @@ class OwnObjectInTheWay : public testing::TestWithParam<Transition> {};
 TEST_P(OwnObjectInTheWay, IsReplacedByTheUpdate) {
   const Transition& t = GetParam();
   sim::SimulatedWindows world;
-  run(world, Install{.quiet = true, .launch = false}, payload_of(t.before));
-  world.files.add_file(installed("tessaro-install.txt"),
-                       manifest_for("1.0.0-alpha", t.before, "Tessaro.lnk", t.folders_before));
+  install_older(world, t.before, t.folders_before);
   ASSERT_EQ(quiet_install(world, t.after), 0) << world.process.standard_error();
   const auto [fresh_tree, fresh_manifest] = fresh_install_of(t.after);
   EXPECT_EQ(tree(world), fresh_tree);
@@ -266,9 +271,7 @@ TEST_P(OwnObjectInTheWay, IsReplacedByTheUpdate) {
 TEST_P(OwnObjectInTheWay, AFailedSwapPutsItBack) {
   const Transition& t = GetParam();
   sim::SimulatedWindows world;
-  run(world, Install{.quiet = true, .launch = false}, payload_of(t.before));
-  world.files.add_file(installed("tessaro-install.txt"),
-                       manifest_for("1.0.0-alpha", t.before, "Tessaro.lnk", t.folders_before));
+  install_older(world, t.before, t.folders_before);
   const sim::WorldState before = world.state();
   world.core.fail_operation(sim::Operation::move_file, u"uninstall.exe.tessaro-new", win32_error::access_denied);
   EXPECT_EQ(quiet_install(world, t.after), 1);
@@ -323,9 +326,7 @@ TEST(NestedPayload, ForeignObjectsInTheWayStillRefuse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sim::SimulatedWindows world;
-    run(world, Install{.quiet = true, .launch = false}, payload_of(c.before));
-    world.files.add_file(installed("tessaro-install.txt"),
-                         manifest_for("1.0.0-alpha", c.before, "Tessaro.lnk", c.folders_before));
+    install_older(world, c.before, c.folders_before);
     c.plant(world);
     const sim::WorldState before = world.state();
     EXPECT_EQ(quiet_install(world, c.after), 1);
