@@ -195,6 +195,15 @@ TEST(RunLog, ASuccessfulRunLogsNoFailureForWhatItExpects) {
        false, release_files("new"),
        {"exists: move " + dir + "\\lib.dll to " + dir + "\\lib.dll.tessaro-old",
         "delete the file " + dir + "\\lib.dll.tessaro-old"}},
+      {"a file that becomes a folder",
+       [](sim::SimulatedWindows& world) { ASSERT_EQ(quiet_install(world, docs_as_file("old")), 0); }, false,
+       docs_as_folder("new"),
+       {"move " + dir + "\\docs to " + dir + "\\docs.tessaro-old", "create the folder " + dir + "\\docs"}},
+      {"a folder that becomes a file",
+       [](sim::SimulatedWindows& world) { ASSERT_EQ(quiet_install(world, docs_as_folder("old")), 0); }, false,
+       docs_as_file("new"),
+       {"move " + dir + "\\docs to " + dir + "\\docs.tessaro-old",
+        "remove the folder " + dir + "\\docs.tessaro-old\\guide"}},
       {"an uninstall that keeps the user's file",
        [](sim::SimulatedWindows& world) {
          install_then_start_uninstaller(world, payload_of(nested_release_files("new")));
