@@ -33,14 +33,19 @@ function(tessaro_build_setting_checker out_var)
 endfunction()
 
 # tessaro_check_build_setting(text|version NAME): refuses the value of the variable NAME.
+# For a version it sets NAME_BLOCK to the four numbers of the version block ("2,3,1,0").
 function(tessaro_check_build_setting kind name checker)
   # The value goes through a file: a command line would split it at semicolons.
   set(value_file ${CMAKE_BINARY_DIR}/build-setting-check/${name}.value)
   file(WRITE ${value_file} "${${name}}")
   execute_process(COMMAND ${checker} ${kind} ${name} ${value_file}
-                  RESULT_VARIABLE refused ERROR_VARIABLE reason ERROR_STRIP_TRAILING_WHITESPACE)
+                  RESULT_VARIABLE refused OUTPUT_VARIABLE block ERROR_VARIABLE reason
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_STRIP_TRAILING_WHITESPACE)
   if(refused)
     message(FATAL_ERROR "${reason}")
+  endif()
+  if(kind STREQUAL "version")
+    set(${name}_BLOCK ${block} PARENT_SCOPE)
   endif()
 endfunction()
 

@@ -6,6 +6,9 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
+#include <vector>
+
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {
@@ -92,6 +95,17 @@ std::expected<CommandLineAction, UsageError> parse_command_line(std::span<const 
   const auto flags = read_flags(arguments);
   if (!flags) return std::unexpected(flags.error());
   return decide(*flags);
+}
+
+std::expected<CommandLineAction, UsageError> parse_native_command_line(std::span<const std::u16string> command_line) {
+  std::vector<std::string> arguments;
+  for (std::size_t i = 1; i < command_line.size(); ++i) {
+    if (!is_valid_utf16(command_line[i])) {
+      return rejected("argument " + std::to_string(i) + " is not valid Unicode text");
+    }
+    arguments.push_back(from_wide_lossy(command_line[i]));
+  }
+  return parse_command_line(arguments);
 }
 
 std::string quoted_argument(std::string_view argument) {

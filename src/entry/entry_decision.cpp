@@ -1,32 +1,14 @@
 #include "entry/entry_decision.h"
 
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "entry/command_line.h"
 #include "entry/notices_text.h"
 #include "entry/standard_stream.h"
 #include "entry/usage_text.h"
-#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {
-
-// The arguments after the program name as UTF-8, or the problem of the first that holds an
-// unpaired surrogate: it equals no flag, and as the value of "--log" it would name another
-// file than the one meant.
-std::expected<std::vector<std::string>, UsageError> arguments_after_program_name(
-    const std::vector<std::u16string>& command_line) {
-  std::vector<std::string> arguments;
-  for (std::size_t i = 1; i < command_line.size(); ++i) {
-    if (!is_valid_utf16(command_line[i])) {
-      return std::unexpected(UsageError{"argument " + std::to_string(i) + " is not valid Unicode text"});
-    }
-    arguments.push_back(from_wide_lossy(command_line[i]));
-  }
-  return arguments;
-}
 
 std::span<const std::byte> bytes_of(std::string_view text) { return std::as_bytes(std::span(text.data(), text.size())); }
 
@@ -56,9 +38,7 @@ EntryDecision decide_entry(ProcessApi& process) {
   const auto command_line = process.command_line_arguments();
   if (!command_line) return reject(process, UsageError{"the command line could not be read"});
 
-  const auto arguments = arguments_after_program_name(*command_line);
-  if (!arguments) return reject(process, arguments.error());
-  const auto action = parse_command_line(*arguments);
+  const auto action = parse_native_command_line(*command_line);
   if (!action) return reject(process, action.error());
   if (std::holds_alternative<WriteNotices>(*action)) return write_requested(process, NOTICES_TEXT);
   if (std::holds_alternative<WriteUsage>(*action)) return write_requested(process, usage_text());

@@ -6,7 +6,7 @@
 #include "errors/errors.h"
 #include "files/calls_on_threads.h"
 #include "text/native_path.h"
-#include "text/unicode_lower.h"
+#include "text/case_fold.h"
 #include "text/wide_text.h"
 
 namespace tessaro {
@@ -35,7 +35,7 @@ std::expected<void, Win32Code> FolderListing::add_folders(FileSystemApi& files, 
     std::vector<std::string> due;
     for (; first < by_depth.size() && depth(by_depth[first]) == level; ++first) {
       const std::string& subfolder = by_depth[first];
-      if (has_folder(subfolder) && !has_link(subfolder) && listed_folders_.insert(to_lower_full(subfolder)).second) {
+      if (has_folder(subfolder) && !has_link(subfolder) && listed_folders_.insert(fold_case(subfolder)).second) {
         due.push_back(subfolder);
       }
     }
@@ -55,21 +55,28 @@ std::expected<void, Win32Code> FolderListing::add_folders(FileSystemApi& files, 
 
 void FolderListing::add(std::string_view prefix, const std::vector<FolderEntry>& entries) {
   for (const FolderEntry& entry : entries) {
-    attributes_by_folded_name_.emplace(to_lower_full(std::string(prefix) + from_wide_lossy(entry.name)),
-                                       entry.attributes);
+    std::string spelling = from_wide_lossy(entry.name);
+    std::string key = fold_case(std::string(prefix) + spelling);
+    listed_by_folded_name_.emplace(std::move(key), Listed{entry.attributes, std::move(spelling)});
   }
 }
 
 std::optional<std::uint32_t> FolderListing::attributes(std::string_view name) const {
-  const auto found = attributes_by_folded_name_.find(to_lower_full(name));
-  if (found == attributes_by_folded_name_.end()) return std::nullopt;
-  return found->second;
+  const auto found = listed_by_folded_name_.find(fold_case(name));
+  if (found == listed_by_folded_name_.end()) return std::nullopt;
+  return found->second.attributes;
+}
+
+std::optional<std::string> FolderListing::spelling(std::string_view name) const {
+  const auto found = listed_by_folded_name_.find(fold_case(name));
+  if (found == listed_by_folded_name_.end()) return std::nullopt;
+  return found->second.spelling;
 }
 
 std::vector<std::string> FolderListing::names_below(std::string_view folder) const {
-  const std::string prefix = to_lower_full(folder) + "/";
+  const std::string prefix = fold_case(folder) + "/";
   std::vector<std::string> below;
-  for (const auto& [name, attributes] : attributes_by_folded_name_) {
+  for (const auto& [name, listed] : listed_by_folded_name_) {
     if (name.starts_with(prefix)) below.push_back(name);
   }
   std::ranges::sort(below);

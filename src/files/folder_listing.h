@@ -43,14 +43,16 @@ class FolderListing {
   // Names compare as the file system compares them, whatever their letter case.
   std::optional<std::uint32_t> attributes(std::string_view name) const;
   bool has(std::string_view name) const { return attributes(name).has_value(); }
+  // The name's last component as the folder spells it; none when it was not listed.
+  std::optional<std::string> spelling(std::string_view name) const;
   // Listed, and not a folder.
   bool has_file(std::string_view name) const { return listed_with(name, file_attribute::directory, false); }
   // Listed as a link (a reparse point), to a folder or a file.
   bool has_link(std::string_view name) const { return listed_with(name, file_attribute::reparse_point, true); }
   // Listed as a folder.
   bool has_folder(std::string_view name) const { return listed_with(name, file_attribute::directory, true); }
-  // Every name listed below the folder (a relative path in "/" form), at any depth, in lower
-  // case: what the listing knows the folder to hold.
+  // Every name listed below the folder (a relative path in "/" form), at any depth, with its
+  // case folded: what the listing knows the folder to hold.
   std::vector<std::string> names_below(std::string_view folder) const;
 
  private:
@@ -59,7 +61,11 @@ class FolderListing {
   // Adds what one listing gave, each name after the prefix ("" or a folder's path and "/").
   void add(std::string_view prefix, const std::vector<FolderEntry>& entries);
 
-  std::unordered_map<std::string, std::uint32_t> attributes_by_folded_name_;
+  struct Listed {
+    std::uint32_t attributes = 0;
+    std::string spelling;
+  };
+  std::unordered_map<std::string, Listed> listed_by_folded_name_;
   std::unordered_set<std::string> listed_folders_;  // by folded path
 };
 

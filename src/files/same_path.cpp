@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "text/case_fold.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
 
@@ -25,12 +26,8 @@ std::vector<std::u16string_view> components(std::u16string_view path) {
   return parts;
 }
 
-char16_t ascii_lower(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 32) : unit; }
-
 // The file system ignores letter case, so a name written in other letters is the same name.
-bool same_component(std::u16string_view a, std::u16string_view b) {
-  return std::ranges::equal(a, b, [](char16_t x, char16_t y) { return ascii_lower(x) == ascii_lower(y); });
-}
+bool same_component(std::u16string_view a, std::u16string_view b) { return equal_folded(a, b); }
 
 NativePath canonical_or_planned(FileSystemApi& files, const NativePath& path) {
   if (auto canonical = files.final_path_name(to_wide(path))) return *canonical;

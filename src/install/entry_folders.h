@@ -30,7 +30,7 @@ struct FolderSurvey {
   std::vector<std::string> displaced;
 };
 
-// Every folder that the paths lie in, outermost first, each once (ignoring ASCII letter case),
+// Every folder that the paths lie in, outermost first, each once (in any letter case),
 // spelled as the first path in it spells it.
 std::vector<std::string> folders_of(std::span<const std::string> paths);
 
@@ -72,7 +72,7 @@ std::vector<std::string> remove_empty_folders(FileRetry& files, const NativePath
 // be empty by now (or gone).
 NameKind listed_folder_kind(const FolderListing& listing, std::string_view path);
 
-// Whether one of the paths equals this one, ignoring ASCII letter case.
+// Whether one of the paths equals this one, in any letter case.
 bool contains_path(std::span<const std::string> paths, std::string_view path);
 
 }  // namespace tessaro

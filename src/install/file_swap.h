@@ -95,12 +95,12 @@ std::expected<void, InstallError> commit_manifest(FileRetry& files, const Native
 void remove_backups(FileRetry& files, ThreadApi& threads, const NativePath& folder, const FolderListing& listing,
                     std::span<const std::string> names);
 
-// The old manifest's entries that no new name equals (ignoring ASCII letter case), in
+// The old manifest's entries that no new name equals (in any letter case), in
 // manifest order.
 std::vector<ManifestEntry> dropped_entries(std::span<const ManifestEntry> old_entries,
                                            std::span<const std::string> new_names);
 
-// Deletes the files of the old manifest that no new name equals (ignoring ASCII letter case),
+// Deletes the files of the old manifest that no new name equals (in any letter case),
 // with their staging and backup names, where the listing shows them; a link or a folder at such
 // a name is left alone and forgotten, and at the name of one of the installation's folders only
 // the staging and backup names go. Returns the entries of which a file is still there.

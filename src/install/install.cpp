@@ -72,6 +72,28 @@ std::expected<bool, IoError> create_folder_with_parents(FileSystemApi& files, co
   return std::unexpected(IoError::os(created.error()));
 }
 
+// The entries whose name holds a plain file, which may already have the entry's bytes: not a
+// folder or a link, not marked read-only, hidden or system, and spelled as the entry spells it.
+// Any other file is replaced, so that the install leaves its files as it makes them.
+std::vector<char> comparable_entries(const FolderListing& listing, const std::vector<PayloadEntry>& entries) {
+  constexpr std::uint32_t not_plain = file_attribute::directory | file_attribute::reparse_point |
+                                      file_attribute::read_only | file_attribute::hidden | file_attribute::system;
+  std::vector<char> comparable;
+  for (const PayloadEntry& entry : entries) {
+    const auto attributes = listing.attributes(entry.name);
+    const std::string_view name = entry.name;
+    const bool spelled_alike = listing.spelling(name) == name.substr(name.rfind('/') + 1);
+    comparable.push_back(attributes && (*attributes & not_plain) == 0 && spelled_alike ? 1 : 0);
+  }
+  return comparable;
+}
+
+// An entry's name as Windows writes a relative path: plugins\ssh.dll.
+std::string windows_form(std::string name) {
+  std::ranges::replace(name, '/', '\\');
+  return name;
+}
+
 std::vector<std::string> entry_names(const std::vector<PayloadEntry>& entries) {
   std::vector<std::string> names;
   for (const PayloadEntry& entry : entries) names.emplace_back(entry.name);
@@ -159,7 +181,7 @@ Manifest manifest_of(std::string version, const std::vector<PayloadEntry>& entri
   return manifest;
 }
 
-// The paths of both lists, each once (ignoring ASCII letter case), in the order of the first.
+// The paths of both lists, each once (in any letter case), in the order of the first.
 std::vector<std::string> merged_paths(std::span<const std::string> first, std::span<const std::string> second) {
   std::vector<std::string> merged(first.begin(), first.end());
   for (const std::string& path : second) {
@@ -213,6 +235,14 @@ std::expected<void, IoError> register_uninstall_entry(RegistryApi& registry, con
   return write_registry_key(registry, uninstall_entry_key(info));
 }
 
+// What an install over an installation did to its files.
+struct FileCounts {
+  std::size_t unchanged = 0;
+  std::size_t replaced = 0;
+  std::size_t added = 0;
+  std::size_t removed = 0;
+};
+
 // What one install works with once it has decided to go ahead.
 struct InstallRun {
   WindowsApi& system;
@@ -223,6 +253,11 @@ struct InstallRun {
   FolderListing listing;  // the folder as it was before the install changed anything
   std::optional<Manifest> old_manifest;
   std::vector<std::string> names;
+  // Once staged: the names that get their staged file, and those whose installed file already
+  // holds the entry's bytes and stays as it is.
+  std::vector<std::string> swapped;
+  std::vector<std::string> unchanged;
+  std::optional<FileCounts> counts;  // once the files are placed and the old ones removed
   // The old entries that the payload does not carry, but for those where it needs a folder.
   std::vector<ManifestEntry> dropped;
   std::vector<NativePath> leftovers;   // staging files of an earlier run
@@ -346,15 +381,23 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
   }
   if (auto made = make_folders(run); !made) return std::unexpected(made.error());
   if (auto removed = remove_leftovers(run); !removed) return std::unexpected(removed.error());
+  const auto staged = stage_payload(run.files, run.system.threads, run.folder, run.payload,
+                                    comparable_entries(run.listing, entries));
   // A failed staging deletes its files itself, patiently.
-  const auto staged = stage_payload(run.files, run.system.threads, run.folder, run.payload);
   if (!staged) return std::unexpected(staged.error());
-  const auto swapped = swap_in(run.files, run.folder, run.listing, run.names, run.old_installation());
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    (staged->unchanged[e] != 0 ? run.unchanged : run.swapped).push_back(run.names[e]);
+  }
+  for (const std::string& name : run.unchanged) {
+    run.system.log.write_line("unchanged: " + windows_form(name));
+    run.system.progress.file_done();
+  }
+  const auto swapped = swap_in(run.files, run.folder, run.listing, run.swapped, run.old_installation());
   if (!swapped) {
-    discard_staged(run.files, run.folder, run.names);
+    discard_staged(run.files, run.folder, run.swapped);
     return std::unexpected(swapped.error());
   }
-  if (!run.displaced_folders.empty()) return std::pair{*staged, journal};
+  if (!run.displaced_folders.empty()) return std::pair{staged->total, journal};
   Manifest installed =
       manifest_of(run.app.version, entries, run.dropped_in_place(), run.shortcut_name, run.folders_to_name());
   if (installed != journal) {
@@ -363,7 +406,7 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
       return std::unexpected(committed.error());
     }
   }
-  return std::pair{*staged, std::move(installed)};
+  return std::pair{staged->total, std::move(installed)};
 }
 
 // A failed install removes the folders it made, which hold nothing of the payload any more.
@@ -451,20 +494,21 @@ std::expected<void, InstallError> register_installation(InstallRun& run, Lang la
 void clean_up(InstallRun& run, const Manifest& installed) {
   run.system.shell.sh_change_notify(shcne_assocchanged, shcnf_idlist);
   if (const auto temp = temp_folder(run.system.process)) remove_moved_uninstallers(run.system, *temp);
+  // A kept file was not moved aside, but a backup that an interrupted run left beside it goes;
+  // a folder moved aside goes with what it holds.
   std::vector<std::string> backed_up;
   bool folder_backups_gone = true;
-  for (const std::string& name : run.names) {
-    if (!backup_is_folder(run.listing, name)) {
+  const auto remove_backup_of = [&](const std::string& name, bool folder) {
+    if (!folder) {
       backed_up.push_back(name);
     } else if (!remove_folder_backup(run.files, run.folder, name, run.old_installation())) {
       folder_backups_gone = false;
     }
-  }
-  if (!folder_backups_gone) {
-    // The manifest that the swap left names the folder, with what its backup holds, so that the
-    // next run removes it; the file in its place is named once it is gone.
-    run.system.log.note("ignored", "a folder of the installation stays under its backup name");
-    return;
+  };
+  for (const std::string& name : run.swapped) remove_backup_of(name, backup_is_folder(run.listing, name));
+  for (const std::string& name : run.unchanged) {
+    const std::string backup = backup_name(name);
+    if (run.listing.has(backup)) remove_backup_of(name, run.listing.has_folder(backup));
   }
   backed_up.insert(backed_up.end(), run.folders.displaced.begin(), run.folders.displaced.end());
   remove_backups(run.files, run.system.threads, run.folder, run.listing, backed_up);
@@ -475,9 +519,22 @@ void clean_up(InstallRun& run, const Manifest& installed) {
       if (run.listing.has_file(left)) delete_if_possible(run.files, join_path(run.folder, left));
     }
   }
+  const std::vector<ManifestEntry> in_place = run.dropped_in_place();
   const std::vector<ManifestEntry> still_there =
-      remove_stale_files(run.files, run.folder, run.listing, run.dropped_in_place(), run.names, run.folders.needed);
+      remove_stale_files(run.files, run.folder, run.listing, in_place, run.names, run.folders.needed);
+  const auto replaced = static_cast<std::size_t>(
+      std::ranges::count_if(run.swapped, [&](const std::string& name) { return run.listing.has(name); }));
+  run.counts = FileCounts{.unchanged = run.unchanged.size(),
+                          .replaced = replaced,
+                          .added = run.swapped.size() - replaced,
+                          .removed = in_place.size() - still_there.size()};
   const std::vector<std::string> kept = remove_empty_folders(run.files, run.folder, run.listing, run.unneeded_folders());
+  if (!folder_backups_gone) {
+    // The manifest that the swap left names the folder, with what its backup holds, so that the
+    // next run removes it; the file in its place is named once it is gone.
+    run.system.log.note("ignored", "a folder of the installation stays under its backup name");
+    return;
+  }
   std::erase_if(run.own_folders, [&](const std::string& own) {
     return !contains_path(run.folders.needed, own) && !contains_path(kept, own);
   });
@@ -493,21 +550,73 @@ void clean_up(InstallRun& run, const Manifest& installed) {
   }
 }
 
-// What this run is to the installation it finds, for the log.
+// The version of a later installation that this setup must not replace, when the folder's
+// manifest file names one, whether or not this setup can read the rest of it.
+std::optional<std::string> newer_installed(const ManifestFile& old, const std::string& version) {
+  auto installed = installed_version(old);
+  if (installed && is_newer_installed(*installed, version)) return installed;
+  return std::nullopt;
+}
+
+// What this run is to the installation whose manifest it uses, for the log.
 std::string install_case(const std::optional<Manifest>& old, const std::string& version) {
   if (!old) return "first install of " + version;
-  if (is_newer_installed(old->version, version)) return "refused over " + old->version;
   if (old->version == version) return "reinstall of " + version;
   return "update from " + old->version + " to " + version;
 }
 
+// A count as the log writes it, its digits in groups of three: 1,350.
+std::string grouped(std::size_t count) {
+  std::string digits = std::to_string(count);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+// The case, and for an install over an installation that got its files in place, what it did
+// to them: "update from 2.3.1 to 2.3.2: 1,350 files unchanged, 150 replaced, 75 added, 75 removed".
+std::string case_line(const std::optional<Manifest>& old, const std::string& version,
+                      const std::optional<FileCounts>& counts) {
+  std::string line = "case: " + install_case(old, version);
+  if (old && counts) {
+    line += ": " + grouped(counts->unchanged) + (counts->unchanged == 1 ? " file" : " files") + " unchanged, " +
+            grouped(counts->replaced) + " replaced, " + grouped(counts->added) + " added, " +
+            grouped(counts->removed) + " removed";
+  }
+  return line;
+}
+
+// The install once it goes ahead: the running program closed, the files placed, the
+// installation registered and what the old version left removed.
+std::expected<void, InstallError> install_files(InstallRun& run, Ui& ui, Lang lang, const PathTexts& texts,
+                                                const NativePath& program_path) {
+  WindowsApi& system = run.system;
+  const std::optional<Manifest>& old_manifest = run.old_manifest;
+  system.progress.begin(progress_line(lang, run.app, old_manifest), payload_bytes(run.payload),
+                        run.payload.entries.size());
+
+  const std::vector<NativePath> in_use = close_list(run.listing, run.folder, run.payload.entries, old_manifest);
+  if (auto closed = close_running_program(system, ui, lang, in_use); !closed) return std::unexpected(closed.error());
+
+  const auto created = create_folder_with_parents(system.files, run.folder);
+  if (!created) return io_failure(created.error());
+
+  const auto placed = place_files(run);
+  if (!placed) {
+    undo_failed_install(run, *created);
+    return std::unexpected(placed.error());
+  }
+  const auto registered = register_installation(run, lang, texts, program_path, placed->first);
+  clean_up(run, placed->second);
+  return registered;
+}
+
 }  // namespace
 
-std::expected<std::optional<Manifest>, UnreadableManifest> read_manifest_patiently(FileRetry& files,
-                                                                                   const NativePath& folder) {
-  const auto read = files.while_held_elsewhere([&] { return read_manifest(files.files(), folder); });
+std::expected<ManifestFile, UnreadableManifest> read_manifest_patiently(FileRetry& files, const NativePath& folder) {
+  auto read = files.while_held_elsewhere([&] { return read_manifest(files.files(), folder); });
   if (!read) return std::unexpected(UnreadableManifest{join_path(folder, manifest_file_name), IoError::os(read.error())});
-  return *read;
+  if (read->unused) files.log().write_line("manifest not used: " + read->unused->fault);
+  return std::move(*read);
 }
 
 std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang, const AppInfo& app,
@@ -548,44 +657,43 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
     return std::unexpected(std::move(checked.error()));
   }
   FileRetry files(system.files, system.process, system.log, system.progress);
-  auto old_manifest = read_manifest_patiently(files, *folder);
-  if (!old_manifest) return std::unexpected(InstallError{std::move(old_manifest.error())});
-  system.log.write_line("case: " + install_case(*old_manifest, app.version));
-  if (*old_manifest && is_newer_installed((*old_manifest)->version, app.version)) {
-    return std::unexpected(InstallError{NewerInstalled{(*old_manifest)->version}});
+  auto old_file = read_manifest_patiently(files, *folder);
+  if (!old_file) return std::unexpected(InstallError{std::move(old_file.error())});
+  if (auto newer = newer_installed(*old_file, app.version)) {
+    system.log.write_line("case: refused over " + *newer);
+    return std::unexpected(InstallError{NewerInstalled{std::move(*newer)}});
   }
-  if (*old_manifest) {
-    if (auto listed = listing->add_folders(system.files, system.threads, *folder, folders_of(**old_manifest)); !listed) {
-      return io_failure(IoError::os(listed.error()));
+  // A manifest that cannot be used counts as none from here on.
+  std::optional<Manifest> old_manifest = std::move(old_file->manifest);
+  // A run refused once it read the old manifest still says which case it was.
+  const auto refused = [&](InstallError error) {
+    system.log.write_line(case_line(old_manifest, app.version, std::nullopt));
+    return std::unexpected(std::move(error));
+  };
+  if (old_manifest) {
+    if (auto listed = listing->add_folders(system.files, system.threads, *folder, folders_of(*old_manifest)); !listed) {
+      return refused(IoError::os(listed.error()));
     }
   }
-  auto folders = survey_folders(*listing, *folder, names, *old_manifest);
-  if (!folders) return std::unexpected(folders.error());
-  const std::vector<std::string> displaced_folders = own_folders_at(*listing, names, *old_manifest);
+  auto folders = survey_folders(*listing, *folder, names, old_manifest);
+  if (!folders) return refused(std::move(folders.error()));
+  const std::vector<std::string> displaced_folders = own_folders_at(*listing, names, old_manifest);
   if (auto checked = check_owned_names(system, *folder, *listing, entry_file_names(names),
-                                       own_folders_and_backups(displaced_folders, *old_manifest), leftovers);
+                                       own_folders_and_backups(displaced_folders, old_manifest), leftovers);
       !checked) {
-    return std::unexpected(std::move(checked.error()));
+    return refused(std::move(checked.error()));
   }
-  system.progress.begin(progress_line(lang, app, *old_manifest), payload_bytes(payload), entries.size());
-
-  const std::vector<NativePath> in_use = close_list(*listing, *folder, entries, *old_manifest);
-  if (auto closed = close_running_program(system, ui, lang, in_use); !closed) return std::unexpected(closed.error());
-
-  const auto created = create_folder_with_parents(system.files, *folder);
-  if (!created) return io_failure(created.error());
-
   std::vector<ManifestEntry> dropped =
-      *old_manifest ? dropped_entries((*old_manifest)->entries, names) : std::vector<ManifestEntry>{};
+      old_manifest ? dropped_entries(old_manifest->entries, names) : std::vector<ManifestEntry>{};
   std::erase_if(dropped, [&](const ManifestEntry& entry) { return contains_path(folders->needed, entry.name); });
-  std::vector<std::string> own_folders = *old_manifest ? (*old_manifest)->folders : std::vector<std::string>{};
+  std::vector<std::string> own_folders = old_manifest ? old_manifest->folders : std::vector<std::string>{};
   InstallRun run{.system = system,
                  .files = files,
                  .app = app,
                  .payload = payload,
                  .folder = *folder,
                  .listing = std::move(*listing),
-                 .old_manifest = std::move(*old_manifest),
+                 .old_manifest = std::move(old_manifest),
                  .names = std::move(names),
                  .dropped = std::move(dropped),
                  .leftovers = std::move(leftovers),
@@ -593,14 +701,9 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
                  .folders = std::move(*folders),
                  .own_folders = std::move(own_folders),
                  .displaced_folders = displaced_folders};
-  const auto placed = place_files(run);
-  if (!placed) {
-    undo_failed_install(run, *created);
-    return std::unexpected(placed.error());
-  }
-  const auto registered = register_installation(run, lang, *texts, program_path, placed->first);
-  clean_up(run, placed->second);
-  return registered;
+  const auto installed = install_files(run, ui, lang, *texts, program_path);
+  system.log.write_line(case_line(run.old_manifest, app.version, run.counts));
+  return installed;
 }
 
 }  // namespace tessaro

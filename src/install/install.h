@@ -24,10 +24,9 @@ struct AppInfo {
   std::string publisher;
 };
 
-// The manifest of the folder, absent when there is none or it does not parse; waits while
-// another process holds it. Any other failure to read it is an error: unreadable is not absent.
-std::expected<std::optional<Manifest>, UnreadableManifest> read_manifest_patiently(FileRetry& files,
-                                                                                   const NativePath& folder);
+// The manifest file of the folder; waits while another process holds it, and logs why a file
+// that is there is not used. Any other failure to read it is an error: unreadable is not absent.
+std::expected<ManifestFile, UnreadableManifest> read_manifest_patiently(FileRetry& files, const NativePath& folder);
 
 // Stages the entries, swaps them into the install folder as one transaction, records them in
 // the manifest and registers the installation. Shows nothing itself: only closing the running

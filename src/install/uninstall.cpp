@@ -273,7 +273,7 @@ std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, Lang l
   FileRetry files(system.files, system.process, system.log, system.progress);
   const auto read = read_manifest_patiently(files, self.folder);
   if (!read) return std::unexpected(UninstallError{read.error()});
-  const std::optional<Manifest>& manifest = *read;
+  const std::optional<Manifest>& manifest = read->manifest;
   if (!manifest) return std::unexpected(UninstallError{NoInstallation{}});
   system.log.write_line("case: uninstall of " + manifest->version);
   if (auto ours = check_origin(system, self.folder, self.path, *manifest); !ours) return ours;

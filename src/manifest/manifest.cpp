@@ -36,14 +36,20 @@ bool is_blank(std::string_view line) {
   return true;
 }
 
-std::unexpected<ManifestError> fault(std::string text) { return std::unexpected(ManifestError{std::move(text)}); }
+// Why a text is no manifest: the line at fault, or none for the text as a whole (it names no
+// version), and what is wrong there.
+struct TextFault {
+  std::optional<std::size_t> line;
+  std::string what;
+};
 
-// "manifest line N: " followed by what went wrong and the text it concerns.
-std::string line_fault(std::size_t line_number, std::string_view what, std::string_view subject) {
-  std::string text = "manifest line " + std::to_string(line_number) + ": ";
-  text += what;
-  text += subject;
-  return text;
+std::unexpected<TextFault> line_fault(std::size_t line_number, std::string_view what, std::string_view subject) {
+  return std::unexpected(TextFault{line_number, std::string(what) + std::string(subject)});
+}
+
+// "line 7: invalid file ../x.txt", or for the text as a whole, "no version line".
+std::string fault_text(const TextFault& fault) {
+  return fault.line ? "line " + std::to_string(*fault.line) + ": " + fault.what : fault.what;
 }
 
 // The lines of a text split at LF, each without its LF and without a CR right before it.
@@ -67,7 +73,7 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 // before it.
 class ManifestBuilder {
  public:
-  std::expected<void, ManifestError> add(std::size_t line_number, std::string_view key, std::string_view value) {
+  std::expected<void, TextFault> add(std::size_t line_number, std::string_view key, std::string_view value) {
     if (key == "version") {
       if (version_seen_) return unknown(line_number, key);
       manifest_.version = std::string(value);
@@ -81,14 +87,14 @@ class ManifestBuilder {
     }
     if (const auto role = role_named(key)) {
       if (!is_acceptable_path(value, *role, PathCollisions::Kind::File)) {
-        return fault(line_fault(line_number, "invalid file ", value));
+        return line_fault(line_number, "invalid file ", value);
       }
       manifest_.entries.push_back(ManifestEntry{std::string(value), *role});
       return {};
     }
     if (key == "folder") {
       if (!is_acceptable_path(value, EntryRole::File, PathCollisions::Kind::Folder)) {
-        return fault(line_fault(line_number, "invalid folder ", value));
+        return line_fault(line_number, "invalid folder ", value);
       }
       manifest_.folders.emplace_back(value);
       return {};
@@ -96,20 +102,20 @@ class ManifestBuilder {
     return unknown(line_number, key);
   }
 
-  std::expected<Manifest, ManifestError> finish() && {
-    if (!version_seen_) return fault("manifest without version");
+  std::expected<Manifest, TextFault> finish() && {
+    if (!version_seen_) return std::unexpected(TextFault{std::nullopt, "no version line"});
     return std::move(manifest_);
   }
 
  private:
-  static std::unexpected<ManifestError> unknown(std::size_t line_number, std::string_view key) {
-    return fault(line_fault(line_number, "unknown ", key));
+  static std::unexpected<TextFault> unknown(std::size_t line_number, std::string_view key) {
+    return line_fault(line_number, "unknown ", key);
   }
 
   // A path of the rules that no earlier file or folder collides with; the program and the
   // uninstaller lie at the top. Paths are taken once they pass.
   bool is_acceptable_path(std::string_view path, EntryRole role, PathCollisions::Kind kind) {
-    if (!is_entry_path(path) || (role != EntryRole::File && !is_top_level(path)) || paths_.conflict(path, kind)) {
+    if (path_fault(path, kind) || (role != EntryRole::File && !is_top_level(path)) || paths_.conflict(path, kind)) {
       return false;
     }
     paths_.add(path, kind);
@@ -120,6 +126,44 @@ class ManifestBuilder {
   PathCollisions paths_;
   bool version_seen_ = false;
 };
+
+// The key and the value of a line that is neither blank nor a comment: the parts before and
+// after its first space. None for a line without a space.
+std::optional<std::pair<std::string_view, std::string_view>> record_of(std::string_view line) {
+  const std::size_t space = line.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  return std::pair{line.substr(0, space), line.substr(space + 1)};
+}
+
+bool is_skipped(std::string_view line) {
+  // The comment test looks at the raw line: "  # x" is not a comment.
+  return line.starts_with('#') || is_blank(line);
+}
+
+std::expected<Manifest, TextFault> parse_text(std::string_view text) {
+  ManifestBuilder builder;
+  std::size_t line_number = 0;
+  for (const std::string_view line : split_lines(text)) {
+    ++line_number;
+    if (is_skipped(line)) continue;
+    const auto record = record_of(line);
+    if (!record) return line_fault(line_number, "no value", "");
+    if (auto added = builder.add(line_number, record->first, record->second); !added) {
+      return std::unexpected(added.error());
+    }
+  }
+  return std::move(builder).finish();
+}
+
+// The value of the first "version" line of a text that does not parse: a later format keeps
+// that line as it is, so that this setup still knows what it would replace.
+std::optional<std::string> first_version(std::string_view text) {
+  for (const std::string_view line : split_lines(text)) {
+    if (is_skipped(line)) continue;
+    if (const auto record = record_of(line); record && record->first == "version") return std::string(record->second);
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -141,26 +185,23 @@ std::string render_manifest(const Manifest& manifest) {
 }
 
 std::expected<Manifest, ManifestError> parse_manifest(std::string_view text) {
-  ManifestBuilder builder;
-  std::size_t line_number = 0;
-  for (const std::string_view line : split_lines(text)) {
-    ++line_number;
-    // The comment test looks at the raw line: "  # x" is not a comment.
-    if (line.starts_with('#') || is_blank(line)) continue;
-    const std::size_t space = line.find(' ');
-    if (space == std::string_view::npos) return fault(line_fault(line_number, "no value", ""));
-    if (auto added = builder.add(line_number, line.substr(0, space), line.substr(space + 1)); !added) {
-      return std::unexpected(added.error());
-    }
-  }
-  return std::move(builder).finish();
+  auto parsed = parse_text(text);
+  if (parsed) return std::move(*parsed);
+  const TextFault& fault = parsed.error();
+  return std::unexpected(ManifestError{fault.line ? "manifest " + fault_text(fault) : "manifest without version"});
 }
 
-std::expected<std::optional<Manifest>, Win32Code> read_manifest(FileSystemApi& files, const NativePath& folder) {
+std::optional<std::string> installed_version(const ManifestFile& file) {
+  if (file.manifest) return file.manifest->version;
+  if (file.unused) return file.unused->version;
+  return std::nullopt;
+}
+
+std::expected<ManifestFile, Win32Code> read_manifest(FileSystemApi& files, const NativePath& folder) {
   const auto file = files.create_file(to_wide(join_path(folder, manifest_file_name)), file_access::generic_read,
                                       file_share::all, file_disposition::open_existing);
   if (!file) {
-    if (is_not_found(file.error())) return std::nullopt;
+    if (is_not_found(file.error())) return ManifestFile{};
     return std::unexpected(file.error());
   }
   std::string text;
@@ -181,10 +222,12 @@ std::expected<std::optional<Manifest>, Win32Code> read_manifest(FileSystemApi& f
   }
   files.close_file(*file);
   if (failure) return std::unexpected(*failure);
-  if (!complete || !is_valid_utf8(text)) return std::nullopt;
-  auto manifest = parse_manifest(text);
-  if (!manifest) return std::nullopt;
-  return std::move(*manifest);
+  if (!complete) return ManifestFile{.unused = UnusedManifest{"larger than any manifest", std::nullopt}};
+  // Its version goes into messages and the log as text, so a file that is no UTF-8 names none.
+  if (!is_valid_utf8(text)) return ManifestFile{.unused = UnusedManifest{"not UTF-8", std::nullopt}};
+  auto manifest = parse_text(text);
+  if (!manifest) return ManifestFile{.unused = UnusedManifest{fault_text(manifest.error()), first_version(text)}};
+  return ManifestFile{.manifest = std::move(*manifest)};
 }
 
 }  // namespace tessaro

@@ -44,10 +44,29 @@ std::string render_manifest(const Manifest& manifest);
 // blank lines and lines starting with "#" are skipped but counted.
 std::expected<Manifest, ManifestError> parse_manifest(std::string_view text);
 
-// The manifest in folder; none when there is no such file, or when its text is not UTF-8, is
-// larger than any manifest can be or does not parse (a reinstall then writes it anew). A file
-// that is there but cannot be opened or read gives the system's code: it may name an
-// installation that nothing else knows about.
-std::expected<std::optional<Manifest>, Win32Code> read_manifest(FileSystemApi& files, const NativePath& folder);
+// A manifest file that is there but that this setup cannot use: one of a later format, or
+// damaged. It still guards against a downgrade by the version it names.
+struct UnusedManifest {
+  std::string fault;                   // why, for the log: "line 7: invalid file ../x.txt", "not UTF-8"
+  std::optional<std::string> version;  // the value of its first "version" line, when it has one
+  friend bool operator==(const UnusedManifest&, const UnusedManifest&) = default;
+};
+
+// What the folder holds under the manifest's name: nothing (both absent), a manifest, or a
+// file that cannot be used (a reinstall then writes it anew).
+struct ManifestFile {
+  std::optional<Manifest> manifest;
+  std::optional<UnusedManifest> unused;
+  friend bool operator==(const ManifestFile&, const ManifestFile&) = default;
+};
+
+// The version that the folder's manifest file names, whether or not the file can be used.
+std::optional<std::string> installed_version(const ManifestFile& file);
+
+// The manifest file in folder: none when there is no such file; unused when its text is not
+// UTF-8, is larger than any manifest can be or does not parse. A file that is there but cannot
+// be opened or read gives the system's code: it may name an installation that nothing else
+// knows about.
+std::expected<ManifestFile, Win32Code> read_manifest(FileSystemApi& files, const NativePath& folder);
 
 }  // namespace tessaro

@@ -3,50 +3,46 @@
 #include <algorithm>
 #include <array>
 
+#include "text/case_fold.h"
+#include "text/utf8.h"
+
 namespace tessaro {
 namespace {
 
-constexpr bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr char to_ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-constexpr char to_ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-constexpr bool is_file_name_char(char c) {
-  return is_ascii_letter(c) || is_ascii_digit(c) || c == '.' || c == '-' || c == '_';
-}
-
-bool equals_ignoring_ascii_case(std::string_view text, std::string_view upper) {
-  return text.size() == upper.size() &&
-         std::ranges::equal(text, upper, [](char a, char b) { return to_ascii_upper(a) == b; });
-}
-
-// CON, PRN, AUX, NUL, and COM or LPT followed by one digit: Windows opens a device for these
-// names in every folder, whatever follows the first "." and with any spaces at the end of the
-// stem. For COM and LPT it counts the superscript digits U+00B9, U+00B2 and U+00B3 as
-// digits too; only shortcut names can hold those or the spaces.
+// CON, PRN, AUX, NUL, CONIN$, CONOUT$, and COM or LPT followed by one digit: Windows opens a
+// device for these names in every folder, in any letter case, whatever follows the first "."
+// and with any spaces at the end of the stem. For COM and LPT it counts the superscript
+// digits U+00B9, U+00B2 and U+00B3 as digits too.
 bool is_reserved_device_name(std::string_view stem) {
   while (stem.ends_with(' ')) stem.remove_suffix(1);
-  constexpr std::array<std::string_view, 4> devices{"CON", "PRN", "AUX", "NUL"};
-  if (std::ranges::any_of(devices, [&](std::string_view d) { return equals_ignoring_ascii_case(stem, d); })) {
-    return true;
-  }
+  constexpr std::array<std::string_view, 6> devices{"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  if (std::ranges::any_of(devices, [&](std::string_view d) { return names_equal(stem, d); })) return true;
   if (stem.size() < 4) return false;
   const std::string_view port = stem.substr(0, 3);
-  if (!equals_ignoring_ascii_case(port, "COM") && !equals_ignoring_ascii_case(port, "LPT")) return false;
+  if (!names_equal(port, "COM") && !names_equal(port, "LPT")) return false;
   const std::string_view digit = stem.substr(3);
   constexpr std::array<std::string_view, 3> superscripts{"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
   return (digit.size() == 1 && is_ascii_digit(digit[0])) || std::ranges::find(superscripts, digit) != superscripts.end();
 }
 
-bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && names_equal(text.substr(text.size() - suffix.size()), suffix);
+bool has_device_stem(std::string_view name) { return is_reserved_device_name(name.substr(0, name.find('.'))); }
+
+// Folded whole: a letter of the suffix may stand in the name as a longer one that folds to it
+// ("ſ" for "s").
+bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
+  return name_key(text).ends_with(name_key(suffix));
 }
 
-// Characters that Windows refuses in a file name, besides the control characters.
-constexpr bool is_forbidden_in_shortcut(char32_t c) {
+// The characters Windows refuses in a name: the control characters and nine others.
+constexpr bool is_forbidden_in_name(char32_t c) {
   constexpr std::u32string_view forbidden = U"\"*/:<>?\\|";
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || forbidden.find(c) != std::u32string_view::npos;
+  return c < 0x20 || c == 0x7F || forbidden.find(c) != std::u32string_view::npos;
 }
+
+// Shortcut names refuse the C1 controls as well.
+constexpr bool is_forbidden_in_shortcut(char32_t c) { return is_forbidden_in_name(c) || (c >= 0x80 && c <= 0x9F); }
 
 // The code points of UTF-8 text that reach the C1 range: U+0080 to U+009F are the two bytes
 // C2 80 to C2 9F. Every other multi-byte sequence lies above them, so looking for those pairs
@@ -63,49 +59,79 @@ bool has_forbidden_shortcut_char(std::string_view name) {
   return false;
 }
 
+// The length of UTF-8 text in UTF-16 units, where a code point above U+FFFF takes two; none
+// when the text is not valid UTF-8.
+std::optional<std::size_t> utf16_length(std::string_view text) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto cp = next_code_point(text, i);
+    if (!cp) return std::nullopt;
+    units += *cp > 0xFFFF ? 2 : 1;
+  }
+  return units;
+}
+
+// Every character that a name refuses is ASCII, so in valid UTF-8 its bytes tell.
+bool has_forbidden_char(std::string_view valid_utf8) {
+  return std::ranges::any_of(valid_utf8, [](char c) { return is_forbidden_in_name(static_cast<unsigned char>(c)); });
+}
+
 }  // namespace
 
-bool is_file_name(std::string_view name) {
-  if (name.empty() || name.size() > 100) return false;
-  if (name.front() == '.' || name.back() == '.') return false;
-  if (!std::ranges::all_of(name, is_file_name_char)) return false;
-  return !is_reserved_device_name(name.substr(0, name.find('.')));
+std::optional<NameFault> name_fault(std::string_view name) {
+  const auto units = utf16_length(name);
+  if (!units) return NameFault::NotUtf8;
+  if (*units == 0 || *units > max_name_units) return NameFault::Length;
+  if (has_forbidden_char(name)) return NameFault::Character;
+  if (name.front() == ' ') return NameFault::SpaceFirst;
+  if (name.back() == '.' || name.back() == ' ') return NameFault::DotOrSpaceLast;
+  if (has_device_stem(name)) return NameFault::DeviceName;
+  if (is_own_name(name)) return NameFault::OwnName;
+  return std::nullopt;
 }
+
+bool is_file_name(std::string_view name) { return !name_fault(name); }
 
 bool is_shortcut_name(std::string_view name) {
   if (name.size() < 5 || name.size() > 120) return false;
   if (!name.ends_with(".lnk")) return false;
   if (name.front() == ' ' || name.front() == '.') return false;
-  return !has_forbidden_shortcut_char(name) && !is_reserved_device_name(name.substr(0, name.find('.')));
+  // Bytes that are not UTF-8 would reach Windows as U+FFFD: another name than the one recorded.
+  if (!is_valid_utf8(name)) return false;
+  return !has_forbidden_shortcut_char(name) && !has_device_stem(name);
 }
 
-bool names_equal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::ranges::equal(a, b, [](char x, char y) { return to_ascii_lower(x) == to_ascii_lower(y); });
-}
+bool names_equal(std::string_view a, std::string_view b) { return equal_folded(a, b); }
 
-std::string name_key(std::string_view name) {
-  std::string key(name);
-  std::ranges::transform(key, key.begin(), to_ascii_lower);
-  return key;
-}
+std::string name_key(std::string_view name) { return fold_case(name); }
 
 bool is_own_name(std::string_view name) {
-  return names_equal(name, manifest_file_name) || ends_with_ignoring_ascii_case(name, staging_suffix) ||
-         ends_with_ignoring_ascii_case(name, backup_suffix);
+  return names_equal(name, manifest_file_name) || ends_with_ignoring_case(name, staging_suffix) ||
+         ends_with_ignoring_case(name, backup_suffix);
 }
 
-bool is_entry_path(std::string_view path) {
-  if (path.empty() || path.size() > max_path_bytes) return false;
+std::optional<PathFault> path_fault(std::string_view path, PathKind kind) {
   std::size_t components = 0;
   for (std::size_t start = 0;; ++components) {
     const std::size_t end = std::min(path.find(path_separator, start), path.size());
     const std::string_view component = path.substr(start, end - start);
-    if (components == max_path_components || !is_file_name(component) || is_own_name(component)) return false;
-    if (end == path.size()) return true;
+    if (components == max_path_components) return PathFault{PathFault::Kind::Components, {}};
+    if (const auto fault = name_fault(component)) return PathFault{PathFault::Kind::Name, component, *fault};
+    if (end == path.size()) {
+      if (kind == PathKind::File && utf16_length(component) > max_file_name_units) {
+        return PathFault{PathFault::Kind::FileNameLength, component};
+      }
+      break;
+    }
     start = end + 1;
   }
+  if (utf16_length(path) > max_path_units) return PathFault{PathFault::Kind::Length, {}};
+  return std::nullopt;
 }
+
+bool is_entry_path(std::string_view path) { return !path_fault(path, PathKind::Folder); }
+
+bool is_file_path(std::string_view path) { return !path_fault(path, PathKind::File); }
 
 bool is_top_level(std::string_view path) { return path.find(path_separator) == std::string_view::npos; }
 

@@ -41,7 +41,7 @@ std::unexpected<PayloadError> fail(std::string_view detail) { return std::unexpe
 // A path the rules admit, and for the program and the uninstaller one at the top of the folder,
 // where the shortcut, the URL protocol and the uninstall entry point.
 bool is_acceptable_path(std::string_view name, EntryRole role) {
-  return is_entry_path(name) && (role == EntryRole::File || is_top_level(name));
+  return is_file_path(name) && (role == EntryRole::File || is_top_level(name));
 }
 
 std::expected<PayloadEntry, PayloadError> read_entry(Reader& reader, PathCollisions& earlier) {
@@ -52,7 +52,7 @@ std::expected<PayloadEntry, PayloadError> read_entry(Reader& reader, PathCollisi
   const auto name_length = static_cast<std::size_t>(reader.take_uint(2));
   if (reader.left() < name_length) return fail(payload_detail::truncated);
   const auto name = as_text(reader.take(name_length));
-  // The path rules admit ASCII only, so they also refuse every name that is not valid UTF-8.
+  // The path rules refuse every name that is not valid UTF-8.
   // An entry under one of the setup's own names would overwrite the manifest or be taken for
   // a leftover staging or backup file and deleted.
   if (!is_acceptable_path(name, *role) || earlier.conflict(name, PathCollisions::Kind::File)) {

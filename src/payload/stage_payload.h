@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <expected>
+#include <span>
+#include <vector>
 
 #include "errors/errors.h"
 #include "files/file_retry.h"
@@ -15,10 +17,25 @@
 
 namespace tessaro {
 
-// Inflates each entry straight into folder\<name>.tessaro-new, flushed to disk and closed, and
-// returns the sum of the declared sizes. Several entries are staged at once on the threads that
-// `threads` gives (see stage_entries), each file written by one thread, so the file-system
-// calls come from several threads; every file is closed when this returns.
+// What staging did: the sum of the declared sizes, and for each entry (in payload order)
+// whether its file was already installed with its bytes, so that nothing was staged for it.
+struct StagedPayload {
+  std::uint64_t total = 0;
+  std::vector<char> unchanged;
+  friend bool operator==(const StagedPayload&, const StagedPayload&) = default;
+};
+
+// Inflates each entry straight into folder\<name>.tessaro-new, flushed to disk and closed.
+// Several entries are staged at once on the threads that `threads` gives (see stage_entries),
+// each file written by one thread, so the file-system calls come from several threads; every
+// file is closed when this returns.
+//
+// An entry that `comparable` marks (its name holds a plain file of ours) is compared with the
+// installed file as its content arrives, whether in one piece, in pieces or by its segments:
+// when that file holds exactly the same bytes and ends where the content ends, nothing is
+// written for it and it counts as unchanged. At the first difference it is staged as any other,
+// from its first byte: what was compared so far comes from the installed file. An installed file
+// that does not open for reading (held without read sharing, access denied) is not compared.
 //
 // The outcome is that of staging the entries one after another: the failure of the first entry
 // in payload order that fails. An entry's stream decides before any file-system failure of the
@@ -27,16 +44,19 @@ namespace tessaro {
 // Only verified segments of a segmented entry reach its file. On a failure every entry's
 // staging name is deleted once every thread has ended: best effort with one attempt each.
 //
-// The bytes written are reported to `progress`; a cancel is looked at before each entry's file
-// is made and ends the staging there as Cancelled, like a failure of that entry.
-std::expected<std::uint64_t, InstallError> stage_payload(FileSystemApi& files, ThreadApi& threads,
+// The bytes written or found unchanged are reported to `progress`; a cancel is looked at before
+// each entry's file is made and ends the staging there as Cancelled, like a failure of that
+// entry.
+std::expected<StagedPayload, InstallError> stage_payload(FileSystemApi& files, ThreadApi& threads,
                                                          const NativePath& folder, const Payload& payload,
+                                                         std::span<const char> comparable = {},
                                                          RunProgress& progress = no_run_progress(),
                                                          ZlibMemory memory = {});
 // The same, with the progress of `files`; on a failure each staging file is deleted patiently,
 // and a file that stays is noted in the log (deletion.h).
-std::expected<std::uint64_t, InstallError> stage_payload(FileRetry& files, ThreadApi& threads,
+std::expected<StagedPayload, InstallError> stage_payload(FileRetry& files, ThreadApi& threads,
                                                          const NativePath& folder, const Payload& payload,
+                                                         std::span<const char> comparable = {},
                                                          ZlibMemory memory = {});
 
 }  // namespace tessaro

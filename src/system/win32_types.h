@@ -33,6 +33,7 @@ inline constexpr Win32Code not_enough_memory = 8;
 inline constexpr Win32Code invalid_drive = 15;
 inline constexpr Win32Code write_fault = 29;
 inline constexpr Win32Code sharing_violation = 32;
+inline constexpr Win32Code handle_eof = 38;  // ERROR_HANDLE_EOF: a read found the end of the file
 inline constexpr Win32Code lock_violation = 33;
 inline constexpr Win32Code bad_netpath = 53;
 inline constexpr Win32Code bad_net_name = 67;

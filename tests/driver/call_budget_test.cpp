@@ -17,6 +17,10 @@ namespace {
 
 // Files per folder of a client in folders.
 constexpr std::size_t files_per_folder = 8;
+// One file in this many has changed in the partial update. The cost of a further file is
+// measured between clients of 8, 40 and 80 files, so the share must come out whole at each of
+// them: one in eight is the share nearest a tenth that does.
+constexpr std::size_t changed_share = 8;
 
 // The program, `count` further files and the uninstaller; each content names the tag. In
 // folders, the files lie eight to a folder, in folders of two levels.
@@ -42,12 +46,21 @@ std::vector<PayloadFile> earlier_client_of(std::size_t count) {
   return files;
 }
 
+// An earlier release of a client of `count` files with the same names, in which one file in
+// eight (the program among them) holds other bytes from its start; the rest are as the new one
+// has them.
+std::vector<PayloadFile> partly_changed_client_of(std::size_t count) {
+  std::vector<PayloadFile> files = client_of(count, "new");
+  for (std::size_t i = 0; i < files.size(); i += changed_share) files[i].content.insert(0, "before ");
+  return files;
+}
+
 Install quiet_install() { return Install{.quiet = true, .launch = false}; }
 
 // Where the further files lie: beside the program, or eight to a folder in folders of two levels.
 enum class Layout { Flat, InFolders };
 // What stands before the counted run.
-enum class Before { Nothing, TheSameRelease, AnEarlierRelease };
+enum class Before { Nothing, TheSameRelease, AnEarlierRelease, APartlyChangedRelease };
 // The counted run: the setup's install, or the installed uninstaller's uninstall.
 enum class Counted { Install, Uninstall };
 
@@ -73,6 +86,11 @@ std::size_t calls_of(const BudgetCase& c, std::size_t count) {
       break;
     case Before::AnEarlierRelease: {
       const std::vector<PayloadFile> earlier = earlier_client_of(count);
+      plant_installation(world, manifest_for("0.9.0", earlier), earlier);
+      break;
+    }
+    case Before::APartlyChangedRelease: {
+      const std::vector<PayloadFile> earlier = partly_changed_client_of(count);
       plant_installation(world, manifest_for("0.9.0", earlier), earlier);
       break;
     }
@@ -105,22 +123,30 @@ TEST_P(CallBudget, EachFileCostsAFixedNumberOfCalls) {
 }
 
 // first install: create, write, flush and close the staging file, rename it into place;
-// reinstall: that, the move aside and the deletion of the backup; update: as a reinstall, and
-// each dropped file (one for every four kept) one deletion; uninstall: one deletion. In folders,
-// each folder of eight files adds one call: its creation; the listing of it on a reinstall;
-// its listing and its removal on the uninstall. Each file that is there before an install's
-// rename or deletion costs one call more: the question where its name leads, which finds a
-// symbolic link that the listing shows as a plain file (as Wine does); the uninstall asks it
-// with the open that deletes.
+// reinstall (every file's bytes the same): open, read to its end and close the installed file,
+// which stays, and nothing renamed, created, flushed or deleted; update (every file's bytes
+// changed): that comparison, then staging as on a first install, the move aside and the
+// deletion of the backup, and each dropped file (one for every four kept) one deletion; update
+// of a few (one file in eight changed): seven files at the reinstall's cost, one at the
+// update's; uninstall: one deletion. In folders, each folder of eight files adds one call: its
+// creation; the listing of it on a reinstall; its listing and its removal on the uninstall.
+// Each file that is there before an install's rename or deletion, or its comparison, costs one
+// call more: the question where its name leads, which finds a symbolic link that the listing
+// shows as a plain file (as Wine does); the uninstall asks it with the open that deletes.
+constexpr double unchanged_file = 5;
+constexpr double changed_file = 11;
 INSTANTIATE_TEST_SUITE_P(
     Runs, CallBudget,
     testing::Values(
         BudgetCase{"first install", Layout::Flat, Before::Nothing, Counted::Install, 5},
-        BudgetCase{"reinstall", Layout::Flat, Before::TheSameRelease, Counted::Install, 8},
-        BudgetCase{"update", Layout::Flat, Before::AnEarlierRelease, Counted::Install, 8.5},
+        BudgetCase{"reinstall", Layout::Flat, Before::TheSameRelease, Counted::Install, unchanged_file},
+        BudgetCase{"update", Layout::Flat, Before::AnEarlierRelease, Counted::Install, changed_file + 0.5},
+        BudgetCase{"update of a few", Layout::Flat, Before::APartlyChangedRelease, Counted::Install,
+                   ((changed_share - 1) * unchanged_file + changed_file) / changed_share},
         BudgetCase{"uninstall", Layout::Flat, Before::TheSameRelease, Counted::Uninstall, 1},
         BudgetCase{"first install in folders", Layout::InFolders, Before::Nothing, Counted::Install, 5.125},
-        BudgetCase{"reinstall in folders", Layout::InFolders, Before::TheSameRelease, Counted::Install, 8.125},
+        BudgetCase{"reinstall in folders", Layout::InFolders, Before::TheSameRelease, Counted::Install,
+                   unchanged_file + 0.125},
         BudgetCase{"uninstall in folders", Layout::InFolders, Before::TheSameRelease, Counted::Uninstall, 1.25}),
     [](const auto& test) {
       std::string name = test.param.run;

@@ -5,8 +5,9 @@
 // (a file added, one dropped, one in other letter case), a reinstall and an uninstall, and over
 // a first install, an update and an uninstall of a client whose files lie in two levels of
 // folders (a folder added, one dropped, a file moved between folders, a folder in other letter
-// case; the user's own file in one of our folders), and over updates where a file of the old
-// version becomes a folder and a folder a file.
+// case; the user's own file in one of our folders); over a reinstall and an update, flat and
+// in folders, in which half of the installed files already hold their new bytes; and over
+// updates where a file of the old version becomes a folder and a folder a file.
 //
 // After every run:
 // - every installed name holds its complete old content, its complete new content, or
@@ -106,14 +107,46 @@ std::vector<PayloadFile> older_release() {
           {uninstaller_role, "uninstall.exe", "uninstall.exe old"}};
 }
 
+// The files as an earlier install left them, every second one with other bytes: the new
+// content with more after it, so that a comparison agrees up to its end and the staging copies
+// what it compared.
+std::vector<PayloadFile> half_changed(std::vector<PayloadFile> files) {
+  for (std::size_t i = 0; i < files.size(); i += 2) files[i].content += " before";
+  return files;
+}
+
+// The older release with every second file that the newer one carries under the same name
+// holding the newer one's bytes.
+std::vector<PayloadFile> sharing_half_with(std::vector<PayloadFile> older, const std::vector<PayloadFile>& newer) {
+  bool share = true;
+  for (PayloadFile& file : older) {
+    const auto same_name = std::ranges::find(newer, file.name, &PayloadFile::name);
+    if (same_name == newer.end()) continue;
+    if (share) file.content = same_name->content;
+    share = !share;
+  }
+  return older;
+}
+
+// Installs the files, then makes the manifest say version 1.0.0-alpha.
+void plant_alpha(sim::SimulatedWindows& world, const std::vector<PayloadFile>& files,
+                 const std::vector<std::string>& folders = {}) {
+  run(world, Install{.quiet = true, .launch = false}, payload_of(files));
+  world.files.add_file(installed("tessaro-install.txt"), manifest_for("1.0.0-alpha", files, "Tessaro.lnk", folders));
+}
+
 std::vector<Scenario> scenarios() {
   const std::vector<PayloadFile> older = older_release();
   const std::vector<PayloadFile> older_nested = older_nested_release_files();
   const std::vector<PayloadFile> nested = nested_release_files("new");
+  const std::vector<PayloadFile> older_shipped = older_shipped_release_files();
+  const std::vector<PayloadFile> shipped = shipped_release_files("new");
   const NativePath notes = installed("notes.txt");
   // In a folder that the update drops, and in the deepest folder that the uninstall removes.
   const NativePath notes_in_dropped_folder = installed("legacy\\notes.txt");
   const NativePath notes_in_plugins = installed("plugins\\x64\\notes.txt");
+  const NativePath notes_in_licenses = installed("licenses\\gcc-runtime\\my notes (1).txt");
+  const NativePath notes_in_locale = installed("share\\locale\\fr\\notes \xC3\xA0 moi.txt");
   return {
       {"FirstInstall", [](sim::SimulatedWindows&) {}, {}},
       {"Update",
@@ -137,6 +170,18 @@ std::vector<Scenario> scenarios() {
          world.process.module_path = installed("uninstall.exe");
        },
        contents(release_files("new")), true},
+      {"HalfUnchangedReinstall",
+       [notes](sim::SimulatedWindows& world) {
+         quiet_install(world, half_changed(release_files("new")));
+         add_users_notes(world, notes);
+       },
+       contents(half_changed(release_files("new")))},
+      {"HalfUnchangedUpdate",
+       [older, notes](sim::SimulatedWindows& world) {
+         plant_alpha(world, sharing_half_with(older, release_files("new")));
+         add_users_notes(world, notes);
+       },
+       contents(sharing_half_with(older, release_files("new")))},
       {"NestedFirstInstall", [](sim::SimulatedWindows&) {}, {}, false, nested},
       {"NestedUpdate",
        [older_nested, notes_in_dropped_folder](sim::SimulatedWindows& world) {
@@ -146,20 +191,27 @@ std::vector<Scenario> scenarios() {
          add_users_notes(world, notes_in_dropped_folder);
        },
        contents(older_nested), false, nested, notes_in_dropped_folder},
+      {"NestedHalfUnchangedReinstall",
+       [nested, notes_in_plugins](sim::SimulatedWindows& world) {
+         quiet_install(world, half_changed(nested));
+         add_users_notes(world, notes_in_plugins);
+       },
+       contents(half_changed(nested)), false, nested, notes_in_plugins},
+      {"NestedHalfUnchangedUpdate",
+       [older_nested, nested, notes_in_dropped_folder](sim::SimulatedWindows& world) {
+         plant_alpha(world, sharing_half_with(older_nested, nested), older_nested_folders());
+         add_users_notes(world, notes_in_dropped_folder);
+       },
+       contents(sharing_half_with(older_nested, nested)), false, nested, notes_in_dropped_folder},
       {"FileToFolder",
        [notes](sim::SimulatedWindows& world) {
-         const auto older = docs_as_file("old");
-         run(world, Install{.quiet = true, .launch = false}, payload_of(older));
-         world.files.add_file(installed("tessaro-install.txt"), manifest_for("1.0.0-alpha", older));
+         plant_alpha(world, docs_as_file("old"), {});
          add_users_notes(world, notes);
        },
        contents(docs_as_file("old")), false, docs_as_folder("new")},
       {"FolderToFile",
        [notes](sim::SimulatedWindows& world) {
-         const auto older = docs_as_folder("old");
-         run(world, Install{.quiet = true, .launch = false}, payload_of(older));
-         world.files.add_file(installed("tessaro-install.txt"),
-                              manifest_for("1.0.0-alpha", older, "Tessaro.lnk", docs_as_folder_folders()));
+         plant_alpha(world, docs_as_folder("old"), docs_as_folder_folders());
          add_users_notes(world, notes);
        },
        contents(docs_as_folder("old")), false, docs_as_file("new")},
@@ -170,6 +222,21 @@ std::vector<Scenario> scenarios() {
          world.process.module_path = installed("uninstall.exe");
        },
        contents(nested), true, nested, notes_in_plugins},
+      {"ShippedNamesUpdate",
+       [older_shipped, notes_in_licenses](sim::SimulatedWindows& world) {
+         run(world, Install{.quiet = true, .launch = false}, payload_of(older_shipped));
+         world.files.add_file(installed("tessaro-install.txt"),
+                              manifest_for("1.0.0-alpha", older_shipped, "Tessaro.lnk", older_shipped_folders()));
+         add_users_notes(world, notes_in_licenses);
+       },
+       contents(older_shipped), false, shipped, notes_in_licenses},
+      {"ShippedNamesUninstall",
+       [shipped, notes_in_locale](sim::SimulatedWindows& world) {
+         quiet_install(world, shipped);
+         add_users_notes(world, notes_in_locale);
+         world.process.module_path = installed("uninstall.exe");
+       },
+       contents(shipped), true, shipped, notes_in_locale},
   };
 }
 
@@ -242,15 +309,12 @@ class Inspection {
   }
 
   void names_hold_whole_content() {
-    // Names compared as the volume does: LIB.DLL and lib.dll are one file.
+    // Names compared as the volume does: LIB.DLL and lib.dll are one file, and so are
+    // DONNÉES.TXT and données.txt.
     std::map<std::string, std::pair<std::optional<std::string>, std::optional<std::string>>> names;
-    const auto fold = [](std::string name) {
-      std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-      return name;
-    };
-    for (const auto& [name, content] : s_.old_files) names[fold(name)].first = content;
+    for (const auto& [name, content] : s_.old_files) names[name_key(name)].first = content;
     if (!s_.uninstall) {
-      for (const auto& [name, content] : contents(s_.new_files)) names[fold(name)].second = content;
+      for (const auto& [name, content] : contents(s_.new_files)) names[name_key(name)].second = content;
     }
     for (const auto& [name, old_and_new] : names) {
       const auto& [old_content, new_content] = old_and_new;

@@ -73,6 +73,20 @@ TEST(ProgressWindow, AReinstallOfTheSameVersionSaysInstalling) {
   EXPECT_EQ(world.progress_window.record().openings.at(0).line, "Installing Tessaro " + setup_version);
 }
 
+// A file that already holds its bytes is done once compared: an update that keeps some and a
+// reinstall that keeps all fill the bar as one that replaces them.
+TEST(ProgressWindow, FilesThatStayCountAsDone) {
+  for (const bool all_kept : {false, true}) {
+    SCOPED_TRACE(all_kept ? "all stay" : "some stay");
+    sim::SimulatedWindows world;
+    std::vector<PayloadFile> old_files = release_files("new");
+    if (!all_kept) old_files[1].content = "lib.dll old";
+    plant_installation(world, manifest_for("0.9.0", old_files), old_files);
+    EXPECT_EQ(run(world, interactive, payload_of(release_files("new"))), 0);
+    expect_rising_to_the_end(world.progress_window.record().positions);
+  }
+}
+
 TEST(ProgressWindow, AnUninstallSaysRemovingOnceTheUserAgreed) {
   sim::SimulatedWindows world;
   install_then_start_uninstaller(world, payload_of(release_files("new")));

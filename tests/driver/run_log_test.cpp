@@ -139,10 +139,10 @@ TEST(RunLog, SaysWhichCaseTheRunIsAndACleanRunHasNoFailedLine) {
       {"first install", [](sim::SimulatedWindows&) {}, false, 0, "case: first install of " + version},
       {"reinstall",
        [&](sim::SimulatedWindows& world) { plant_installation(world, manifest_for(version, old_files), old_files); },
-       false, 0, "case: reinstall of " + version},
+       false, 0, "case: reinstall of " + version + ": 0 files unchanged, 4 replaced, 0 added, 0 removed"},
       {"update",
        [&](sim::SimulatedWindows& world) { plant_installation(world, manifest_for("0.9.0", old_files), old_files); },
-       false, 0, "case: update from 0.9.0 to " + version},
+       false, 0, "case: update from 0.9.0 to " + version + ": 0 files unchanged, 4 replaced, 0 added, 0 removed"},
       {"refused",
        [&](sim::SimulatedWindows& world) { plant_installation(world, manifest_for("99.0.0", old_files), old_files); },
        false, 4, "case: refused over 99.0.0"},
@@ -277,6 +277,92 @@ TEST(RunLog, AnHresultIsWrittenInHexOnEveryLine) {
   for (const std::string& line : lines) {
     if (line.starts_with("error: ")) continue;  // the message as the user reads it
     EXPECT_FALSE(line.contains("-2147024809") || line.contains("2147942487")) << line;
+  }
+}
+
+// A manifest that cannot be used is named in the log with the first fault in it; the version
+// it names still decides whether the install may go on.
+TEST(RunLog, SaysWhyAManifestIsNotUsed) {
+  struct Case {
+    const char* name;
+    std::string appended;  // to a manifest of the old release
+    std::string version;
+    int exit_code;
+    std::vector<std::string> lines;  // in this order
+  };
+  const auto old_files = release_files("old");
+  const Bytes payload = payload_of(release_files("new"));
+  const std::string version = SETUP_VERSION;
+  const std::size_t last_line = 2 + old_files.size() + 2;  // comment, version, the files, shortcut, this
+  const std::string line = "line " + std::to_string(last_line) + ": ";
+  const Case cases[] = {
+      {"a newer one of a later format", "checksum sha256 00ff\n", "99.0.0", 4,
+       {"manifest not used: " + line + "unknown checksum", "case: refused over 99.0.0"}},
+      {"an older one with a name outside the folder", "file ../x.txt\n", "0.9.0", 0,
+       {"manifest not used: " + line + "invalid file ../x.txt", "case: first install of " + version}},
+      {"one of the same version", "file ../x.txt\n", version, 0,
+       {"manifest not used: " + line + "invalid file ../x.txt", "case: first install of " + version}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::SimulatedWindows world;
+    plant_installation(world, manifest_for(c.version, old_files) + c.appended, old_files);
+    EXPECT_EQ(run(world, logged_install(), payload), c.exit_code);
+    const std::vector<std::string> lines = log_lines(world);
+    auto at = lines.begin();
+    for (const std::string& expected : c.lines) {
+      at = std::find(at, lines.end(), expected);
+      EXPECT_NE(at, lines.end()) << expected << "\nin\n" << all_of(lines);
+    }
+  }
+  sim::SimulatedWindows world;
+  plant_installation(world, "file tessaro-desktop.exe\n", old_files);
+  EXPECT_EQ(run(world, logged_install(), payload), 0);
+  EXPECT_TRUE(has_line(log_lines(world), "manifest not used: no version line")) << all_of(log_lines(world));
+}
+
+// An install over an installation names each file that already held its bytes once, and its
+// case line counts what it did to the files, in groups of three digits.
+TEST(RunLog, NamesEachUnchangedFileOnceAndCountsTheFiles) {
+  struct Case {
+    const char* name;
+    std::string old_version;
+    std::vector<PayloadFile> old_files;
+    std::vector<std::string> old_folders;
+    std::vector<PayloadFile> new_files;
+    std::vector<std::string> unchanged;  // as the log names them
+    std::string case_line;
+  };
+  const std::string version = SETUP_VERSION;
+  const std::vector<PayloadFile> nested = nested_release_files("new");
+  std::vector<PayloadFile> older = older_nested_release_files();
+  older[0].content = nested[0].content;  // the program
+  older[2].content = nested[2].content;  // plugins/x64/agent.dll
+  std::vector<PayloadFile> many = release_files("new");
+  std::vector<std::string> many_names;
+  for (const PayloadFile& file : many) many_names.push_back(file.name);
+  for (int i = 0; i < 1200; ++i) {
+    many.push_back({file_role, "part-" + std::to_string(i), std::to_string(i)});
+    many_names.push_back(many.back().name);
+  }
+  const Case cases[] = {
+      {"an update", "0.9.0", older, older_nested_folders(), nested, {"tessaro-desktop.exe", "plugins\\x64\\agent.dll"},
+       "case: update from 0.9.0 to " + version + ": 2 files unchanged, 4 replaced, 2 added, 2 removed"},
+      {"a reinstall of many files", version, many, {}, many, many_names,
+       "case: reinstall of " + version + ": 1,204 files unchanged, 0 replaced, 0 added, 0 removed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::SimulatedWindows world;
+    plant_installation(world, manifest_for(c.old_version, c.old_files, "Tessaro.lnk", c.old_folders), c.old_files);
+    EXPECT_EQ(run(world, logged_install(), payload_of(c.new_files)), 0);
+    const std::vector<std::string> lines = log_lines(world);
+    EXPECT_EQ(std::ranges::count(lines, c.case_line), 1) << all_of(lines);
+    std::vector<std::string> unchanged;
+    for (const std::string& line : lines) {
+      if (line.starts_with("unchanged: ")) unchanged.push_back(line.substr(11));
+    }
+    EXPECT_EQ(unchanged, c.unchanged);
   }
 }
 

@@ -59,6 +59,12 @@ std::vector<OutcomeCase> outcome_cases() {
          plant_installation(world, manifest_for("2.0.0", old_files), old_files);
        },
        payload_of(release_files("new")), 4, newer_than_this("2.0.0"), info_box},
+      // A later setup's manifest, with lines this one does not know: its version still counts.
+      {"NewerInstalledWithAManifestOfALaterFormat",
+       [old_files](sim::SimulatedWindows& world) {
+         plant_installation(world, manifest_for("3.1.0", old_files) + "signature 00ff\n", old_files);
+       },
+       payload_of(release_files("new")), 4, newer_than_this("3.1.0"), info_box},
       // The uninstaller started without "--uninstall", from a folder that is not its installation.
       {"NoPayload", nothing, Bytes{}, 1, "There is no installation of Tessaro in this folder",
        error_box},

@@ -38,6 +38,35 @@ std::vector<std::string> older_nested_folders() {
   return {"plugins", "plugins/x64", "locales", "Resources", "Resources/icons", "legacy"};
 }
 
+std::vector<PayloadFile> shipped_release_files(std::string_view tag) {
+  const auto file_of = [&](std::uint8_t role, std::string name) {
+    return PayloadFile{role, name, name + " " + std::string(tag)};
+  };
+  return {file_of(program_role, "tessaro-desktop.exe"),
+          file_of(file_role, "libstdc++-6.dll"),
+          file_of(file_role, "THIRD-PARTY NOTICES.txt"),
+          file_of(file_role, "icons/icon@2x.png"),
+          file_of(file_role, "share/locale/fr/donn\xC3\xA9" "es.txt"),
+          file_of(file_role, ".config/\xCF\x83\xCE\xB1\xCF\x82\xF0\x9D\x84\x9E.ini"),  // σας𝄞.ini
+          file_of(file_role, "\xE8\xA8\xAD\xE5\xAE\x9A/a+b (1).txt"),                  // 設定/a+b (1).txt
+          file_of(uninstaller_role, "uninstall.exe")};
+}
+
+std::vector<PayloadFile> older_shipped_release_files() {
+  const auto file_of = [&](std::uint8_t role, std::string name) { return PayloadFile{role, name, name + " old"}; };
+  return {file_of(program_role, "tessaro-desktop.exe"),
+          file_of(file_role, "libstdc++-6.dll"),
+          file_of(file_role, "THIRD-PARTY NOTICES.txt"),
+          file_of(file_role, "licenses/gcc-runtime/libstdc++ NOTICE.txt"),
+          file_of(file_role, "share/locale/fr/DONN\xC3\x89" "ES.TXT"),
+          file_of(file_role, ".config/\xCE\xA3\xCE\x91\xCE\xA3\xF0\x9D\x84\x9E.ini"),  // ΣΑΣ𝄞.ini
+          file_of(uninstaller_role, "uninstall.exe")};
+}
+
+std::vector<std::string> older_shipped_folders() {
+  return {"licenses", "licenses/gcc-runtime", "share", "share/locale", "share/locale/fr", ".config"};
+}
+
 std::vector<PayloadFile> docs_as_file(std::string_view tag) {
   std::vector<PayloadFile> files = release_files(tag);
   files.insert(files.begin() + 1, PayloadFile{file_role, "docs", "docs " + std::string(tag)});

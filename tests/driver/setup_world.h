@@ -44,6 +44,14 @@ std::vector<PayloadFile> nested_release_files(std::string_view tag);
 std::vector<PayloadFile> older_nested_release_files();
 // The folders an install of older_nested_release_files makes, outermost first.
 std::vector<std::string> older_nested_folders();
+// A client with the names real ones ship: a runtime library with "+", spaces, "@", a leading
+// dot, Latin, Greek and Japanese letters, each file holding its path and the tag.
+std::vector<PayloadFile> shipped_release_files(std::string_view tag);
+// The release before it, tagged "old": it carries a licence folder that the later release
+// drops, and spells the French and the Greek names in other letter case.
+std::vector<PayloadFile> older_shipped_release_files();
+// The folders an install of older_shipped_release_files makes, outermost first.
+std::vector<std::string> older_shipped_folders();
 // release_files with docs, as one file, or as a folder with a folder inside; and the folders an
 // install of the second makes.
 std::vector<PayloadFile> docs_as_file(std::string_view tag);

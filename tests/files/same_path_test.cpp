@@ -42,6 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
         SamePathCase{"OtherFile", u"C:\\Apps\\tessaro\\other.exe", u"C:\\Apps\\tessaro\\uninstall.exe", false, false},
         SamePathCase{"AsGivenWhenTheSystemCannotSay", u"C:\\Apps\\tessaro\\UNINSTALL.exe",
                      u"C:\\Apps\\tessaro\\uninstall.exe", true, true},
+        SamePathCase{"OtherLetterCaseBeyondAscii", u"C:\\Apps\\\u03A3\u0391\u03A3\\\u00C4.exe",
+                     u"C:\\apps\\\u03C3\u03B1\u03C2\\\u00E4.EXE", true, true},
+        SamePathCase{"ComposedAndDecomposedDiffer", u"C:\\Apps\\caf\u00E9.exe", u"C:\\Apps\\cafe\u0301.exe", true,
+                     false},
         SamePathCase{"OneMissing", u"C:\\Apps\\tessaro\\gone.exe", u"C:\\Apps\\tessaro\\uninstall.exe", false, false}),
     [](const auto& test) { return test.param.name; });
 

@@ -284,13 +284,36 @@ TEST_P(BrokenManifest, CountsAsNoInstallation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Install, BrokenManifest,
-    testing::Values(BrokenManifestCase{"Unparsable", manifest_comment + "version 9.0.0\nfile old.dll\n"
-                                                                        "shortcut Classic.lnk\nbogus line\n"},
-                    BrokenManifestCase{"NoVersion", manifest_comment + "file old.dll\nshortcut Classic.lnk\n"},
-                    BrokenManifestCase{"ByteOrderMark",
-                                       "\xEF\xBB\xBF" + manifest_comment + "version 9.0.0\nfile old.dll\n"},
-                    BrokenManifestCase{"NotUtf8", manifest_comment + "version 9.0.0\xFF\nfile old.dll\n"}),
+    testing::Values(
+        // An older or the same version: nothing to guard, so as if there were no manifest.
+        BrokenManifestCase{"UnparsableOlder",
+                           manifest_comment + "version 0.9.0\nfile old.dll\nshortcut Classic.lnk\nbogus line\n"},
+        BrokenManifestCase{"UnparsableOfTheSameVersion", manifest_comment + "version 1.0.0-beta.1\nfile old.dll\nfile ../x\n"},
+        BrokenManifestCase{"UnparsableWithoutAVersionOrder", manifest_comment + "version next\nfile old.dll\nbogus line\n"},
+        BrokenManifestCase{"NoVersion", manifest_comment + "file old.dll\nshortcut Classic.lnk\n"},
+        BrokenManifestCase{"ByteOrderMark", "\xEF\xBB\xBF" + manifest_comment + "version 0.9.0\nfile old.dll\n"},
+        // Not text: no version line to go by, however newer the bytes look.
+        BrokenManifestCase{"NotUtf8", manifest_comment + "version 9.0.0\nfile old\xFF.dll\n"}),
     [](const auto& test) { return test.param.name; });
+
+// A later setup's manifest that this one cannot read still names its version, and that
+// version is guarded as the version of a manifest it can read.
+TEST(Install, AManifestThatCannotBeReadStillRefusesTheDowngradeItNames) {
+  for (const std::string& text : {manifest_comment + "version 2.0.0\nchecksum sha256 00ff\nfile lib.dll\n",
+                                  manifest_comment + "file plugins/../../x.dll\nversion 2.0.0\n",
+                                  "\xEF\xBB\xBF" + manifest_comment + "version 2.0.0\n"}) {
+    SCOPED_TRACE(text);
+    sim::SimulatedWindows world;
+    plant_installation(world, text, release_files("old"));
+    world.restart_manager.applications.push_back({u"Tessaro", {installed("tessaro-desktop.exe")}, 0, false});
+    const sim::WorldState before = world.state();
+    const auto result = run_install(world, release_files("new"));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), InstallError{NewerInstalled{"2.0.0"}});
+    EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+    EXPECT_EQ(world.restart_manager.sessions_started(), 0u);
+  }
+}
 
 TEST(Install, OldShortcutOfAnotherNameIsDeletedBeforeTheNewOneIsCreated) {
   sim::SimulatedWindows world;

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ParseFailure{"empty", "", "manifest without version"},
         ParseFailure{"only comments and blanks", comment + "\n   \n# more\n", "manifest without version"},
-        ParseFailure{"comment line counted", comment + "version 1\nfile a b\n", "manifest line 3: invalid file a b"},
+        ParseFailure{"comment line counted", comment + "version 1\nfile a:b\n", "manifest line 3: invalid file a:b"},
         ParseFailure{"lone CR at the end stays in the value", comment + "version 1\r\nshortcut Tessaro.lnk\r",
                      "manifest line 3: unknown shortcut"},
         ParseFailure{"two spaces before a hash is no comment", "version 1\n  # word\n", "manifest line 2: unknown "},
@@ -91,6 +91,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "manifest line 2: invalid file  a.dll"},
         ParseFailure{"names differing in case across roles", "version 1\nfile A.dll\nprogram a.DLL\n",
                      "manifest line 3: invalid file a.DLL"},
+        ParseFailure{"names differing in the case of non-ASCII letters", "version 1\nfile \xC3\x84/\xCE\xA3.txt\n"
+                     "file \xC3\xA4/\xCF\x82.TXT\n",
+                     "manifest line 3: invalid file \xC3\xA4/\xCF\x82.TXT"},
+        ParseFailure{"a Cyrillic folder where a file is", "version 1\nfile \xD0\x96\nfolder \xD0\xB6\n",
+                     "manifest line 3: invalid folder \xD0\xB6"},
+        ParseFailure{"a space at the end of a name", "version 1\nfile a.txt \n",
+                     "manifest line 2: invalid file a.txt "},
+        ParseFailure{"a file name without room for its staging name",
+                     "version 1\nfile " + std::string(244, 'n') + "\n",
+                     "manifest line 2: invalid file " + std::string(244, 'n')},
         ParseFailure{"the manifest's own name", "version 1\nfile TESSARO-INSTALL.TXT\n",
                      "manifest line 2: invalid file TESSARO-INSTALL.TXT"},
         ParseFailure{"a staging name", "version 1\nprogram a.exe.tessaro-new\n",
@@ -98,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseFailure{"a backup name", "version 1\nuninstaller U.EXE.Tessaro-Old\n",
                      "manifest line 2: invalid file U.EXE.Tessaro-Old"},
         ParseFailure{"a device as shortcut", "version 1\nshortcut CON.lnk\n", "manifest line 2: unknown shortcut"},
+        ParseFailure{"the console as shortcut", "version 1\nshortcut CONOUT$.lnk\n", "manifest line 2: unknown shortcut"},
         ParseFailure{"a path instead of a name", "version 1\nuninstaller ..\\u.exe\n",
                      "manifest line 2: invalid file ..\\u.exe"},
         ParseFailure{"a program in a folder", "version 1\nprogram bin/p.exe\n",
@@ -119,6 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseFailure{"second shortcut", "version 1\nshortcut a.lnk\nshortcut b.lnk\n",
                      "manifest line 3: unknown shortcut"},
         ParseFailure{"no shortcut name", "version 1\nshortcut Tessaro.LNK\n", "manifest line 2: unknown shortcut"},
+        ParseFailure{"a shortcut name that is not UTF-8", "version 1\nshortcut Te\x8C\x8C.lnk\n",
+                     "manifest line 2: unknown shortcut"},
         ParseFailure{"keys are case-sensitive", "Version 1\n", "manifest line 1: unknown Version"},
         ParseFailure{"a line of one word", "version 1\nfile\n", "manifest line 2: no value"},
         ParseFailure{"white-space lines skipped and counted",
@@ -155,6 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
                      Manifest{"1.0", {{"p.exe", EntryRole::Program}}, std::nullopt}},
         ParseSuccess{"empty version", "version \n", Manifest{"", {}, std::nullopt}},
         ParseSuccess{"version verbatim with spaces", "version  1.0 beta \n", Manifest{" 1.0 beta ", {}, std::nullopt}},
+        // The one value that a rendered manifest cannot give back: written with its LF, the CR
+        // reads as part of the line end.
+        ParseSuccess{"a lone CR at the end stays in the version", "program p.exe\nversion 1.0\r",
+                     Manifest{"1.0\r", {{"p.exe", EntryRole::Program}}, std::nullopt}},
         ParseSuccess{"no shortcut line", "version 1\nprogram p.exe\n",
                      Manifest{"1", {{"p.exe", EntryRole::Program}}, std::nullopt}},
         ParseSuccess{"records in any order, last line without LF",
@@ -166,7 +183,36 @@ INSTANTIATE_TEST_SUITE_P(
                      Manifest{"1", {{"a", EntryRole::File}}, std::nullopt}},
         ParseSuccess{"folders anywhere, a file in one and beside one",
                      "folder a\nversion 1\nfile a/b/c\nfolder a/B\nfile a/bc\n",
-                     Manifest{"1", {{"a/b/c", EntryRole::File}, {"a/bc", EntryRole::File}}, std::nullopt, {"a", "a/B"}}}));
+                     Manifest{"1",
+                              {{"a/b/c", EntryRole::File}, {"a/bc", EntryRole::File}},
+                              std::nullopt,
+                              {"a", "a/B"}}},
+        ParseSuccess{"composed and decomposed letters are two names",
+                     "version 1\nfile caf\xC3\xA9.txt\nfile cafe\xCC\x81.txt\n",
+                     Manifest{"1", {{"caf\xC3\xA9.txt", EntryRole::File}, {"cafe\xCC\x81.txt", EntryRole::File}},
+                              std::nullopt}}));
+
+// Every class of name the rules accept, in a file line and as a folder: the value is everything
+// after the first space.
+TEST(ManifestRoundTrip, KeepsEveryClassOfAcceptedName) {
+  const std::vector<std::string> names{
+      "libstdc++-6.dll", "THIRD-PARTY NOTICES.txt", "icon@2x.png", "a+b (1).txt", ".config", "#,;=[]{}'~!$%&",
+      "donn\xC3\xA9" "es", "\xE8\xA8\xAD\xE5\xAE\x9A", "\xCE\xA3\xCF\x8C\xCF\x86\xCE\xB9\xCE\xB1",
+      "\xF0\x9D\x84\x9E", "a\xC2\xA0" "b", "a  b", std::string(243, 'x')};
+  Manifest manifest{"2.3.1", {{"tessaro-desktop.exe", EntryRole::Program}}, "Tessaro.lnk"};
+  for (const std::string& name : names) {
+    manifest.entries.push_back({name, EntryRole::File});
+    manifest.entries.push_back({"licenses/" + name + "/" + name, EntryRole::File});
+  }
+  manifest.entries.push_back({"uninstall.exe", EntryRole::Uninstaller});
+  manifest.folders.push_back("licenses");
+  for (const std::string& name : names) manifest.folders.push_back("licenses/" + name);
+  const std::string text = render_manifest(manifest);
+  EXPECT_NE(text.find("\nfile licenses/THIRD-PARTY NOTICES.txt/THIRD-PARTY NOTICES.txt\n"), std::string::npos);
+  const auto parsed = parse_manifest(text);
+  ASSERT_TRUE(parsed.has_value()) << parsed.error().text;
+  EXPECT_EQ(*parsed, manifest);
+}
 
 // Manifests that satisfy what render_manifest promises to keep: a version without line
 // breaks, plain and pairwise different entry names other than the setup's own, a
@@ -184,7 +230,7 @@ class ManifestGenerator {
       const EntryRole chosen = role();
       std::string candidate = name();
       if (chosen == EntryRole::File && pick(0, 2) == 0) candidate = name() + "/" + candidate;
-      const bool fits = is_entry_path(candidate) && !paths.conflict(candidate, PathCollisions::Kind::File);
+      const bool fits = is_file_path(candidate) && !paths.conflict(candidate, PathCollisions::Kind::File);
       if (!fits || (chosen != EntryRole::File && !is_top_level(candidate))) continue;
       paths.add(candidate, PathCollisions::Kind::File);
       for (const std::string_view folder : enclosing_folders(candidate)) {
@@ -217,13 +263,17 @@ class ManifestGenerator {
     return text;
   }
 
+  // Characters of every class the rules accept, letters that fold among them; a name made of
+  // them may still break a rule (a space or dot at an end).
   std::string name() {
-    static const std::string alphabet = "abcXYZ019.-_";
+    static const std::vector<std::string> alphabet{"a", "X", "0", ".", "-", "_", " ", "+", "@", "(", "#", "~",
+                                                   "\xC3\x84", "\xC3\xA4", "\xCE\xA3", "\xCF\x82", "\xCF\x83",
+                                                   "\xE3\x81\x82", "\xF0\x9D\x84\x9E", "e\xCC\x81", "\xC3\xA9"};
     std::string text;
     // Short names meet each other (and the device names) often; long ones reach the limit.
-    const std::size_t length = pick(0, 4) == 0 ? pick(90, 101) : pick(1, 6);
-    for (std::size_t i = 0; i < length; ++i) text += alphabet[pick(0, alphabet.size() - 1)];
-    if (pick(0, 20) == 0) text = any_of<std::string>({"con.txt", "Nul", "TESSARO-install.TXT", "lpt1"});
+    const std::size_t length = pick(0, 4) == 0 ? pick(120, 250) : pick(1, 6);
+    for (std::size_t i = 0; i < length; ++i) text += any_of(alphabet);
+    if (pick(0, 20) == 0) text = any_of<std::string>({"con.txt", "Nul", "TESSARO-install.TXT", "lpt1", "CONIN$"});
     return text;
   }
 

@@ -67,6 +67,21 @@ TEST(ParsePayload, AcceptsAPayloadWithoutFilesAndSizesThatDisagreeWithTheirStrea
   EXPECT_EQ(payload->entries[1].size, 999u);
 }
 
+TEST(ParsePayload, TakesTheNamesThatClientsShip) {
+  const std::vector<std::string> names{"libstdc++-6.dll", "THIRD-PARTY NOTICES.txt", "icons/icon@2x.png",
+                                       "share/locale/fr/donn\xC3\xA9" "es.txt", "\xE8\xA8\xAD\xE5\xAE\x9A.ini",
+                                       ".config/defaults.ini", "a+b (1).txt", "caf\xC3\xA9.txt",
+                                       "cafe\xCC\x81.txt", std::string(243, 'n')};
+  std::vector<test::EntryBytes> entries{entry(program, "tessaro-desktop.exe", "p")};
+  for (const std::string& name : names) entries.push_back(entry(file, name, name));
+  entries.push_back(entry(uninstaller, "uninstall.exe", "u"));
+  const Bytes range = container(entries);
+  const auto payload = parse_payload(range);
+  ASSERT_TRUE(payload.has_value()) << payload.error().detail;
+  ASSERT_EQ(payload->entries.size(), names.size() + 2);
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(payload->entries[i + 1].name, names[i]);
+}
+
 struct FailureCase {
   std::string what;
   Bytes range;
@@ -116,14 +131,20 @@ std::vector<FailureCase> failure_cases() {
       {"bad name before cut sizes", cut(with([](auto& e) { e[0].name = "nul.txt"; }), 12 + 3 + 7), "name"},
       {"nul.txt", with_name("nul.txt"), "name"},
       {"COM1", with_name("COM1"), "name"},
-      {".hidden", with_name(".hidden"), "name"},
+      {"a space first", with_name(" notes.txt"), "name"},
+      {"a dot last", with_name("notes."), "name"},
+      {"a colon", with_name("a:b.txt"), "name"},
+      {"CONOUT$", with_name("conout$.log"), "name"},
+      {"COM with a superscript", with_name("lib/COM\xC2\xB9.dll"), "name"},
       {"dir\\file", with_name("dir\\file"), "name"},
       {"a drive", with_name("c:/file"), "name"},
       {"an empty component", with_name("dir//file"), "name"},
       {"a . component", with_name("dir/./file"), "name"},
       {"a .. component", with_name("dir/../file"), "name"},
       {"nine components", with_name("a/b/c/d/e/f/g/h/i"), "name"},
-      {"201 bytes", with_name(std::string(100, 'a') + "/" + std::string(100, 'b')), "name"},
+      {"1025 units", with_name(std::string(255, 'a') + "/" + std::string(255, 'b') + "/" + std::string(255, 'c') + "/" +
+                               std::string(256, 'd')),
+       "name"},
       {"a device inside a folder", with_name("dir/aux.dll"), "name"},
       {"a staging name inside a folder", with_name("dir/lib.dll.tessaro-new"), "name"},
       {"a file under a file",
@@ -142,8 +163,9 @@ std::vector<FailureCase> failure_cases() {
        container({entry(program, "bin/p.exe", "p"), entry(uninstaller, "u.exe", "u")}), "name"},
       {"an uninstaller in a folder",
        container({entry(program, "p.exe", "p"), entry(uninstaller, "bin/u.exe", "u")}), "name"},
-      {"name with a space", with_name("my notes.txt"), "name"},
-      {"101 bytes", with_name(std::string(101, 'n')), "name"},
+      {"a space last", with_name("my notes.txt "), "name"},
+      {"256 units", with_name(std::string(256, 'n')), "name"},
+      {"a file name without room for its staging name", with_name(std::string(244, 'n')), "name"},
       {"empty name", with_name(""), "name"},
       {"not UTF-8", with_name("a\xFF.txt"), "name"},
       {"the manifest's name", with_name("tessaro-install.txt"), "name"},
@@ -151,6 +173,14 @@ std::vector<FailureCase> failure_cases() {
       {"a backup name in other letters", with_name("LIB.DLL.TESSARO-OLD"), "name"},
       {"names differing in case",
        container({entry(program, "p.exe", "p"), entry(file, "Notes.txt", "a"), entry(file, "NOTES.TXT", "b"),
+                  entry(uninstaller, "u.exe", "u")}),
+       "name"},
+      {"names differing in the case of a non-ASCII letter",
+       container({entry(program, "p.exe", "p"), entry(file, "\xC3\x84.txt", "a"), entry(file, "\xC3\xA4.TXT", "b"),
+                  entry(uninstaller, "u.exe", "u")}),
+       "name"},
+      {"a file where a Greek folder is",
+       container({entry(program, "p.exe", "p"), entry(file, "\xCE\xA3/x.bin", "a"), entry(file, "\xCF\x82", "b"),
                   entry(uninstaller, "u.exe", "u")}),
        "name"},
       {"program and uninstaller with one name",

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,7 +66,7 @@ TEST_F(Staging, WritesEveryEntryUnderItsStagingNameFlushed) {
   const auto entries = three_entries();
   const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_TRUE(total.has_value());
-  EXPECT_EQ(*total, entries[0].size + entries[1].size + entries[2].size);
+  EXPECT_EQ(total->total, entries[0].size + entries[1].size + entries[2].size);
   EXPECT_EQ(files.list(folder), (std::vector<NativePath>{u"THIRD-PARTY-NOTICES.txt.tessaro-new",
                                                           u"tessaro-desktop.exe.tessaro-new",
                                                           u"uninstall.exe.tessaro-new"}));
@@ -79,7 +81,7 @@ TEST_F(Staging, AnEntryOfSizeZeroIsAnEmptyFile) {
   const std::vector<StoredEntry> entries{good("p.exe", EntryRole::Program, ""), good("u.exe", EntryRole::Uninstaller, "u")};
   const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_TRUE(total.has_value());
-  EXPECT_EQ(*total, 1u);
+  EXPECT_EQ(total->total, 1u);
   files.lose_unflushed();
   EXPECT_EQ(files.content(in_folder(u"p.exe.tessaro-new")), "");
 }
@@ -308,6 +310,54 @@ TEST_F(Staging, ADamagedSegmentAfterAFailedWriteIsReportedAsDamaged) {
   ASSERT_FALSE(total.has_value());
   EXPECT_EQ(total.error(), InstallError(BadPayload::damaged()));
   EXPECT_TRUE(files.list(folder).empty());
+}
+
+// Entries whose names hold installed files are compared with them: an equal one stages nothing;
+// one that differs, or whose file cannot be read, is staged in full with the payload's bytes,
+// and the installed file is left as it was.
+TEST_F(Staging, AComparedEntryIsStagedOnlyWhenItsInstalledFileDiffers) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string&)> installed_program;
+    std::function<void(sim::SimulationCore&)> fault;
+    std::vector<char> unchanged;
+  };
+  const auto none = [](sim::SimulationCore&) {};
+  const Case cases[] = {
+      {"the same bytes", [](const std::string& c) { return c; }, none, {1, 1}},
+      {"a byte other in the sixth segment",
+       [](const std::string& c) {
+         std::string other = c;
+         other[5 * test_segment + 3] ^= 0x01;
+         return other;
+       },
+       none, {0, 1}},
+      {"a byte more", [](const std::string& c) { return c + "!"; }, none, {0, 1}},
+      {"a read that fails", [](const std::string& c) { return c; },
+       [](sim::SimulationCore& faults) { faults.fail_operation(sim::Operation::read_file, u"tessaro-desktop.exe", 5, 1); }, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::SimulationCore world_core;
+    sim::SimulatedFileSystem world_files{world_core};
+    world_files.add_directory(folder);
+    const auto entries = with_segmented_program();
+    const std::string installed = c.installed_program(entries[0].content);
+    world_files.add_file(in_folder(u"tessaro-desktop.exe"), installed);
+    world_files.add_file(in_folder(u"uninstall.exe"), entries[1].content);
+    c.fault(world_core);
+    const std::vector<char> comparable{1, 1};
+    const auto staged = stage_payload(world_files, threads, folder, payload_of(entries), comparable);
+    ASSERT_TRUE(staged.has_value());
+    EXPECT_EQ(staged->unchanged, c.unchanged);
+    EXPECT_EQ(world_files.content(in_folder(u"tessaro-desktop.exe")), installed);
+    world_files.lose_unflushed();
+    const bool staged_program = c.unchanged[0] == 0;
+    EXPECT_EQ(world_files.content(in_folder(program_staging)),
+              staged_program ? std::optional(entries[0].content) : std::nullopt);
+    EXPECT_FALSE(world_files.exists(in_folder(u"uninstall.exe.tessaro-new")));
+    EXPECT_EQ(world_files.open_handles(), 0u);
+  }
 }
 
 class WriteNewFile : public Staging {};

@@ -172,7 +172,7 @@ std::vector<FaultCase> fault_cases() {
 }
 
 struct Staged {
-  std::expected<std::uint64_t, InstallError> result;
+  std::expected<StagedPayload, InstallError> result;
   std::vector<NativePath> left;
   std::map<NativePath, std::string> flushed;  // what a crash right after would leave
   std::size_t open_handles = 0;
@@ -184,7 +184,8 @@ Staged stage(const FaultCase& c, sim::SimulatedThreads& threads) {
   world.files.add_directory(folder);
   c.plant(entries, world);
   const Payload payload = test::payload_viewing(entries);
-  Staged out{stage_payload(world.files, threads, folder, payload, no_run_progress(), world.memory.value_or(ZlibMemory{}))};
+  Staged out{stage_payload(world.files, threads, folder, payload, {}, no_run_progress(),
+                           world.memory.value_or(ZlibMemory{}))};
   world.files.lose_unflushed();
   out.left = world.files.list(folder);
   for (const NativePath& name : out.left) out.flushed[name] = *world.files.content(folder + u"\\" + name);

@@ -10,11 +10,15 @@ namespace {
 constexpr std::u16string_view long_path_prefix = u"\\\\?\\";
 constexpr std::u16string_view system_drive_root = u"C:\\";
 
-// The volume compares names by upper-casing each unit. ASCII and Latin-1 letters are
-// folded; that is as far as the setup's names go.
+// The volume compares names by upper-casing each unit. ASCII, Latin-1, basic Greek and
+// Cyrillic letters are folded; that is as far as the tests' names go.
 char16_t fold_unit(char16_t c) {
   if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 0x20);
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 0x20);
+  if (c == 0x03C2) return 0x03A3;  // the final sigma is a sigma
+  if (c >= 0x03B1 && c <= 0x03C9) return static_cast<char16_t>(c - 0x20);
+  if (c >= 0x0430 && c <= 0x044F) return static_cast<char16_t>(c - 0x20);
+  if (c >= 0x0450 && c <= 0x045F) return static_cast<char16_t>(c - 0x50);
   if (c == u'/') return u'\\';
   return c;
 }

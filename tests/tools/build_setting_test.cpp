@@ -38,6 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingCase{"EmptyPreRelease", SettingKind::Version, "1.2.3-", false},
                     SettingCase{"QuotedVersion", SettingKind::Version, "1.0.0\"", false},
                     SettingCase{"EmptyVersion", SettingKind::Version, "", false},
+                    SettingCase{"LargestForTheVersionBlock", SettingKind::Version, "65535.65535.65535-rc.70000", true},
+                    SettingCase{"MajorTooLargeForTheVersionBlock", SettingKind::Version, "65536.0.0", false},
+                    SettingCase{"MinorTooLargeForTheVersionBlock", SettingKind::Version, "1.65536.0", false},
+                    SettingCase{"PatchTooLargeForTheVersionBlock", SettingKind::Version, "1.0.99999999999-beta", false},
                     SettingCase{"PlainText", SettingKind::Text, "Copyright (C) 2026 Quillmore; all rights", true},
                     SettingCase{"EmptyText", SettingKind::Text, "", true},
                     SettingCase{"DoubleQuote", SettingKind::Text, "Copyright \"Q\"", false},
@@ -56,6 +60,20 @@ TEST(BuildSettingRefusal, NamesTheSettingAndTheValueAndSaysWhatIsAccepted) {
   EXPECT_TRUE(version->starts_with("TESSARO_SETUP_VERSION is \"1.2\", which is not accepted: only a version is "
                                    "accepted: three numbers"))
       << *version;
+}
+
+TEST(BuildSettingRefusal, NamesTheSettingWhoseNumbersDoNotFitTheVersionBlock) {
+  EXPECT_EQ(setting_refusal(SettingKind::Version, "TESSARO_SETUP_VERSION", "2.70000.1"),
+            "TESSARO_SETUP_VERSION is \"2.70000.1\", which is not accepted: only versions whose three numbers are at "
+            "most 65535 are accepted: the version block of the executables (FILEVERSION, PRODUCTVERSION) holds each "
+            "in 16 bits.");
+}
+
+TEST(VersionBlock, IsTheThreeNumbersAndZero) {
+  EXPECT_EQ(version_block("2.3.1"), "2,3,1,0");
+  EXPECT_EQ(version_block("1.0.0-beta.1"), "1,0,0,0");
+  EXPECT_EQ(version_block("65535.0.65535-rc.1"), "65535,0,65535,0");
+  EXPECT_EQ(version_block("1.2"), std::nullopt);
 }
 
 }  // namespace

@@ -58,6 +58,9 @@ CASES = [
     ("two-parts", {"TESSARO_SETUP_VERSION": "1.2"}, False, [refused("TESSARO_SETUP_VERSION", "1.2")]),
     ("leading-zero", {"TESSARO_SETUP_VERSION": "01.2.3"}, False, [refused("TESSARO_SETUP_VERSION", "01.2.3")]),
     ("quoted-version", {"TESSARO_SETUP_VERSION": '1.0.0-"x"'}, False, [refused("TESSARO_SETUP_VERSION", '1.0.0-"x"')]),
+    ("version-beyond-the-version-block", {"TESSARO_SETUP_VERSION": "2.70000.1"}, True,
+     [refused("TESSARO_SETUP_VERSION", "2.70000.1") + "versions whose three numbers are at most 65535 are accepted"]),
+    ("version-block", client_build(TESSARO_SETUP_VERSION="2.3.1"), True, []),
     ("quoted-copyright", {"TESSARO_LEGAL_COPYRIGHT": 'Copyright "Quillmore"'}, False,
      [refused("TESSARO_LEGAL_COPYRIGHT", 'Copyright "Quillmore"')]),
     ("backslash-copyright", {"TESSARO_LEGAL_COPYRIGHT": "Quillmore\\n"}, False,
@@ -119,6 +122,12 @@ def configure(case):
             product = (build / "src" / "generated" / "product.h").read_text()
             if f'SETUP_VERSION = "{settings["TESSARO_SETUP_VERSION"]}"' not in product:
                 problems.append("the generated header lacks the version")
+            if cross:
+                block = ",".join(settings["TESSARO_SETUP_VERSION"].split("-")[0].split(".")) + ",0"
+                script = (build / "resources" / "setup.rc").read_text()
+                for field in ("FILEVERSION", "PRODUCTVERSION"):
+                    if f"{field} {block}\n" not in script:
+                        problems.append(f"the resource script lacks {field} {block}")
     elif result.returncode == 0:
         problems.append("configured without complaint")
     else:

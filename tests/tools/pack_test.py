@@ -158,7 +158,7 @@ class PackTest(unittest.TestCase):
         (self.dir / "Notes.txt").write_text("a")
         (self.dir / "NOTES.TXT").write_text("b")
         (self.dir / "nul.txt").write_text("c")
-        (self.dir / "my file.txt").write_text("d")
+        (self.dir / "notes.").write_text("d")
         (self.dir / "client" / "lib").mkdir(parents=True)
         (self.dir / "client" / "lib" / "a.dll").write_text("e")
         (self.dir / "client" / "Lib").write_text("f")
@@ -168,16 +168,30 @@ class PackTest(unittest.TestCase):
         head = "program tessaro-desktop.exe\nuninstaller uninstall.exe\n"
         cases = [
             ("bad role", head + "library empty.dat\n", "bad.list:3: unknown role \"library\""),
-            ("device name", head + "file nul.txt\n", "bad.list:3: \"nul.txt\" is not a plain path"),
-            ("space in the name", head + "file my file.txt\n", "bad.list:3: \"my file.txt\" is not a plain path"),
+            ("device name", head + "file nul.txt\n",
+             "bad.list:3: \"nul.txt\" is not a plain path: \"nul.txt\" is a device name to Windows"),
+            ("nine names", head + "file a/b/c/d/e/f/g/h/i.txt\n",
+             "bad.list:3: \"a/b/c/d/e/f/g/h/i.txt\" is not a plain path: more than 8 names joined by /"),
+            ("longer than 1024 units", head + "file " + "/".join(["d" * 255] * 4) + "/ten-chars.\u00e9\n",
+             " is not a plain path: longer than 1024 UTF-16 units"),
+            ("a file name without room for its staging name", head + "file x/" + "n" * 244 + "\n",
+             f"bad.list:3: \"x/{'n' * 244}\" is not a plain path: the file's name \"{'n' * 244}\" is longer than 243 "
+             "UTF-16 units"),
+            ("a dot at the end", head + "file notes.\n",
+             "bad.list:3: \"notes.\" is not a plain path: \"notes.\" ends with a dot or a space"),
             ("a backslash", head + "file client/back\\slash.txt\n",
-             "bad.list:3: \"client/back\\slash.txt\" is not a plain path"),
+             "bad.list:3: \"client/back\\slash.txt\" is not a plain path: \"back\\slash.txt\" holds a control "
+             "character or one of"),
             ("a folder above the list's", head + "file ../outside.txt\n",
              "bad.list:3: \"../outside.txt\" lies outside the folder of the list"),
             ("an absolute path", head + "file /etc/hostname\n",
              "bad.list:3: \"/etc/hostname\" lies outside the folder of the list"),
             ("a tree above the list's", head + "tree client/../..\n",
              "bad.list:3: \"client/../..\" lies outside the folder of the list"),
+            ("a NUL byte, where the system ends a path", head + "tree ..\0\n",
+             "bad.list:3: the path holds a NUL byte, where the system would end it"),
+            ("a NUL byte in a file's path", head + "file ..\0/outside.txt\n",
+             "bad.list:3: the path holds a NUL byte, where the system would end it"),
             ("a program in a folder", "program sub/tessaro-desktop.exe\nuninstaller uninstall.exe\n",
              "bad.list:1: \"sub/tessaro-desktop.exe\": the program lies at the top of the folder"),
             ("a file under a file", head + "file client/Lib\nfile client/lib/a.dll\n",
@@ -346,6 +360,51 @@ class TreePackTest(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertIn('payload.list:5: "PLUGINS/README.txt" repeats the name "plugins/README.txt" of '
                       f'{self.dir / "payload.list"}:2', result.stderr)
+        self.assertFalse(self.out.exists())
+
+    def test_a_tree_packs_the_names_clients_ship_and_a_line_keeps_the_spaces_of_its_path(self):
+        shipped = {
+            "libstdc++-6.dll": b"runtime",
+            "THIRD-PARTY NOTICES.txt": b"notices",
+            "icons/icon@2x.png": b"png",
+            "licenses/gcc-runtime/libstdc++ NOTICE.txt": b"gcc",
+            "share/locale/fr/donn\u00e9es.txt": b"fr",
+            "share/\u8a2d\u5b9a.ini": b"ja",
+            ".config/defaults.ini": b"defaults",
+            "a+b (1).txt": b"plus",
+        }
+        for name, content in shipped.items():
+            (self.dir / name).parent.mkdir(parents=True, exist_ok=True)
+            (self.dir / name).write_bytes(content)
+        (self.dir / "payload.list").write_text(
+            "program tessaro-desktop.exe\nfile \t libstdc++-6.dll\nfile THIRD-PARTY NOTICES.txt \t \n"
+            "file a+b (1).txt\ntree icons\ntree licenses\ntree share\ntree .config\nuninstaller uninstall.exe\n",
+            encoding="utf-8")
+        result = self.create()
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        entries = read_container(self.out.read_bytes())
+        self.assertEqual([name for _, name, _, _ in entries], [
+            "tessaro-desktop.exe", "libstdc++-6.dll", "THIRD-PARTY NOTICES.txt", "a+b (1).txt", "icons/icon@2x.png",
+            "licenses/gcc-runtime/libstdc++ NOTICE.txt", "share/locale/fr/donn\u00e9es.txt", "share/\u8a2d\u5b9a.ini",
+            ".config/defaults.ini", "uninstall.exe"])
+        for _, name, _, stored in entries[1:-1]:
+            with self.subTest(name=name):
+                self.assertEqual(zlib.decompress(stored), shipped[name])
+        self.assertEqual(run("verify", self.out).returncode, 0)
+
+    def test_a_tree_refuses_each_file_the_name_rules_refuse_by_its_name(self):
+        for name in ("share/CON.txt", "share/notes.", "share/a:b.txt", "share/\u00c4.txt", "share/\u00e4.TXT"):
+            (self.dir / name).parent.mkdir(parents=True, exist_ok=True)
+            (self.dir / name).write_bytes(b"x")
+        (self.dir / "payload.list").write_text(self.LIST.replace("tree .\n", "tree share\n"))
+        result = self.create()
+        self.assertEqual(result.returncode, 1)
+        line = f"{self.dir / 'payload.list'}:2"
+        for message in ('"share/CON.txt" is not a plain path: "CON.txt" is a device name to Windows',
+                        '"share/a:b.txt" is not a plain path: "a:b.txt" holds a control character',
+                        '"share/notes." is not a plain path: "notes." ends with a dot or a space',
+                        f'"share/\u00e4.TXT" repeats the name "share/\u00c4.txt" of {line}'):
+            self.assertIn(f"{line}: {message}", result.stderr)
         self.assertFalse(self.out.exists())
 
     def test_a_link_to_a_folder_is_refused(self):

@@ -19,6 +19,10 @@ constexpr std::string_view version_rule =
     "followed by a hyphen and a pre-release of dot-separated identifiers made of letters, digits and hyphens "
     "(numeric ones without leading zeros), such as 1.0.0 or 1.0.0-beta.1; build metadata (+...) is not";
 
+constexpr std::string_view version_block_rule =
+    "versions whose three numbers are at most 65535 are accepted: the version block of the executables "
+    "(FILEVERSION, PRODUCTVERSION) holds each in 16 bits";
+
 std::string refusal(std::string_view name, std::string_view value, std::string_view rule) {
   return std::string(name) + " is \"" + std::string(value) + "\", which is not accepted: only " + std::string(rule) +
          ".";
@@ -28,8 +32,20 @@ std::string refusal(std::string_view name, std::string_view value, std::string_v
 
 std::optional<std::string> setting_refusal(SettingKind kind, std::string_view name, std::string_view value) {
   if (!std::all_of(value.begin(), value.end(), needs_no_escape)) return refusal(name, value, text_rule);
-  if (kind == SettingKind::Version && !parse_version(value)) return refusal(name, value, version_rule);
+  if (kind != SettingKind::Version) return std::nullopt;
+  const auto version = parse_version(value);
+  if (!version) return refusal(name, value, version_rule);
+  if (std::max({version->major, version->minor, version->patch}) > max_version_block_number) {
+    return refusal(name, value, version_block_rule);
+  }
   return std::nullopt;
+}
+
+std::optional<std::string> version_block(std::string_view version) {
+  const auto parsed = parse_version(version);
+  if (!parsed) return std::nullopt;
+  return std::to_string(parsed->major) + "," + std::to_string(parsed->minor) + "," + std::to_string(parsed->patch) +
+         ",0";
 }
 
 }  // namespace tessaro::tools

@@ -1,5 +1,6 @@
 // tessaro-check-setting text|version NAME FILE: whether the build setting NAME, whose value
-// is the whole content of FILE, may go into generated code. Exit 0 when it may; otherwise
+// is the whole content of FILE, may go into generated code. Exit 0 when it may, and for a
+// version the four numbers of the version block on standard output ("2,3,1,0"); otherwise
 // the reason on standard error and exit 1. The value comes in a file so that no character
 // of it is lost on the way from CMake.
 
@@ -28,5 +29,6 @@ int main(int argc, char** argv) {
     std::cerr << *refused << "\n";
     return 1;
   }
+  if (kind == SettingKind::Version) std::cout << *tessaro::tools::version_block(value) << "\n";
   return 0;
 }

@@ -103,13 +103,47 @@ std::expected<PackItem, PackError> make_item(std::string_view word, std::string_
   return PackItem{*role, base / path, path.filename().string(), std::move(origin)};
 }
 
-bool has_own_name(std::string_view path) {
-  for (std::size_t start = 0;;) {
-    const std::size_t end = std::min(path.find(path_separator, start), path.size());
-    if (is_own_name(path.substr(start, end - start))) return true;
-    if (end == path.size()) return false;
-    start = end + 1;
+std::string name_fault_text(NameFault fault) {
+  switch (fault) {
+    case NameFault::NotUtf8:
+      return "is not UTF-8";
+    case NameFault::Length:
+      return "is empty or longer than " + std::to_string(max_name_units) + " UTF-16 units";
+    case NameFault::Character:
+      return "holds a control character or one of \" * : < > ? \\ |";
+    case NameFault::SpaceFirst:
+      return "begins with a space";
+    case NameFault::DotOrSpaceLast:
+      return "ends with a dot or a space";
+    case NameFault::DeviceName:
+      return "is a device name to Windows (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9, COM or LPT and "
+             "\u00B9 \u00B2 \u00B3, before a dot too)";
+    case NameFault::OwnName:
+      return "is a name the setup keeps for its own files (" + std::string(manifest_file_name) +
+             " and names ending in " + std::string(staging_suffix) + " or " + std::string(backup_suffix) +
+             ", in any letter case)";
   }
+  return {};
+}
+
+// Why a path is refused; for one of the setup's own names the name alone says it.
+std::string path_fault_text(std::string_view path, const PathFault& fault) {
+  const std::string refused = in_quotes(path) + " is not a plain path: ";
+  switch (fault.kind) {
+    case PathFault::Kind::Name:
+      if (fault.name == NameFault::OwnName && fault.component == path) {
+        return in_quotes(path) + " " + name_fault_text(fault.name);
+      }
+      return refused + in_quotes(fault.component) + " " + name_fault_text(fault.name);
+    case PathFault::Kind::Components:
+      return refused + "more than " + std::to_string(max_path_components) + " names joined by /";
+    case PathFault::Kind::Length:
+      return refused + "longer than " + std::to_string(max_path_units) + " UTF-16 units";
+    case PathFault::Kind::FileNameLength:
+      return refused + "the file's name " + in_quotes(fault.component) + " is longer than " +
+             std::to_string(max_file_name_units) + " UTF-16 units, which leaves no room for its staging name";
+  }
+  return {};
 }
 
 // Why an item cannot stand beside the earlier one that it conflicts with.
@@ -132,6 +166,11 @@ std::expected<std::vector<PackItem>, PackError> read_pack_list(const fs::path& l
   const fs::path base = list_file.parent_path();
   std::vector<std::string> named;  // by the ROLE lines
   for (const ListLine& line : *lines) {
+    // The system reads a path only up to a NUL: "..<NUL>x" would be the folder above, and a
+    // tree of it would walk that folder.
+    if (line.path.find('\0') != std::string::npos) {
+      return fail(line.origin, "the path holds a NUL byte, where the system would end it");
+    }
     const auto name = name_in_list_folder(line.path);
     if (!name) return fail(line.origin, in_quotes(line.path) + " lies outside the folder of the list");
     if (line.word != tree_word) named.push_back(*name);
@@ -175,17 +214,8 @@ std::vector<PackError> check_items(const std::vector<PackItem>& items, std::stri
   PathCollisions paths;
   std::vector<const PackItem*> added;  // in the order of paths
   for (const PackItem& item : items) {
-    if (has_own_name(item.name)) {
-      refuse(item.origin, in_quotes(item.name) + " is a name the setup keeps for its own files (" +
-                              std::string(manifest_file_name) + " and names ending in " +
-                              std::string(staging_suffix) + " or " + std::string(backup_suffix) +
-                              ", in any letter case)");
-      continue;
-    }
-    if (!is_entry_path(item.name)) {
-      refuse(item.origin, in_quotes(item.name) + " is not a plain path (1 to 8 names joined by /, 200 bytes at most; "
-                                              "each name 1 to 100 of A-Z a-z 0-9 . - _, no dot first or last, no "
-                                              "device name)");
+    if (const auto fault = path_fault(item.name, PathKind::File)) {
+      refuse(item.origin, path_fault_text(item.name, *fault));
       continue;
     }
     if (item.role != EntryRole::File && !is_top_level(item.name)) {

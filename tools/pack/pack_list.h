@@ -29,7 +29,8 @@ struct PackError {
 // Reads the lines of a list; blank lines and lines starting with "#" are skipped.
 // - "ROLE PATH": one file, ROLE program, file or uninstaller, PATH relative to the list's
 //   folder; the entry's name is PATH in "/" form, so `file plugins/a.dll` installs as
-//   plugins\a.dll.
+//   plugins\a.dll. PATH is the rest of the line after the word and its blanks, without the
+//   blanks at its end, so it may hold spaces: `file THIRD-PARTY NOTICES.txt`.
 // - "tree PATH": every file below the folder PATH, sorted by name, each named by its path
 //   relative to the list's folder; files that a ROLE line of the list names, and the list
 //   itself, are left to those.
@@ -41,10 +42,11 @@ std::expected<std::vector<PackItem>, PackError> read_pack_list(const std::filesy
 std::expected<std::vector<PackItem>, PackError> items_from_arguments(std::span<const std::string_view> arguments,
                                                                      std::size_t first_argument);
 
-// What the setup's reader would refuse, one fault per item at fault: a name that is not a
-// plain path, one with one of the setup's own names, a program or uninstaller inside a folder,
-// two names for one file or a file where another's folder belongs (ignoring ASCII case), not
-// exactly one program and one uninstaller. Empty when the items are sound.
+// What the setup's reader would refuse, one fault per item at fault, saying which name breaks
+// which rule: a path that is not a file's path of the name rules (one of the setup's own names
+// included), a program or uninstaller inside a folder, two names for one file or a file where
+// another's folder belongs (in any letter case), not exactly one program and one uninstaller.
+// Empty when the items are sound.
 std::vector<PackError> check_items(const std::vector<PackItem>& items, std::string_view list_name);
 
 // One fault for each item whose file cannot be read: missing, a folder, or not openable.

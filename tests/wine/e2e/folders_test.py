@@ -5,14 +5,12 @@ that drops one folder and adds another, and uninstall it to nothing; a file of t
 inside the plugin folder survives an uninstall, which still succeeds."""
 
 import os
-import shutil
 
 import e2e
 import setup_args
 from e2e import check
 
 ALPHA = "1.0.0-alpha"
-COMMENT = "# The install manifest of Tessaro, written by its setup. Update and uninstall remove only the files named here.\n"
 
 args = setup_args.parse()
 
@@ -36,57 +34,11 @@ def client_folder(name, files):
     """The demo client's folder with the files of a release below it, and its payload list
     with one tree line per top folder. Returns the folder and the entries (role, path) in
     payload order, the uninstaller last as the build adds it."""
-    folder = os.path.join(args.work, name)
-    shutil.rmtree(folder, ignore_errors=True)
-    shutil.copytree(args.payload_dir, folder)
-    for path, content in files.items():
-        os.makedirs(os.path.dirname(os.path.join(folder, path)), exist_ok=True)
-        with open(os.path.join(folder, path), "wb") as f:
-            f.write(content)
-    tops = sorted({path.split("/")[0] for path in files})
-    with open(os.path.join(folder, "payload.list"), "a", encoding="utf-8") as f:
-        f.write("".join(f"tree {top}\n" for top in tops))
+    folder, tops = setup_args.client_folder(args, name, files)
     entries = setup_args.payload_entries(args.payload_dir)[:-1]
     for top in tops:
         entries += [("file", path) for path in sorted(files) if path.split("/")[0] == top]
     return folder, entries + [("uninstaller", "uninstall.exe")]
-
-
-def folders_of(entries):
-    """The folders an install makes, outermost first, in the order the entries reach them."""
-    folders = []
-    for _, path in entries:
-        parts = path.split("/")
-        for depth in range(1, len(parts)):
-            folder = "/".join(parts[:depth])
-            if folder not in folders:
-                folders.append(folder)
-    return folders
-
-
-def expected(version, folder, entries, uninstaller):
-    files = {path.replace("/", os.sep): e2e.read(os.path.join(folder, path)) for role, path in entries
-             if role != "uninstaller"}
-    files["uninstall.exe"] = uninstaller
-    text = COMMENT + f"version {version}\n" + "".join(f"{role} {path}\n" for role, path in entries)
-    text += "".join(f"folder {f}\n" for f in folders_of(entries)) + "shortcut Tessaro.lnk\n"
-    files["tessaro-install.txt"] = text.encode()
-    return files
-
-
-def folders_on_disk():
-    found = []
-    for root, names, _ in os.walk(prefix.install_dir()):
-        found += [os.path.relpath(os.path.join(root, name), prefix.install_dir()).replace(os.sep, "/") for name in names]
-    return sorted(found)
-
-
-def check_installation(what, files, entries):
-    on_disk = e2e.tree(prefix.install_dir())
-    check(sorted(on_disk) == sorted(files), f"{what}: the install folder holds {sorted(on_disk)}")
-    for name, content in files.items():
-        check(on_disk.get(name) == content, f"{what}: {name} differs")
-    check(folders_on_disk() == sorted(folders_of(entries)), f"{what}: the folders are {folders_on_disk()}")
 
 
 def run(what, exe, arguments):
@@ -104,17 +56,19 @@ uninstaller = prefix.install_dir("uninstall.exe")
 
 code, err = run("first install", first_setup, ["--quiet"])
 check(code == 0 and err == b"", f"first install: exit {code}")
-check_installation("first install", expected(ALPHA, first_folder, first_entries, first_uninstaller), first_entries)
+first_files = setup_args.installed_files(ALPHA, first_folder, first_entries, first_uninstaller)
+setup_args.check_installation(prefix.install_dir(), "first install", first_files, first_entries)
 
 code, err = run("update", second_setup, ["--quiet"])
 check(code == 0 and err == b"", f"update: exit {code}")
-second_files = expected(args.version, second_folder, second_entries, second_uninstaller)
-check_installation("update", second_files, second_entries)
+second_files = setup_args.installed_files(args.version, second_folder, second_entries, second_uninstaller)
+setup_args.check_installation(prefix.install_dir(), "update", second_files, second_entries)
 check(not os.path.exists(prefix.install_dir("legacy")), "update: the dropped folder legacy is still there")
 
 code, err = run("uninstall", uninstaller, ["--uninstall", "--quiet"])
 check(code == 0, f"uninstall: exit {code}")
-check(not os.path.exists(prefix.install_dir()), f"uninstall: left {folders_on_disk() if os.path.exists(prefix.install_dir()) else ''}")
+left = setup_args.folders_on_disk(prefix.install_dir()) if os.path.exists(prefix.install_dir()) else ""
+check(not os.path.exists(prefix.install_dir()), f"uninstall: left {left}")
 
 code, err = run("install again", second_setup, ["--quiet"])
 check(code == 0, f"install again: exit {code}")
@@ -126,7 +80,8 @@ check(code == 0, f"uninstall beside the user's file: exit {code}")
 check(err.startswith(b"Tessaro has been removed."), f"uninstall beside the user's file: stderr {err!r}")
 check(e2e.tree(prefix.install_dir()) == {users_file: b"the user's own settings"},
       f"uninstall beside the user's file: left {sorted(e2e.tree(prefix.install_dir()))}")
-check(folders_on_disk() == ["plugins"], f"uninstall beside the user's file: folders {folders_on_disk()}")
+left = setup_args.folders_on_disk(prefix.install_dir())
+check(left == ["plugins"], f"uninstall beside the user's file: folders {left}")
 
 prefix.kill()
 e2e.finish()

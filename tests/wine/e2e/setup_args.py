@@ -5,6 +5,8 @@ import os
 import shutil
 import subprocess
 
+import e2e
+
 
 def parse():
     parser = argparse.ArgumentParser()
@@ -29,12 +31,71 @@ def payload_entries(payload_dir):
     return entries
 
 
-def manifest_text(version, entries):
+def folders_of(entries):
+    """The folders an install makes, outermost first, in the order the entries (role, path) reach them."""
+    folders = []
+    for _, path in entries:
+        parts = path.split("/")
+        for depth in range(1, len(parts)):
+            folder = "/".join(parts[:depth])
+            if folder not in folders:
+                folders.append(folder)
+    return folders
+
+
+def installed_files(version, folder, entries, uninstaller):
+    """What an install of the entries (role, path) from the client's folder leaves in the install
+    folder, by path: their bytes, the uninstaller's and the manifest with the entries' folders."""
+    files = {path.replace("/", os.sep): e2e.read(os.path.join(folder, path)) for role, path in entries
+             if role != "uninstaller"}
+    files["uninstall.exe"] = uninstaller
+    files["tessaro-install.txt"] = manifest_text(version, entries, folders_of(entries))
+    return files
+
+
+def folders_on_disk(install_dir):
+    """The folders below the install folder, by path in "/" form, spelled as on disk."""
+    found = []
+    for root, names, _ in os.walk(install_dir):
+        found += [os.path.relpath(os.path.join(root, name), install_dir).replace(os.sep, "/") for name in names]
+    return sorted(found)
+
+
+def check_installation(install_dir, what, files, entries):
+    """That the install folder holds exactly the files (by path, with their bytes) and the
+    folders of the entries."""
+    on_disk = e2e.tree(install_dir)
+    e2e.check(sorted(on_disk) == sorted(files), f"{what}: the install folder holds {sorted(on_disk)}")
+    for name, content in files.items():
+        e2e.check(on_disk.get(name) == content, f"{what}: {name} differs")
+    folders = folders_on_disk(install_dir)
+    e2e.check(folders == sorted(folders_of(entries)), f"{what}: the folders are {folders}")
+
+
+def manifest_text(version, entries, folders=()):
     text = "# The install manifest of Tessaro, written by its setup. Update and uninstall remove only the files named here.\n"
     text += f"version {version}\n"
     for role, name in entries:
         text += f"{role} {name}\n"
+    text += "".join(f"folder {folder}\n" for folder in folders)
     return (text + "shortcut Tessaro.lnk\n").encode()
+
+
+def client_folder(args, name, files):
+    """The demo client copied into the script's folder `name`, with the files (path in "/" form:
+    bytes) below it and, appended to its payload list, one tree line per top folder of theirs.
+    Returns the folder and those top folders."""
+    folder = os.path.join(args.work, name)
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(args.payload_dir, folder)
+    for path, content in files.items():
+        os.makedirs(os.path.dirname(os.path.join(folder, path)), exist_ok=True)
+        with open(os.path.join(folder, path), "wb") as f:
+            f.write(content)
+    tops = sorted({path.split("/")[0] for path in files})
+    with open(os.path.join(folder, "payload.list"), "a", encoding="utf-8") as f:
+        f.write("".join(f"tree {top}\n" for top in tops))
+    return folder, tops
 
 
 def build_release_setup(args, version, payload_list):

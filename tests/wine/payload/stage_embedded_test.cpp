@@ -61,7 +61,7 @@ TEST_F(StagingFolder, StagesTheEmbeddedPayloadOnTheRealFileSystem) {
 
   const auto total = stage_payload(files_, system_threads(), native_folder(), *payload);
   ASSERT_TRUE(total.has_value());
-  EXPECT_EQ(*total, 32u + 43u + 29u);
+  EXPECT_EQ(total->total, 32u + 43u + 29u);
   EXPECT_EQ(content_of("tessaro-desktop.exe.tessaro-new"), "stand-in for the client program\n");
   EXPECT_EQ(content_of("THIRD-PARTY-NOTICES.txt.tessaro-new"), "Notices of the components\n\nzlib\nGoogleTest\n");
   EXPECT_EQ(content_of("uninstall.exe.tessaro-new"), "stand-in for the uninstaller\n");
@@ -100,7 +100,7 @@ TEST_F(StagingFolder, StagesASegmentedEntryByteForByte) {
 
   const auto total = stage_payload(files_, system_threads(), native_folder(), payload);
   ASSERT_TRUE(total.has_value());
-  EXPECT_EQ(*total, content.size() + uninstaller.size());
+  EXPECT_EQ(total->total, content.size() + uninstaller.size());
   EXPECT_TRUE(content_of("tessaro-desktop.exe.tessaro-new") == content);
   EXPECT_EQ(content_of("uninstall.exe.tessaro-new"), uninstaller);
 }
