@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "messages/reason_text.h"
 #include "payload/payload.h"
 #include "payload/stage_payload.h"
 #include "posix_file_system.h"
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
   const unsigned touched = read_every_page(container.bytes());
   const auto payload = tessaro::parse_payload(container.bytes());
   if (!payload) {
-    std::fprintf(stderr, "payload format: %s\n", payload.error().detail.c_str());
+    std::fprintf(stderr, "%s\n", tessaro::bad_payload_text(tessaro::to_bad_payload(payload.error())).c_str());
     return 1;
   }
   std::uint64_t total = 0;

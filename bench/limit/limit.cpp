@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "manifest/name_rules.h"
+#include "messages/reason_text.h"
 #include "payload/inflate_segments.h"
 #include "payload/payload.h"
 #include "payload/segment_table.h"
@@ -415,7 +416,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   const auto payload = tessaro::parse_payload(container.bytes());
   if (!payload) {
-    std::fprintf(stderr, "tessaro-bench-limit: payload format: %s\n", payload.error().detail.c_str());
+    const std::string reason = tessaro::bad_payload_text(tessaro::to_bad_payload(payload.error()));
+    std::fprintf(stderr, "tessaro-bench-limit: %s\n", reason.c_str());
     return 1;
   }
   const std::wstring folder = argv[argc - 1];

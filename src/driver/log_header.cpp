@@ -6,6 +6,7 @@
 
 #include "driver/log_place.h"
 #include "log/logging_windows.h"
+#include "messages/reason_text.h"
 #include "text/wide_text.h"
 #include "product.h"
 
@@ -38,7 +39,7 @@ std::string folder_text(const std::expected<NativePath, IoError>& folder) {
   if (const auto* os = std::get_if<OsError>(&folder.error().cause)) {
     return "unknown (" + logged_code(os->code) + ")";
   }
-  return "unknown (" + std::get<std::string>(folder.error().cause) + ")";
+  return "unknown (" + io_fault_text(std::get<IoFault>(folder.error().cause)) + ")";
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ std::expected<NativePath, IoError> request_folder(WindowsApi& system, const Requ
   const auto self = system.process.module_file_name();
   if (!self) return std::unexpected(IoError::os(self.error()));
   const auto folder = parent_folder(*self);
-  if (!folder) return std::unexpected(IoError::with_message("the program's path has no folder"));
+  if (!folder) return std::unexpected(IoError::fault(IoFault::ProgramPathHasNoFolder));
   return *folder;
 }
 

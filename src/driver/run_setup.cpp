@@ -12,6 +12,7 @@
 #include "driver/launch_program.h"
 #include "driver/log_header.h"
 #include "driver/log_place.h"
+#include "driver/run_texts.h"
 #include "driver/run_uninstall.h"
 #include "errors/errors.h"
 #include "install/install.h"
@@ -62,7 +63,8 @@ ExitCode run_install(WindowsApi& system, Ui& ui, Lang lang, const Install& reque
                      std::span<const std::byte> range) {
   const auto payload = parse_payload(range);
   if (!payload) return install_failed(system.process, ui, lang, to_bad_payload(payload.error()));
-  const auto installed = install(system, ui, lang, app_info(), *payload);
+  const AppInfo app = app_info();
+  const auto installed = install(system, ui, install_texts(lang, app), app, *payload);
   system.progress.end();
   if (installed) {
     if (request.launch) start_installed_program(system, *payload);
@@ -188,7 +190,8 @@ void make_ui(Run& run) {
   }
   const std::string caption = message(run.lang, "installer.title");
   run.ui = std::make_unique<DialogUi>(system.dialogs, caption);
-  run.progress = std::make_unique<WindowProgress>(system.progress_window, caption, message(run.lang, "installer.cancel"));
+  run.progress =
+      std::make_unique<WindowProgress>(system.progress_window, caption, message(run.lang, "installer.cancel"), run.lang);
   run.shown.emplace(with_progress(system, *run.progress));
 }
 
@@ -203,7 +206,7 @@ ExitCode run_steps(Run& run, std::span<const std::byte> payload) {
   const ExitCode code = std::visit(
       [&](const auto& r) {
         if constexpr (std::is_same_v<std::decay_t<decltype(r)>, Uninstall>) {
-          return run_uninstall(system, run.current_ui(), run.lang);
+          return run_uninstall(system, run.current_ui(), run.lang, app_info());
         } else {
           return run_install(system, run.current_ui(), run.lang, r, payload);
         }
@@ -219,11 +222,11 @@ std::string thrown_reason(const std::exception_ptr& thrown) {
   try {
     std::rethrow_exception(thrown);
   } catch (const std::bad_alloc&) {
-    return out_of_memory_message;
+    return io_fault_text(IoFault::OutOfMemory);
   } catch (const std::exception& exception) {
-    return std::string(internal_error_message) + ": " + exception.what();
+    return internal_error_text(InternalError{exception.what()});
   } catch (...) {
-    return internal_error_message;
+    return internal_error_text(InternalError{});
   }
 }
 

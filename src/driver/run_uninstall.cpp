@@ -3,6 +3,7 @@
 #include <string>
 #include <variant>
 
+#include "driver/run_texts.h"
 #include "install/uninstall.h"
 #include "messages/reason_text.h"
 #include "text/native_path.h"
@@ -36,14 +37,14 @@ bool user_data_is_there(FileSystemApi& files, ProcessApi& process) {
 
 }  // namespace
 
-ExitCode run_uninstall(WindowsApi& system, Ui& ui, Lang lang) {
+ExitCode run_uninstall(WindowsApi& system, Ui& ui, Lang lang, const AppInfo& app) {
   // An uninstaller that cannot name itself cannot know its installation: it ends without a word.
   const auto self_path = system.process.module_file_name();
   if (!self_path) return ExitCode::failed;
   const auto folder = parent_folder(*self_path);
   if (!folder) return ExitCode::failed;
   const std::string user_data = user_data_text(system.process);
-  const auto removed = uninstall(system, ui, lang, {*self_path, *folder}, user_data);
+  const auto removed = uninstall(system, ui, uninstall_texts(lang, user_data), app, {*self_path, *folder});
   system.progress.end();
   if (!removed) return failure_ending(system.process, ui, lang, removed.error());
   ui.info(user_data_is_there(system.files, system.process)

@@ -36,10 +36,12 @@ constexpr std::array<FlagSpelling, 4> flag_spellings{{
     {"--license-notices", &Flags::license_notices},
 }};
 
-std::unexpected<UsageError> rejected(std::string problem) { return std::unexpected(UsageError{std::move(problem)}); }
+std::unexpected<UsageError> rejected(UsageProblem problem, std::string_view argument = {}) {
+  return std::unexpected(UsageError{problem, std::string(argument)});
+}
 
 std::unexpected<UsageError> not_together(std::string_view first, std::string_view second) {
-  return rejected(quoted_argument(first) + " and " + quoted_argument(second) + " do not go together");
+  return std::unexpected(UsageError{UsageProblem::NotTogether, std::string(first), std::string(second)});
 }
 
 // Reads the arguments in order; the first one that is not an unset flag ends the parse,
@@ -49,9 +51,9 @@ std::expected<Flags, UsageError> read_flags(std::span<const std::string> argumen
   Flags flags;
   for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
     if (*argument == log_option) {
-      if (flags.log_path) return rejected("\"--log\" is given twice");
+      if (flags.log_path) return rejected(UsageProblem::GivenTwice, log_option);
       if (std::next(argument) == arguments.end() || std::next(argument)->empty()) {
-        return rejected("\"--log\" needs the path of the log file after it");
+        return rejected(UsageProblem::LogNeedsPath);
       }
       flags.log_path = *++argument;
       continue;
@@ -59,11 +61,11 @@ std::expected<Flags, UsageError> read_flags(std::span<const std::string> argumen
     const auto spelling = std::ranges::find(flag_spellings, *argument, &FlagSpelling::text);
     if (spelling == flag_spellings.end()) {
       if (std::ranges::find(help_spellings, *argument) != help_spellings.end()) {
-        return rejected(quoted_argument(*argument) + " goes with no other argument");
+        return rejected(UsageProblem::GoesAlone, *argument);
       }
-      return rejected("unknown argument " + quoted_argument(*argument));
+      return rejected(UsageProblem::UnknownArgument, *argument);
     }
-    if (flags.*spelling->member) return rejected(quoted_argument(*argument) + " is given twice");
+    if (flags.*spelling->member) return rejected(UsageProblem::GivenTwice, *argument);
     flags.*spelling->member = true;
   }
   return flags;
@@ -101,7 +103,7 @@ std::expected<CommandLineAction, UsageError> parse_native_command_line(std::span
   std::vector<std::string> arguments;
   for (std::size_t i = 1; i < command_line.size(); ++i) {
     if (!is_valid_utf16(command_line[i])) {
-      return rejected("argument " + std::to_string(i) + " is not valid Unicode text");
+      return std::unexpected(UsageError{.problem = UsageProblem::NotUnicode, .position = i});
     }
     arguments.push_back(from_wide_lossy(command_line[i]));
   }

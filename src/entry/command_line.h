@@ -3,6 +3,7 @@
 // argument, byte for byte, "--log", whose value is the argument after it, and the
 // request for the usage text.
 
+#include <cstddef>
 #include <expected>
 #include <span>
 #include <string>
@@ -22,10 +23,25 @@ struct WriteUsage {
   friend bool operator==(const WriteUsage&, const WriteUsage&) = default;
 };
 
-// The command line was not accepted: an unknown or repeated argument, or arguments that
-// do not go together. `problem` says which, as one line for the user.
+// Why a command line is not accepted.
+enum class UsageProblem {
+  UnknownArgument,  // `argument`
+  GivenTwice,       // the flag `argument`
+  GoesAlone,        // the help spelling `argument`, beside other arguments
+  LogNeedsPath,     // "--log" last, or before an empty argument
+  NotTogether,      // the flags `argument` and `other`
+  NotUnicode,       // the argument at `position` (the first after the program name is 1)
+  Unreadable,       // the command line itself could not be had
+};
+
+// The command line was not accepted: an unknown or repeated argument, arguments that do not
+// go together, or a command line that cannot be read. usage_problem_text says it as one line
+// for the user.
 struct UsageError {
-  std::string problem;
+  UsageProblem problem;
+  std::string argument;  // verbatim
+  std::string other;     // verbatim
+  std::size_t position = 0;
   friend bool operator==(const UsageError&, const UsageError&) = default;
 };
 

@@ -27,7 +27,8 @@ EntryExit write_requested(ProcessApi& process, std::string_view text) {
 
 // No box: a deployment that mistypes an option must end at once, not wait for a click.
 EntryExit reject(ProcessApi& process, const UsageError& error) {
-  (void)write_standard_stream(process, StandardStream::Error, bytes_of(error.problem + "\n" + usage_text()));
+  const std::string text = usage_problem_text(error) + "\n" + usage_text();
+  (void)write_standard_stream(process, StandardStream::Error, bytes_of(text));
   return EntryExit{ExitCode::usage};
 }
 
@@ -36,7 +37,7 @@ EntryExit reject(ProcessApi& process, const UsageError& error) {
 EntryDecision decide_entry(ProcessApi& process) {
   // Without its command line the process cannot know what it was asked, so it does nothing.
   const auto command_line = process.command_line_arguments();
-  if (!command_line) return reject(process, UsageError{"the command line could not be read"});
+  if (!command_line) return reject(process, UsageError{UsageProblem::Unreadable});
 
   const auto action = parse_native_command_line(*command_line);
   if (!action) return reject(process, action.error());

@@ -1,5 +1,7 @@
 #include "entry/usage_text.h"
 
+#include <utility>
+
 #include "product.h"
 
 namespace tessaro {
@@ -26,6 +28,26 @@ std::string usage_text() {
          "Exit codes: 0 done, 1 failed, 2 command line not accepted, 3 cancelled,\n"
          "4 a newer version is installed, 5 another setup is running,\n"
          "6 " + app + " did not close.\n";
+}
+
+std::string usage_problem_text(const UsageError& error) {
+  switch (error.problem) {
+    case UsageProblem::UnknownArgument:
+      return "unknown argument " + quoted_argument(error.argument);
+    case UsageProblem::GivenTwice:
+      return quoted_argument(error.argument) + " is given twice";
+    case UsageProblem::GoesAlone:
+      return quoted_argument(error.argument) + " goes with no other argument";
+    case UsageProblem::LogNeedsPath:
+      return "\"--log\" needs the path of the log file after it";
+    case UsageProblem::NotTogether:
+      return quoted_argument(error.argument) + " and " + quoted_argument(error.other) + " do not go together";
+    case UsageProblem::NotUnicode:
+      return "argument " + std::to_string(error.position) + " is not valid Unicode text";
+    case UsageProblem::Unreadable:
+      return "the command line could not be read";
+  }
+  std::unreachable();
 }
 
 }  // namespace tessaro

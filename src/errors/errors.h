@@ -1,8 +1,9 @@
 #pragma once
-// Every failure of an install or an uninstall, as plain values; their English texts are
-// messages/reason_text.h.
+// Every failure of an install or an uninstall, as plain values that say what happened (kinds,
+// names, paths, codes); their English texts are messages/reason_text.h.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -18,12 +19,23 @@ struct OsError {
   friend bool operator==(const OsError&, const OsError&) = default;
 };
 
-// An I/O error: the system's code, or an error with a message of its own.
+// A failure for which the system gave no code.
+enum class IoFault {
+  WriteTookNothing,         // a write that took no byte
+  OutOfMemory,              // an allocation that the system refused
+  NoInterface,              // a COM object that lacks the interface asked for
+  NoKnownFolder,            // a known folder reported success without a path
+  ProgramPathHasNoFolder,   // the running program's own path has none
+  RunningListKeptChanging,  // RmGetList asked for more room on every attempt
+  ShortcutLeadsElsewhere,   // a saved link read back with another target than the program's
+};
+
+// An I/O error: the system's code, or a failure that has none.
 struct IoError {
-  std::variant<OsError, std::string> cause;
+  std::variant<OsError, IoFault> cause;
 
   static IoError os(std::uint32_t code) { return IoError{OsError{code}}; }
-  static IoError with_message(std::string text) { return IoError{std::move(text)}; }
+  static IoError fault(IoFault fault) { return IoError{fault}; }
   friend bool operator==(const IoError&, const IoError&) = default;
 };
 
@@ -34,12 +46,12 @@ constexpr bool is_not_found(Win32Code code) {
          code == bad_net_name;
 }
 
-// The message of a write that took no byte.
-inline constexpr const char* write_zero_message = "failed to write whole buffer";
-// The message of an allocation that the system refused.
-inline constexpr const char* out_of_memory_message = "out of memory";
-// The message of anything else the runtime threw; what it says follows after ": ".
-inline constexpr const char* internal_error_message = "internal error";
+// Anything the runtime threw that is not a refused allocation: what() of a std::exception,
+// nothing for anything else.
+struct InternalError {
+  std::optional<std::string> what;
+  friend bool operator==(const InternalError&, const InternalError&) = default;
+};
 
 struct NewerInstalled {
   std::string installed;  // verbatim from the old manifest
@@ -55,12 +67,23 @@ struct StillRunning {
 struct NoPayload {
   friend bool operator==(const NoPayload&, const NoPayload&) = default;
 };
+// What breaks the payload's container format.
+enum class FormatFault {
+  MissingHeader,  // too short, or no magic
+  Truncated,
+  Role,           // an entry's role byte is none we know
+  Name,           // an entry's name breaks the name rules or repeats one
+  TrailingBytes,
+  RoleCounts,     // not exactly one program and one uninstaller
+  NoProgram,
+  NoUninstaller,
+};
 enum class BadPayloadKind { Format, Damaged, WrongSize };
 struct BadPayload {
   BadPayloadKind kind;
-  std::string detail;  // only for Format
+  FormatFault fault{};  // only for Format
 
-  static BadPayload format(std::string detail) { return {BadPayloadKind::Format, std::move(detail)}; }
+  static BadPayload format(FormatFault fault) { return {BadPayloadKind::Format, fault}; }
   static BadPayload damaged() { return {BadPayloadKind::Damaged, {}}; }
   static BadPayload wrong_size() { return {BadPayloadKind::WrongSize, {}}; }
   friend bool operator==(const BadPayload&, const BadPayload&) = default;
@@ -105,10 +128,13 @@ struct UnreadableManifest {
   IoError error;
   friend bool operator==(const UnreadableManifest&, const UnreadableManifest&) = default;
 };
-// Every file is in place and recorded, but a later step failed; `missing` names what it
-// would have made ("the uninstall entry").
+// What an install registers once its files are in place.
+enum class Registration { UrlProtocol, UninstallEntry, StartMenuShortcut };
+
+// Every file is in place and recorded, but a later step failed; `missing` is what it would
+// have made.
 struct Incomplete {
-  std::string missing;
+  Registration missing;
   IoError error;
   friend bool operator==(const Incomplete&, const Incomplete&) = default;
 };
@@ -117,5 +143,14 @@ using InstallError = std::variant<NewerInstalled, Cancelled, StillRunning, NoPay
                                   FolderInTheWay, NotAFolder, LinkInTheWay, InstallFolderInTheWay, UnreadableManifest,
                                   Incomplete>;
 using UninstallError = std::variant<NoInstallation, Cancelled, StillRunning, IoError, UnreadableManifest>;
+// How a step on the installation's files or on its running program ends, in an install and in
+// an uninstall alike.
+using StepError = std::variant<Cancelled, StillRunning, IoError>;
+
+// A reason as a member of a wider set of reasons, which holds each of its alternatives.
+template <class Wider, class... Reasons>
+Wider widen(const std::variant<Reasons...>& reason) {
+  return std::visit([](const auto& alternative) -> Wider { return alternative; }, reason);
+}
 
 }  // namespace tessaro

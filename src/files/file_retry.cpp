@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "errors/errors.h"
+#include "text/native_path.h"
 #include "text/wide_text.h"
 
 namespace tessaro {
@@ -20,24 +21,25 @@ ReadOnlyCheck clear_read_only(FileSystemApi& files, const NativePath& path) {
 }
 
 Win32Result<> FileRetry::delete_file(const NativePath& path, std::optional<Win32Result<>> first) {
-  return patiently(&path, [&] { return files_.delete_file(to_wide(path)); }, first);
+  return patiently(path, &path, [&] { return files_.delete_file(to_wide(path)); }, first);
 }
 
 Win32Result<> FileRetry::move_file(const NativePath& from, const NativePath& to) {
   // A read-only source renames; the target must be free, so no attribute stands in the way.
-  return patiently(nullptr, [&] { return files_.move_file(to_wide(from), to_wide(to)); });
+  return patiently(from, nullptr, [&] { return files_.move_file(to_wide(from), to_wide(to)); });
 }
 
 Win32Result<> FileRetry::move_file_replace(const NativePath& from, const NativePath& to) {
-  return patiently(&to, [&] { return files_.move_file_replace(to_wide(from), to_wide(to)); });
+  return patiently(to, &to, [&] { return files_.move_file_replace(to_wide(from), to_wide(to)); });
 }
 
 Win32Result<> FileRetry::remove_folder(const NativePath& path) {
   return while_held_elsewhere([&] { return files_.remove_directory(to_wide(path)); });
 }
 
-Win32Result<> FileRetry::patiently(const NativePath* blocking, const std::function<Win32Result<>()>& attempt,
-                                   std::optional<Win32Result<>> first) {
+Win32Result<> FileRetry::patiently(const NativePath& file, const NativePath* blocking,
+                                   const std::function<Win32Result<>()>& attempt, std::optional<Win32Result<>> first) {
+  WaitNotice wait(progress_);
   bool examined = false;
   for (auto result = first ? *first : attempt();; result = attempt()) {
     if (result) return result;
@@ -50,6 +52,7 @@ Win32Result<> FileRetry::patiently(const NativePath* blocking, const std::functi
     } else if (code != win32_error::access_denied && !is_held_elsewhere(code)) {
       return result;
     }
+    wait.say({WaitingFor::Kind::File, from_wide_lossy(final_component(file).value_or(file))});
     const Pause paused = pause();
     if (paused == Pause::Cancelled) return std::unexpected(win32_error::cancelled);
     if (paused == Pause::PatienceSpent) return result;

@@ -87,9 +87,11 @@ class FileRetry {
  private:
   enum class Pause { Waited, PatienceSpent, Cancelled };
 
-  // Runs attempt until it succeeds or fails for good, or goes on from `first`. `blocking` is the
-  // file whose read-only attribute can be what refuses the step, if any.
-  Win32Result<> patiently(const NativePath* blocking, const std::function<Win32Result<>()>& attempt,
+  // Runs attempt until it succeeds or fails for good, or goes on from `first`; meanwhile the
+  // progress says that it waits for `file`. `blocking` is the file whose read-only attribute
+  // can be what refuses the step, if any.
+  Win32Result<> patiently(const NativePath& file, const NativePath* blocking,
+                          const std::function<Win32Result<>()>& attempt,
                           std::optional<Win32Result<>> first = std::nullopt);
   // Waits before the next try, unless the patience is spent or the user cancels meanwhile.
   Pause pause();

@@ -33,7 +33,7 @@ std::expected<void, IoError> NewFile::write_all(std::span<const std::byte> bytes
   while (!bytes.empty()) {
     const auto written = files_->write_file(handle_, bytes);
     if (!written) return std::unexpected(IoError::os(written.error()));
-    if (*written == 0) return std::unexpected(IoError::with_message(write_zero_message));
+    if (*written == 0) return std::unexpected(IoError::fault(IoFault::WriteTookNothing));
     bytes = bytes.subspan(std::min(*written, bytes.size()));
   }
   return {};

@@ -24,8 +24,8 @@ class NewFile {
   NewFile& operator=(const NewFile&) = delete;
   ~NewFile();
 
-  // Writes every byte, continuing after partial writes. A write that takes no byte is the error
-  // write_zero_message.
+  // Writes every byte, continuing after partial writes. A write that takes no byte is the I/O
+  // fault WriteTookNothing.
   std::expected<void, IoError> write_all(std::span<const std::byte> bytes);
   // Forces the written data to disk.
   std::expected<void, IoError> flush();

@@ -30,9 +30,11 @@ std::expected<bool, InstallError> move_aside(FileRetry& files, const NativePath&
     const auto moved = files.move_file(target, backup);
     if (moved) return true;
     if (is_not_found(moved.error())) return false;
-    if (cleared || !name_taken(moved.error())) return std::unexpected(file_step_error(target, moved.error()));
+    if (cleared || !name_taken(moved.error())) {
+      return std::unexpected(widen<InstallError>(file_step_error(target, moved.error())));
+    }
     if (auto removed = delete_patiently(files, backup); !removed) {
-      return std::unexpected(file_step_error(backup, removed.error()));
+      return std::unexpected(widen<InstallError>(file_step_error(backup, removed.error())));
     }
     cleared = true;
   }
@@ -52,7 +54,7 @@ std::expected<void, InstallError> remove_folder_backup(FileRetry& files, const N
     for (const std::string& inner : {staging_name(*rest), backup_name(*rest), std::string(*rest)}) {
       const NativePath path = in_backup(inner);
       if (auto deleted = delete_patiently(files, path); !deleted) {
-        return std::unexpected(file_step_error(path, deleted.error()));
+        return std::unexpected(widen<InstallError>(file_step_error(path, deleted.error())));
       }
     }
   }
@@ -65,7 +67,7 @@ std::expected<void, InstallError> remove_folder_backup(FileRetry& files, const N
   doomed.push_back(join_path(folder, backup));
   for (const NativePath& path : doomed) {
     const auto removed = remove_folder_patiently(files, path, NameKind::Folder);
-    if (!removed) return std::unexpected(file_step_error(path, removed.error()));
+    if (!removed) return std::unexpected(widen<InstallError>(file_step_error(path, removed.error())));
     // Kept for what is not ours in it: the backup name is taken for good.
     if (path == doomed.back() && *removed == Deletion::NotOurs) {
       return std::unexpected(InstallError{FolderInTheWay{path}});
@@ -90,22 +92,44 @@ std::expected<void, InstallError> place(FileRetry& files, const NativePath& fold
     // Any failure to move the installed file aside fails the swap before the name is touched.
     const auto moved_aside = move_aside(files, record.target, record.backup);
     if (!moved_aside) return std::unexpected(moved_aside.error());
+    files.progress().steps_done(1);
     record.moved_aside = *moved_aside;
   }
   records.push_back(record);
   // Up to the first change of an installed name, which is this one, a cancel still counted.
   files.progress().pass_point_of_no_return();
   if (auto placed = files.move_file(record.staging, record.target); !placed) {
-    return std::unexpected(file_step_error(record.staging, placed.error()));
+    return std::unexpected(widen<InstallError>(file_step_error(record.staging, placed.error())));
   }
   records.back().placed = true;
-  files.progress().file_done();
+  files.progress().steps_done(1);
   return {};
 }
 
+// The backups that a swap of names over the listed folder may leave: one for each name that
+// was installed or had a backup already.
+std::vector<std::string> possible_backups(const FolderListing& listing, std::span<const std::string> names) {
+  std::vector<std::string> backups;
+  for (const std::string& name : names) {
+    std::string backup = backup_name(name);
+    if (listing.has(name) || listing.has(backup)) backups.push_back(std::move(backup));
+  }
+  return backups;
+}
+
+// The renames of a name's swap (moved aside when installed, then the staged file moved in) and
+// the deletion of its backup.
+std::uint64_t steps_of_name(const FolderListing& listing, const std::string& name) {
+  const bool installed = listing.has(name);
+  return (installed ? 1 : 0) + 1 + (installed || listing.has(backup_name(name)) ? 1 : 0);
+}
+
+// The three names of a dropped entry that remove_stale_files deletes.
+constexpr std::uint64_t names_per_stale_file = 3;
+
 }  // namespace
 
-InstallError file_step_error(const NativePath& path, Win32Code code) {
+StepError file_step_error(const NativePath& path, Win32Code code) {
   if (code == win32_error::cancelled) return Cancelled{};
   if (!is_held_elsewhere(code)) return IoError::os(code);
   const auto name = final_component(path);
@@ -158,26 +182,36 @@ std::expected<void, InstallError> commit_manifest(FileRetry& files, const Native
   const NativePath staging = join_path(folder, staging_name(manifest_file_name));
   // The write deletes a leftover itself, but without waiting for a holder.
   if (auto removed = delete_patiently(files, staging); !removed) {
-    return std::unexpected(file_step_error(staging, removed.error()));
+    return std::unexpected(widen<InstallError>(file_step_error(staging, removed.error())));
   }
   if (auto written = write_new_file(files.files(), staging, std::as_bytes(std::span(text))); !written) {
     return std::unexpected(written.error());
   }
   const NativePath manifest = join_path(folder, manifest_file_name);
   if (auto renamed = files.move_file_replace(staging, manifest); !renamed) {
-    return std::unexpected(file_step_error(manifest, renamed.error()));
+    return std::unexpected(widen<InstallError>(file_step_error(manifest, renamed.error())));
   }
   return {};
+}
+
+std::uint64_t swap_and_cleanup_steps(const FolderListing& listing, std::span<const std::string> names,
+                                     std::size_t dropped) {
+  std::uint64_t steps = dropped * names_per_stale_file;
+  for (const std::string& name : names) steps += steps_of_name(listing, name);
+  return steps;
+}
+
+std::uint64_t steps_an_unchanged_file_skips(const FolderListing& listing, const std::string& name) {
+  // It keeps its file and is never moved; only a backup that an earlier run left beside it goes.
+  return steps_of_name(listing, name) - (listing.has(backup_name(name)) ? 1 : 0);
 }
 
 void remove_backups(FileRetry& files, ThreadApi& threads, const NativePath& folder, const FolderListing& listing,
                     std::span<const std::string> names) {
   std::vector<NativePath> backups;
-  for (const std::string& name : names) {
-    std::string backup = backup_name(name);
-    if (listing.has(name) || listing.has(backup)) backups.push_back(join_path(folder, backup));
-  }
+  for (const std::string& backup : possible_backups(listing, names)) backups.push_back(join_path(folder, backup));
   delete_all_if_possible(files, threads, backups);
+  files.progress().steps_done(backups.size());
 }
 
 std::vector<ManifestEntry> dropped_entries(std::span<const ManifestEntry> old_entries,
@@ -206,6 +240,7 @@ std::vector<ManifestEntry> remove_stale_files(FileRetry& files, const NativePath
       const NativePath path = join_path(folder, name);
       if (!delete_patiently(files, path, names.kind(name))) all_gone = false;
     }
+    files.progress().steps_done(names_per_stale_file);
     if (!all_gone) still_there.push_back(entry);
   }
   return still_there;

@@ -7,6 +7,8 @@
 // clears the read-only attribute of the setup's own files when it stands in the way
 // (FileRetry, files/deletion.h).
 
+#include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <span>
 #include <string>
@@ -25,7 +27,7 @@ namespace tessaro {
 // The error of a file step that failed on path: a cancel during its pauses is Cancelled,
 // another process still holding the file is the in-use outcome, naming the file; anything
 // else is the system's error.
-InstallError file_step_error(const NativePath& path, Win32Code code);
+StepError file_step_error(const NativePath& path, Win32Code code);
 
 // One name that swap_in has begun to place.
 struct SwapRecord {
@@ -82,6 +84,14 @@ std::expected<SwapRecords, InstallError> swap_in(FileRetry& files, const NativeP
 // is the last content of that name. Nothing can be reported: a backup that cannot be renamed
 // back stays under its backup name, and the name gets the new file rather than nothing.
 void roll_back(FileRetry& files, const SwapRecords& records);
+
+// The renames of swap_in and the deletions of remove_backups and remove_stale_files, which
+// report each as a step of the run's progress, for a swap of names over the listed folder
+// that drops `dropped` entries of the old installation.
+std::uint64_t swap_and_cleanup_steps(const FolderListing& listing, std::span<const std::string> names,
+                                     std::size_t dropped);
+// Of those, the steps that a name whose installed file already holds its entry does not take.
+std::uint64_t steps_an_unchanged_file_skips(const FolderListing& listing, const std::string& name);
 
 // Deletes each name's staging file; never fails.
 void discard_staged(FileRetry& files, const NativePath& folder, std::span<const std::string> names);

@@ -15,7 +15,6 @@
 #include "install/moved_uninstallers.h"
 #include "manifest/manifest.h"
 #include "manifest/name_rules.h"
-#include "messages/catalogue.h"
 #include "payload/stage_payload.h"
 #include "places/known_folders.h"
 #include "registration/registry_values.h"
@@ -247,6 +246,7 @@ struct FileCounts {
 struct InstallRun {
   WindowsApi& system;
   FileRetry& files;
+  const InstallTexts& texts;
   const AppInfo& app;
   const Payload& payload;
   NativePath folder;
@@ -318,8 +318,9 @@ struct InstallRun {
 std::expected<void, InstallError> remove_leftovers(InstallRun& run) {
   for (const NativePath& leftover : run.leftovers) {
     if (auto deleted = delete_patiently(run.files, leftover); !deleted) {
-      return std::unexpected(file_step_error(leftover, deleted.error()));
+      return std::unexpected(widen<InstallError>(file_step_error(leftover, deleted.error())));
     }
+    run.system.progress.steps_done(1);
   }
   return {};
 }
@@ -390,7 +391,7 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
   }
   for (const std::string& name : run.unchanged) {
     run.system.log.write_line("unchanged: " + windows_form(name));
-    run.system.progress.file_done();
+    run.system.progress.steps_done(steps_an_unchanged_file_skips(run.listing, name));
   }
   const auto swapped = swap_in(run.files, run.folder, run.listing, run.swapped, run.old_installation());
   if (!swapped) {
@@ -440,36 +441,36 @@ void undo_failed_install(InstallRun& run, bool made_folder) {
   }
 }
 
-// What the progress window says this install does.
-std::string progress_line(Lang lang, const AppInfo& app, const std::optional<Manifest>& old_manifest) {
-  if (old_manifest && !old_manifest->version.empty() && old_manifest->version != app.version) {
-    return message(lang, "installer.progress_update", {{"installed", old_manifest->version}, {"version", app.version}});
-  }
-  return message(lang, "installer.progress_install", {{"version", app.version}});
-}
-
 std::uint64_t payload_bytes(const Payload& payload) {
   std::uint64_t bytes = 0;
   for (const PayloadEntry& entry : payload.entries) bytes += entry.size;
   return bytes;
 }
 
-std::unexpected<InstallError> missing(std::string what, IoError error) {
-  return std::unexpected(InstallError{Incomplete{std::move(what), std::move(error)}});
+// The staging of every entry, the leftovers removed before it, the swap and the cleanups.
+WorkPlan work_plan(const Payload& payload, const FolderListing& listing, std::span<const std::string> names,
+                   std::size_t dropped, std::size_t leftovers) {
+  return {.bytes = payload_bytes(payload),
+          .files = payload.entries.size(),
+          .steps = leftovers + swap_and_cleanup_steps(listing, names, dropped)};
+}
+
+std::unexpected<InstallError> missing(Registration what, IoError error) {
+  return std::unexpected(InstallError{Incomplete{what, std::move(error)}});
 }
 
 // The registrations and the shortcut, which later runs overwrite, so none is undone.
-std::expected<void, InstallError> register_installation(InstallRun& run, Lang lang, const PathTexts& texts,
+std::expected<void, InstallError> register_installation(InstallRun& run, const PathTexts& texts,
                                                         const NativePath& program_path, std::uint64_t total_size) {
   WindowsApi& system = run.system;
   if (auto registered = register_url_protocol(system.registry, run.app, texts.program); !registered) {
-    return missing("the URL protocol registration", registered.error());
+    return missing(Registration::UrlProtocol, registered.error());
   }
   if (auto registered = register_uninstall_entry(system.registry, run.app, texts, total_size); !registered) {
-    return missing("the uninstall entry", registered.error());
+    return missing(Registration::UninstallEntry, registered.error());
   }
   auto programs = known_folder_path(system.shell, known_folder::programs, kf_flag_create);
-  if (!programs) return missing("the Start-menu shortcut", programs.error());
+  if (!programs) return missing(Registration::StartMenuShortcut, programs.error());
   const auto& old_shortcut = run.old_manifest ? run.old_manifest->shortcut : std::nullopt;
   if (old_shortcut && *old_shortcut != run.shortcut_name) {
     const NativePath old = join_path(*programs, *old_shortcut);
@@ -479,11 +480,14 @@ std::expected<void, InstallError> register_installation(InstallRun& run, Lang la
   }
   const ShortcutContent shortcut{
       .target = program_path,
-      .description = message(lang, "desktop_entry.comment"),
+      .description = run.texts.shortcut_description,
       .app_user_model_id = run.app.id,
   };
-  if (auto created = create_shortcut(system.com, join_path(*programs, run.shortcut_name), shortcut); !created) {
-    return missing("the Start-menu shortcut", created.error());
+  const NativePath link = join_path(*programs, run.shortcut_name);
+  if (auto created = create_shortcut(system.com, link, shortcut); !created) {
+    // A link that leads nowhere would stand in the Start menu as if the install had worked.
+    if (created.error() == IoError::fault(IoFault::ShortcutLeadsElsewhere)) delete_if_possible(run.files, link);
+    return missing(Registration::StartMenuShortcut, created.error());
   }
   return {};
 }
@@ -587,15 +591,20 @@ std::string case_line(const std::optional<Manifest>& old, const std::string& ver
 
 // The install once it goes ahead: the running program closed, the files placed, the
 // installation registered and what the old version left removed.
-std::expected<void, InstallError> install_files(InstallRun& run, Ui& ui, Lang lang, const PathTexts& texts,
+std::expected<void, InstallError> install_files(InstallRun& run, Ui& ui, const PathTexts& texts,
                                                 const NativePath& program_path) {
   WindowsApi& system = run.system;
   const std::optional<Manifest>& old_manifest = run.old_manifest;
-  system.progress.begin(progress_line(lang, run.app, old_manifest), payload_bytes(run.payload),
-                        run.payload.entries.size());
+  // The version of the installation found, when its manifest names one.
+  const std::optional<std::string> installed =
+      old_manifest && !old_manifest->version.empty() ? std::optional(old_manifest->version) : std::nullopt;
+  system.progress.begin(run.texts.progress_line(installed),
+                        work_plan(run.payload, run.listing, run.names, run.dropped.size(), run.leftovers.size()));
 
   const std::vector<NativePath> in_use = close_list(run.listing, run.folder, run.payload.entries, old_manifest);
-  if (auto closed = close_running_program(system, ui, lang, in_use); !closed) return std::unexpected(closed.error());
+  if (auto closed = close_running_program(system, ui, run.texts.closing_question, in_use); !closed) {
+    return std::unexpected(widen<InstallError>(closed.error()));
+  }
 
   const auto created = create_folder_with_parents(system.files, run.folder);
   if (!created) return io_failure(created.error());
@@ -605,7 +614,7 @@ std::expected<void, InstallError> install_files(InstallRun& run, Ui& ui, Lang la
     undo_failed_install(run, *created);
     return std::unexpected(placed.error());
   }
-  const auto registered = register_installation(run, lang, texts, program_path, placed->first);
+  const auto registered = register_installation(run, texts, program_path, placed->first);
   clean_up(run, placed->second);
   return registered;
 }
@@ -619,7 +628,7 @@ std::expected<ManifestFile, UnreadableManifest> read_manifest_patiently(FileRetr
   return std::move(*read);
 }
 
-std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang, const AppInfo& app,
+std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, const InstallTexts& texts, const AppInfo& app,
                                           const Payload& payload) {
   const std::vector<PayloadEntry>& entries = payload.entries;
   if (entries.empty()) return std::unexpected(InstallError{NoPayload{}});
@@ -632,8 +641,8 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   auto folder = install_folder(system.shell);
   if (!folder) return io_failure(folder.error());
   const NativePath program_path = join_path(*folder, program->name);
-  auto texts = path_texts(*folder, program_path, join_path(*folder, uninstaller->name));
-  if (!texts) return std::unexpected(texts.error());
+  auto paths = path_texts(*folder, program_path, join_path(*folder, uninstaller->name));
+  if (!paths) return std::unexpected(paths.error());
 
   std::vector<std::string> names = entry_names(entries);
   switch (name_kind(system.files, *folder)) {
@@ -689,6 +698,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
   std::vector<std::string> own_folders = old_manifest ? old_manifest->folders : std::vector<std::string>{};
   InstallRun run{.system = system,
                  .files = files,
+                 .texts = texts,
                  .app = app,
                  .payload = payload,
                  .folder = *folder,
@@ -701,7 +711,7 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, Lang lang,
                  .folders = std::move(*folders),
                  .own_folders = std::move(own_folders),
                  .displaced_folders = displaced_folders};
-  const auto installed = install_files(run, ui, lang, *texts, program_path);
+  const auto installed = install_files(run, ui, *paths, program_path);
   system.log.write_line(case_line(run.old_manifest, app.version, run.counts));
   return installed;
 }

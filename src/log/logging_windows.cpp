@@ -58,6 +58,9 @@ class LoggingPersistFile final : public PersistFileObject {
   HResult save(const WideString& path, bool remember) override {
     return log_.change(inner_.save(path, remember), "save the shortcut " + text(path));
   }
+  HResult load(const WideString& path) override {
+    return log_.failure(inner_.load(path), "read the saved shortcut " + text(path));
+  }
   void release() override {
     inner_.release();
     delete this;
@@ -100,6 +103,9 @@ class LoggingShellLink final : public ShellLinkObject {
   }
   HResult set_description(const WideString& description) override {
     return log_.failure(inner_.set_description(description), "set the shortcut's description");
+  }
+  HResult get_path(NativePath& target) override {
+    return log_.failure(inner_.get_path(target), "read the shortcut's target");
   }
   HResult query_property_store(PropertyStoreObject** store) override {
     PropertyStoreObject* inner = nullptr;

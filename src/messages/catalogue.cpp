@@ -13,7 +13,7 @@ struct CatalogueEntry {
   std::string_view german;
 };
 
-constexpr std::array<CatalogueEntry, 18> catalogue{{
+constexpr std::array<CatalogueEntry, 21> catalogue{{
     {"installer.title", "{app} Setup", "{app} einrichten"},
     {"installer.busy", "Another setup of {app} is running. Wait until it has finished.",
      "Eine andere Installation von {app} läuft. Warte, bis sie fertig ist."},
@@ -47,7 +47,10 @@ constexpr std::array<CatalogueEntry, 18> catalogue{{
     {"installer.progress_install", "Installing {app} {version}", "{app} {version} wird installiert"},
     {"installer.progress_update", "Updating {app} {installed} to {version}",
      "{app} wird von {installed} auf {version} aktualisiert"},
+    {"installer.progress_reinstall", "Reinstalling {app} {version}", "{app} {version} wird neu installiert"},
     {"installer.progress_uninstall", "Removing {app}", "{app} wird entfernt"},
+    {"installer.progress_waiting_program", "Waiting for {program} to close", "Warten, bis {program} beendet ist"},
+    {"installer.progress_waiting_file", "Waiting for {file} to be released", "Warten, bis {file} freigegeben ist"},
     {"installer.cancel", "Cancel", "Abbrechen"},
     {"desktop_entry.comment", "Connect to servers over SSH and SFTP", "Über SSH und SFTP mit Servern verbinden"},
 }};

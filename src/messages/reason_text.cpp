@@ -1,6 +1,5 @@
 #include "messages/reason_text.h"
 
-#include <type_traits>
 #include <utility>
 
 #include "text/wide_text.h"
@@ -48,8 +47,42 @@ std::string text_of(ProcessApi& system, const IoError& reason) { return io_error
 std::string text_of(ProcessApi& system, const UnreadableManifest& reason) {
   return "the install manifest " + from_wide_lossy(reason.path) + " cannot be read: " + io_error_text(system, reason.error);
 }
+std::string text_of(Registration registration) {
+  switch (registration) {
+    case Registration::UrlProtocol:
+      return "the URL protocol registration";
+    case Registration::UninstallEntry:
+      return "the uninstall entry";
+    case Registration::StartMenuShortcut:
+      return "the Start-menu shortcut";
+  }
+  std::unreachable();
+}
 std::string text_of(ProcessApi& system, const Incomplete& reason) {
-  return "the files are in place, but " + reason.missing + " is missing: " + io_error_text(system, reason.error);
+  return "the files are in place, but " + text_of(reason.missing) + " is missing: " +
+         io_error_text(system, reason.error);
+}
+
+std::string text_of(FormatFault fault) {
+  switch (fault) {
+    case FormatFault::MissingHeader:
+      return "missing header";
+    case FormatFault::Truncated:
+      return "truncated";
+    case FormatFault::Role:
+      return "role";
+    case FormatFault::Name:
+      return "name";
+    case FormatFault::TrailingBytes:
+      return "trailing bytes";
+    case FormatFault::RoleCounts:
+      return "needs one program and one uninstaller";
+    case FormatFault::NoProgram:
+      return "no program";
+    case FormatFault::NoUninstaller:
+      return "no uninstaller";
+  }
+  std::unreachable();
 }
 
 // The system's message for code, or "OS Error N (why there is none)".
@@ -87,7 +120,7 @@ std::string joined_names(const std::vector<std::string>& names) {
 std::string bad_payload_text(const BadPayload& reason) {
   switch (reason.kind) {
     case BadPayloadKind::Format:
-      return "payload format: " + reason.detail;
+      return "payload format: " + text_of(reason.fault);
     case BadPayloadKind::Damaged:
       return "payload damaged";
     case BadPayloadKind::WrongSize:
@@ -123,26 +156,35 @@ std::string os_error_text(ProcessApi& system, std::uint32_t code) {
 }
 
 std::string io_error_text(ProcessApi& system, const IoError& error) {
-  if (const auto* own = std::get_if<std::string>(&error.cause)) return *own;
+  if (const auto* fault = std::get_if<IoFault>(&error.cause)) return io_fault_text(*fault);
   return os_error_text(system, std::get<OsError>(error.cause).code);
+}
+
+std::string io_fault_text(IoFault fault) {
+  switch (fault) {
+    case IoFault::WriteTookNothing:
+      return "failed to write whole buffer";
+    case IoFault::OutOfMemory:
+      return "out of memory";
+    case IoFault::NoInterface:
+      return "no interface";
+    case IoFault::NoKnownFolder:
+      return "no known folder";
+    case IoFault::ProgramPathHasNoFolder:
+      return "the program's path has no folder";
+    case IoFault::RunningListKeptChanging:
+      return "the list of running programs kept changing";
+    case IoFault::ShortcutLeadsElsewhere:
+      return "the saved shortcut does not lead to the program";
+  }
+  std::unreachable();
+}
+
+std::string internal_error_text(const InternalError& error) {
+  return error.what ? "internal error: " + *error.what : "internal error";
 }
 
 std::string reason_text(ProcessApi& system, const InstallError& error) { return any_reason_text(system, error); }
 std::string reason_text(ProcessApi& system, const UninstallError& error) { return any_reason_text(system, error); }
-
-UninstallError to_uninstall_error(const InstallError& error) {
-  return std::visit(
-      [](const auto& reason) -> UninstallError {
-        using Reason = std::decay_t<decltype(reason)>;
-        if constexpr (std::is_constructible_v<UninstallError, Reason>) {
-          return reason;
-        } else if constexpr (std::is_same_v<Reason, Incomplete>) {
-          return reason.error;
-        } else {
-          return IoError::with_message(text_of(reason));
-        }
-      },
-      error);
-}
 
 }  // namespace tessaro

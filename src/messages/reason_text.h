@@ -19,6 +19,10 @@ std::string reason_text(ProcessApi& system, const UninstallError& error);
 std::string bad_payload_text(const BadPayload& reason);
 // The display text of an I/O error.
 std::string io_error_text(ProcessApi& system, const IoError& error);
+// The text of a failure for which the system gave no code.
+std::string io_fault_text(IoFault fault);
+// The text of what the runtime threw, other than a refused allocation.
+std::string internal_error_text(const InternalError& error);
 // The system's text of an error code (FormatMessageW; from ntdll for a code with bit
 // 0x10000000 set, which carries an NT status), without its trailing line break; or why the
 // system has none: the call failed, or gave a text that is not valid UTF-16.
@@ -35,8 +39,5 @@ std::string os_error_text(ProcessApi& system, std::uint32_t code);
 std::string display_code(std::uint32_t code);
 // The names joined with ", ".
 std::string joined_names(const std::vector<std::string>& names);
-
-// An error of closing the running program during an uninstall, as an uninstall reason.
-UninstallError to_uninstall_error(const InstallError& error);
 
 }  // namespace tessaro

@@ -18,11 +18,11 @@ namespace tessaro {
 using ContentSink = std::function<void(std::span<const std::byte>)>;
 
 // Why an entry's content did not reach its place: a fault of its stored bytes, or an I/O error
-// (zlib refused memory: the I/O error out_of_memory_message).
+// (zlib refused memory: the I/O fault OutOfMemory).
 using ContentError = std::variant<BadPayload, IoError>;
 
 // The error of a zlib call that answered Z_MEM_ERROR.
-inline IoError out_of_memory() { return IoError::with_message(out_of_memory_message); }
+inline IoError out_of_memory() { return IoError::fault(IoFault::OutOfMemory); }
 
 // Inflates the entry's stored bytes as one zlib stream (header, DEFLATE data, Adler-32) and hands
 // the content to `sink`, never more than the declared size in all. Results:

@@ -36,7 +36,7 @@ std::string_view as_text(std::span<const std::byte> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-std::unexpected<PayloadError> fail(std::string_view detail) { return std::unexpected(PayloadError{std::string(detail)}); }
+std::unexpected<PayloadError> fail(FormatFault fault) { return std::unexpected(PayloadError{fault}); }
 
 // A path the rules admit, and for the program and the uninstaller one at the top of the folder,
 // where the shortcut, the URL protocol and the uninstall entry point.
@@ -45,31 +45,31 @@ bool is_acceptable_path(std::string_view name, EntryRole role) {
 }
 
 std::expected<PayloadEntry, PayloadError> read_entry(Reader& reader, PathCollisions& earlier) {
-  if (reader.left() == 0) return fail(payload_detail::truncated);
+  if (reader.left() == 0) return fail(FormatFault::Truncated);
   const auto role = role_from_byte(reader.take_uint(1));
-  if (!role) return fail(payload_detail::role);
-  if (reader.left() < 2) return fail(payload_detail::truncated);
+  if (!role) return fail(FormatFault::Role);
+  if (reader.left() < 2) return fail(FormatFault::Truncated);
   const auto name_length = static_cast<std::size_t>(reader.take_uint(2));
-  if (reader.left() < name_length) return fail(payload_detail::truncated);
+  if (reader.left() < name_length) return fail(FormatFault::Truncated);
   const auto name = as_text(reader.take(name_length));
   // The path rules refuse every name that is not valid UTF-8.
   // An entry under one of the setup's own names would overwrite the manifest or be taken for
   // a leftover staging or backup file and deleted.
   if (!is_acceptable_path(name, *role) || earlier.conflict(name, PathCollisions::Kind::File)) {
-    return fail(payload_detail::name);
+    return fail(FormatFault::Name);
   }
   earlier.add(name, PathCollisions::Kind::File);
-  if (reader.left() < 16) return fail(payload_detail::truncated);
+  if (reader.left() < 16) return fail(FormatFault::Truncated);
   const std::uint64_t size = reader.take_uint(8);
   const std::uint64_t stored_size = reader.take_uint(8);
-  if (stored_size > reader.left()) return fail(payload_detail::truncated);
+  if (stored_size > reader.left()) return fail(FormatFault::Truncated);
   const auto stored = reader.take(static_cast<std::size_t>(stored_size));
   return PayloadEntry{name, stored, stored_size, size, *role};
 }
 
-std::expected<PayloadEntry, BadPayload> find_role(const Payload& payload, EntryRole role, std::string_view missing) {
+std::expected<PayloadEntry, BadPayload> find_role(const Payload& payload, EntryRole role, FormatFault missing) {
   const auto found = std::ranges::find(payload.entries, role, &PayloadEntry::role);
-  if (found == payload.entries.end()) return std::unexpected(BadPayload::format(std::string(missing)));
+  if (found == payload.entries.end()) return std::unexpected(BadPayload::format(missing));
   return *found;
 }
 
@@ -94,7 +94,7 @@ std::optional<EntryRole> role_from_byte(std::uint64_t byte) {
 std::expected<Payload, PayloadError> parse_payload(std::span<const std::byte> range) {
   if (range.empty()) return Payload{};
   if (range.size() < payload_header_size || as_text(range.first(payload_magic.size())) != payload_magic) {
-    return fail(payload_detail::missing_header);
+    return fail(FormatFault::MissingHeader);
   }
   Reader reader(range.subspan(payload_magic.size()));
   const std::uint64_t count = reader.take_uint(4);
@@ -107,22 +107,22 @@ std::expected<Payload, PayloadError> parse_payload(std::span<const std::byte> ra
     if (!entry) return std::unexpected(std::move(entry.error()));
     payload.entries.push_back(*entry);
   }
-  if (reader.left() != 0) return fail(payload_detail::trailing_bytes);
+  if (reader.left() != 0) return fail(FormatFault::TrailingBytes);
 
   const auto programs = std::ranges::count(payload.entries, EntryRole::Program, &PayloadEntry::role);
   const auto uninstallers = std::ranges::count(payload.entries, EntryRole::Uninstaller, &PayloadEntry::role);
-  if (programs != 1 || uninstallers != 1) return fail(payload_detail::role_counts);
+  if (programs != 1 || uninstallers != 1) return fail(FormatFault::RoleCounts);
   return payload;
 }
 
-BadPayload to_bad_payload(const PayloadError& error) { return BadPayload::format(error.detail); }
+BadPayload to_bad_payload(const PayloadError& error) { return BadPayload::format(error.fault); }
 
 std::expected<PayloadEntry, BadPayload> find_program(const Payload& payload) {
-  return find_role(payload, EntryRole::Program, "no program");
+  return find_role(payload, EntryRole::Program, FormatFault::NoProgram);
 }
 
 std::expected<PayloadEntry, BadPayload> find_uninstaller(const Payload& payload) {
-  return find_role(payload, EntryRole::Uninstaller, "no uninstaller");
+  return find_role(payload, EntryRole::Uninstaller, FormatFault::NoUninstaller);
 }
 
 }  // namespace tessaro

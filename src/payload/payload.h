@@ -46,20 +46,11 @@ struct Payload {
   bool empty() const { return entries.empty(); }
 };
 
-// Why a payload range is not a container; the detail is shown as "payload format: {detail}".
+// Why a payload range is not a container.
 struct PayloadError {
-  std::string detail;
+  FormatFault fault;
   friend bool operator==(const PayloadError&, const PayloadError&) = default;
 };
-
-namespace payload_detail {
-inline constexpr std::string_view missing_header = "missing header";  // too short, or no magic
-inline constexpr std::string_view truncated = "truncated";
-inline constexpr std::string_view role = "role";
-inline constexpr std::string_view name = "name";
-inline constexpr std::string_view trailing_bytes = "trailing bytes";
-inline constexpr std::string_view role_counts = "needs one program and one uninstaller";
-}  // namespace payload_detail
 
 // Reads the container in place; copies and inflates nothing. An empty range is an empty Payload.
 std::expected<Payload, PayloadError> parse_payload(std::span<const std::byte> range);
@@ -67,7 +58,7 @@ std::expected<Payload, PayloadError> parse_payload(std::span<const std::byte> ra
 // The payload error as the install reason that reports it.
 BadPayload to_bad_payload(const PayloadError& error);
 
-// The first entry with that role, or BadPayload Format "no program" / "no uninstaller".
+// The first entry with that role, or BadPayload Format NoProgram / NoUninstaller.
 std::expected<PayloadEntry, BadPayload> find_program(const Payload& payload);
 std::expected<PayloadEntry, BadPayload> find_uninstaller(const Payload& payload);
 

@@ -34,7 +34,11 @@ class StagingFile final : public EntryOutput {
     if (written) progress_.bytes_staged(piece.size());
     return written;
   }
-  std::expected<void, IoError> finish() override { return file_.flush(); }
+  std::expected<void, IoError> finish() override {
+    auto flushed = file_.flush();
+    if (flushed) progress_.file_staged();
+    return flushed;
+  }
 
  private:
   NewFile file_;
@@ -95,6 +99,8 @@ class ComparedFile final : public EntryOutput {
     if (!staged_) {
       if (ends_here()) {
         unchanged_ = 1;
+        // Opened, read and closed: as many calls as staging it would have taken.
+        progress_.file_staged();
         return {};
       }
       if (auto opened = stage_compared(); !opened) return opened;

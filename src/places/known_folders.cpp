@@ -26,7 +26,7 @@ std::expected<NativePath, IoError> install_folder_with(ShellApi& shell, std::uin
 std::expected<NativePath, IoError> known_folder_path(ShellApi& shell, const Guid& id, std::uint32_t flags) {
   char16_t* path = nullptr;
   const HResult hr = shell.sh_get_known_folder_path(id, flags, &path);
-  std::expected<NativePath, IoError> result = std::unexpected(IoError::with_message("no known folder"));
+  std::expected<NativePath, IoError> result = std::unexpected(IoError::fault(IoFault::NoKnownFolder));
   if (failed(hr)) {
     result = std::unexpected(IoError::os(static_cast<std::uint32_t>(hr)));
   } else if (path != nullptr) {

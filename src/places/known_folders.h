@@ -16,7 +16,7 @@ namespace tessaro {
 inline constexpr std::string_view install_folder_name = "tessaro";
 
 // The folder's path exactly as the shell gives it. A failing HRESULT is an operating-system
-// error with the HRESULT's bits; a success without a string is the error "no known folder".
+// error with the HRESULT's bits; a success without a string is the I/O fault NoKnownFolder.
 std::expected<NativePath, IoError> known_folder_path(ShellApi& shell, const Guid& id, std::uint32_t flags);
 
 // The folder when it exists, none when the shell reports it missing (file or path not found):

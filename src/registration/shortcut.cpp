@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "manifest/name_rules.h"
 #include "text/wide_text.h"
 
 namespace tessaro {
@@ -19,8 +20,6 @@ using Owned = std::unique_ptr<Interface, Releaser>;
 
 IoError hresult_error(HResult result) { return IoError::os(static_cast<std::uint32_t>(result)); }
 
-IoError no_interface() { return IoError::with_message("no interface"); }
-
 // Obtains an interface through query: a failure, or a success that leaves the pointer
 // null, is an error.
 template <class Interface, class Query>
@@ -29,7 +28,7 @@ std::expected<Owned<Interface>, IoError> obtain(Query query) {
   const HResult result = query(&raw);
   Owned<Interface> owned(raw);
   if (failed(result)) return std::unexpected(hresult_error(result));
-  if (!owned) return std::unexpected(no_interface());
+  if (!owned) return std::unexpected(IoError::fault(IoFault::NoInterface));
   return owned;
 }
 
@@ -58,6 +57,22 @@ std::expected<void, IoError> write_link(ComApi& com, const NativePath& link_path
   return succeeded((*file)->save(to_wide(link_path), true));
 }
 
+// Reads the saved link into a new shell link: the shell saves a link whose target it cannot
+// store (a path of MAX_PATH characters or more) without complaint, and such a link opens nothing.
+std::expected<void, IoError> check_saved_link(ComApi& com, const NativePath& link_path, const NativePath& target) {
+  auto link = obtain<ShellLinkObject>([&](ShellLinkObject** out) { return com.co_create_shell_link(out); });
+  if (!link) return std::unexpected(link.error());
+  auto file = obtain<PersistFileObject>([&](PersistFileObject** out) { return (*link)->query_persist_file(out); });
+  if (!file) return std::unexpected(file.error());
+  if (auto loaded = succeeded((*file)->load(to_wide(link_path))); !loaded) return loaded;
+  NativePath saved_target;
+  if (auto read = succeeded((*link)->get_path(saved_target)); !read) return read;
+  if (!names_equal(from_wide_lossy(saved_target), from_wide_lossy(target))) {
+    return std::unexpected(IoError::fault(IoFault::ShortcutLeadsElsewhere));
+  }
+  return {};
+}
+
 }  // namespace
 
 std::expected<void, IoError> create_shortcut(ComApi& com, const NativePath& link, const ShortcutContent& shortcut) {
@@ -65,6 +80,7 @@ std::expected<void, IoError> create_shortcut(ComApi& com, const NativePath& link
   if (failed(initialised)) return std::unexpected(hresult_error(initialised));
   // S_FALSE (already initialised in this mode) counts too: one CoUninitialize balances it.
   auto written = write_link(com, link, shortcut);
+  if (written) written = check_saved_link(com, link, shortcut.target);
   com.co_uninitialize();
   return written;
 }

@@ -19,9 +19,11 @@ struct ShortcutContent {
 };
 
 // Writes the link file (replacing one of that name) with its target, description and
-// application user model id, in a single-threaded apartment entered and left here.
+// application user model id, in a single-threaded apartment entered and left here, and reads it
+// back: a link whose target is not the program's path (compared as the file system compares
+// names) is the I/O fault ShortcutLeadsElsewhere.
 // A failing HRESULT is an operating-system error with the HRESULT's bits; a success that
-// hands out no interface is the error "no interface".
+// hands out no interface is the I/O fault NoInterface.
 std::expected<void, IoError> create_shortcut(ComApi& com, const NativePath& link, const ShortcutContent& shortcut);
 
 }  // namespace tessaro

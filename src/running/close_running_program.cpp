@@ -22,9 +22,11 @@ CloseOutcome probe_files(ClosingSystem system, std::span<const NativePath> paths
 CloseOutcome wait_until_closed(ClosingSystem system, std::span<const NativePath> paths) {
   auto latest = query_running_programs(system.restart_manager, paths);
   if (!latest) return close_outcome::Failed{latest.error()};
+  WaitNotice wait(system.progress);
   for (int polls = 0;; ++polls) {
     if (latest->empty()) return close_outcome::Closed{};
     if (polls == close_poll_limit) return close_outcome::StillRunning{names_of(*latest)};
+    wait.say({WaitingFor::Kind::Program, joined_names(names_of(*latest))});
     if (system.progress.pause(system.process, close_poll_pause_milliseconds)) return close_outcome::Declined{};
     latest = query_running_programs(system.restart_manager, paths);
     if (!latest) return close_outcome::Failed{latest.error()};
@@ -51,7 +53,7 @@ std::expected<void, IoError> shut_down_processes(RestartManagerApi& restart_mana
   return {};
 }
 
-using CloseResult = std::expected<void, InstallError>;
+using CloseResult = std::expected<void, StepError>;
 
 struct ToResult {
   CloseResult operator()(const close_outcome::NothingRunning&) const { return {}; }
@@ -65,9 +67,9 @@ struct ToResult {
 
 }  // namespace
 
-CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, Lang lang, std::span<const NativePath> paths) {
+CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, const std::string& question,
+                                   std::span<const NativePath> paths) {
   if (paths.empty()) return close_outcome::NothingRunning{};
-  const std::string question = message(lang, "installer.running");
   RestartManagerApi& restart_manager = system.restart_manager;
 
   // Failures up to the question are not reported: the probe decides instead.
@@ -108,9 +110,9 @@ CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, Lang lang, std:
   return wait_until_closed(system, paths);
 }
 
-std::expected<void, InstallError> close_running_program(ClosingSystem system, Ui& ui, Lang lang,
-                                                        std::span<const NativePath> paths) {
-  return std::visit(ToResult{}, run_closing_procedure(system, ui, lang, paths));
+std::expected<void, StepError> close_running_program(ClosingSystem system, Ui& ui, const std::string& question,
+                                                     std::span<const NativePath> paths) {
+  return std::visit(ToResult{}, run_closing_procedure(system, ui, question, paths));
 }
 
 }  // namespace tessaro

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "errors/errors.h"
-#include "messages/catalogue.h"
 #include "system/file_system_api.h"
 #include "system/process_api.h"
 #include "system/restart_manager_api.h"
@@ -68,13 +67,15 @@ struct Failed {
 using CloseOutcome = std::variant<close_outcome::NothingRunning, close_outcome::Closed, close_outcome::Declined,
                                   close_outcome::StillRunning, close_outcome::Failed>;
 
-// The whole procedure: find the applications that hold the files, ask the user once,
-// ask them to close and wait for them; a cancel during the wait counts as declined. When the Restart Manager cannot answer before the
-// question, the files are probed instead, and nothing is asked or closed.
-CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, Lang lang, std::span<const NativePath> paths);
+// The whole procedure: find the applications that hold the files, ask the user once
+// (`question`, in the user's language), ask them to close and wait for them; a cancel during
+// the wait counts as declined. When the Restart Manager cannot answer before the question, the
+// files are probed instead, and nothing is asked or closed.
+CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, const std::string& question,
+                                   std::span<const NativePath> paths);
 
 // Success when nothing runs or everything closed; else Cancelled, StillRunning or Io.
-std::expected<void, InstallError> close_running_program(ClosingSystem system, Ui& ui, Lang lang,
-                                                        std::span<const NativePath> paths);
+std::expected<void, StepError> close_running_program(ClosingSystem system, Ui& ui, const std::string& question,
+                                                     std::span<const NativePath> paths);
 
 }  // namespace tessaro

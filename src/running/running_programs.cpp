@@ -66,7 +66,7 @@ std::expected<std::vector<AffectedProgram>, IoError> list_affected_programs(Rest
     if (listed.error() != win32_error::more_data) return std::unexpected(IoError::os(listed.error()));
     entries.assign(needed, RmProcessInfo{});
   }
-  return std::unexpected(IoError::with_message(list_kept_changing_message));
+  return std::unexpected(IoError::fault(IoFault::RunningListKeptChanging));
 }
 
 std::expected<std::vector<AffectedProgram>, IoError> query_running_programs(RestartManagerApi& restart_manager,

@@ -13,9 +13,6 @@
 
 namespace tessaro {
 
-// The message of an RmGetList exchange that never settled.
-inline constexpr const char* list_kept_changing_message = "the list of running programs kept changing";
-
 // One application that a session lists.
 struct AffectedProgram {
   std::string name;  // strAppName as UTF-8 (unpaired surrogates become U+FFFD)
@@ -38,7 +35,8 @@ std::expected<std::uint32_t, IoError> start_session_with(RestartManagerApi& rest
                                                          std::span<const RmUniqueProcess> processes = {});
 
 // The applications listed in an open session, in the order RmGetList gives them. RmGetList
-// is asked at most five times, growing the array to the size it asks for.
+// is asked at most five times, growing the array to the size it asks for; then the list kept
+// changing (the I/O fault RunningListKeptChanging).
 std::expected<std::vector<AffectedProgram>, IoError> list_affected_programs(RestartManagerApi& restart_manager,
                                                                             std::uint32_t session);
 

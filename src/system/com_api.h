@@ -1,6 +1,7 @@
 #pragma once
 // COM and the shell-link object, mirroring the interfaces we use.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "system/guid.h"
@@ -27,6 +28,8 @@ inline constexpr PropertyKey pkey_app_user_model_id{
 class PersistFileObject {
  public:
   [[nodiscard]] virtual HResult save(const WideString& path, bool remember) = 0;
+  // Load(path, STGM_READ).
+  [[nodiscard]] virtual HResult load(const WideString& path) = 0;
   virtual void release() = 0;
 
  protected:
@@ -50,6 +53,10 @@ class ShellLinkObject {
  public:
   [[nodiscard]] virtual HResult set_path(const WideString& target) = 0;
   [[nodiscard]] virtual HResult set_description(const WideString& text) = 0;
+  // GetPath with a buffer of path_buffer_units and no flags: the target's path as the link
+  // holds it, cut to the buffer.
+  static constexpr std::size_t path_buffer_units = 32768;
+  [[nodiscard]] virtual HResult get_path(NativePath& target) = 0;
   // QueryInterface(IID_IPropertyStore); the pointer may stay null even on success.
   [[nodiscard]] virtual HResult query_property_store(PropertyStoreObject** store) = 0;
   // QueryInterface(IID_IPersistFile); the pointer may stay null even on success.

@@ -27,6 +27,8 @@ class ProgressWindowApi {
   // milliseconds have passed, unless it was closed before. False when the thread cannot be
   // started; then the other calls do nothing and no cancel ever comes.
   [[nodiscard]] virtual bool open(const ProgressWindowTexts& texts, std::uint32_t show_after_milliseconds) = 0;
+  // Replaces the line that says what happens.
+  virtual void set_line(const WideString& line) = 0;
   // Moves the bar to position (0 to bar_range).
   virtual void set_position(std::uint32_t position) = 0;
   // Greys out Cancel and the close box: from now on neither does anything.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "product.h"
@@ -32,24 +33,27 @@ TEST(ProgressWindow, AnInstallOpensOneWindowThatSaysWhatHappensAndFillsItsBar) {
   struct Case {
     std::string name;
     std::vector<std::u16string> languages;
-    bool update;
+    std::optional<std::string> installed;  // the version found, if any
     std::string caption;
     std::string line;
     std::string cancel;
   };
   const std::vector<Case> cases = {
-      {"first install", {u"en-US"}, false, "Tessaro Setup", "Installing Tessaro " + setup_version, "Cancel"},
-      {"erste Installation", {u"de-DE"}, false, "Tessaro einrichten", "Tessaro " + setup_version + " wird installiert",
-       "Abbrechen"},
-      {"update", {u"en-GB"}, true, "Tessaro Setup", "Updating Tessaro 0.9.0 to " + setup_version, "Cancel"},
-      {"Aktualisierung", {u"de-AT"}, true, "Tessaro einrichten",
+      {"first install", {u"en-US"}, std::nullopt, "Tessaro Setup", "Installing Tessaro " + setup_version, "Cancel"},
+      {"erste Installation", {u"de-DE"}, std::nullopt, "Tessaro einrichten",
+       "Tessaro " + setup_version + " wird installiert", "Abbrechen"},
+      {"reinstall", {u"en-US"}, setup_version, "Tessaro Setup", "Reinstalling Tessaro " + setup_version, "Cancel"},
+      {"Neuinstallation", {u"de-DE"}, setup_version, "Tessaro einrichten",
+       "Tessaro " + setup_version + " wird neu installiert", "Abbrechen"},
+      {"update", {u"en-GB"}, "0.9.0", "Tessaro Setup", "Updating Tessaro 0.9.0 to " + setup_version, "Cancel"},
+      {"Aktualisierung", {u"de-AT"}, "0.9.0", "Tessaro einrichten",
        "Tessaro wird von 0.9.0 auf " + setup_version + " aktualisiert", "Abbrechen"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sim::SimulatedWindows world;
     world.process.ui_languages = c.languages;
-    if (c.update) plant_old_release(world);
+    if (c.installed) plant_installation(world, manifest_for(*c.installed, release_files("old")), release_files("old"));
     EXPECT_EQ(run(world, interactive, payload_of(release_files("new"))), 0);
     const auto record = world.progress_window.record();
     ASSERT_EQ(record.openings.size(), 1u);
@@ -58,6 +62,7 @@ TEST(ProgressWindow, AnInstallOpensOneWindowThatSaysWhatHappensAndFillsItsBar) {
     EXPECT_EQ(record.openings[0].cancel, c.cancel);
     EXPECT_EQ(record.openings[0].show_after, 500u);
     expect_rising_to_the_end(record.positions);
+    EXPECT_TRUE(record.lines.empty());  // nothing was waited for
     EXPECT_TRUE(record.cancel_disabled);
     EXPECT_FALSE(record.open);
     // A run that takes no time on the virtual clock never shows it.
@@ -66,11 +71,76 @@ TEST(ProgressWindow, AnInstallOpensOneWindowThatSaysWhatHappensAndFillsItsBar) {
   }
 }
 
-TEST(ProgressWindow, AReinstallOfTheSameVersionSaysInstalling) {
+// Many small files, where the renames and deletions are most of the calls: the bar moves through
+// the swap and through the cleanup, and the line says what the run waits for on the way.
+TEST(ProgressWindow, TheBarMovesThroughTheSwapAndTheCleanupOfAnUpdate) {
+  std::vector<PayloadFile> old_files = release_files("old");
+  std::vector<PayloadFile> new_files = release_files("new");
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "part" + std::to_string(i) + ".dat";
+    old_files.push_back({file_role, name, name + " old"});
+    new_files.push_back({file_role, name, name + " new"});
+  }
+  old_files.push_back({file_role, "dropped.dll", "dropped"});
   sim::SimulatedWindows world;
-  plant_installation(world, manifest_for(setup_version, release_files("old")), release_files("old"));
+  plant_installation(world, manifest_for("0.9.0", old_files), old_files);
+  // Held for a moment when the swap reaches it, and when the cleanup does.
+  world.files.hold_open(installed("part20.dat"), 300);
+  world.files.hold_open(installed("dropped.dll"), 2000);
+  EXPECT_EQ(run(world, interactive, payload_of(new_files)), 0);
+
+  const auto record = world.progress_window.record();
+  expect_rising_to_the_end(record.positions);
+  const std::string line = "Updating Tessaro 0.9.0 to " + setup_version;
+  using Change = sim::SimulatedProgressWindow::Record::LineChange;
+  ASSERT_EQ(record.lines.size(), 4u);
+  EXPECT_EQ(record.lines[0].line, "Waiting for part20.dat to be released");
+  EXPECT_EQ(record.lines[1], (Change{line, record.lines[0].position}));
+  EXPECT_EQ(record.lines[2].line, "Waiting for dropped.dll to be released");
+  EXPECT_EQ(record.lines[3], (Change{line, record.lines[2].position}));
+  // Staging makes four calls of each file's eleven here (create, write, flush, close; then two
+  // renames, the backup's deletion and its share of the rest): the swap begins at about a third
+  // of the bar, and the cleanup comes well after it and before the end.
+  const std::uint32_t in_swap = record.lines[0].position;
+  const std::uint32_t in_cleanup = record.lines[2].position;
+  EXPECT_GT(in_swap, 300u);
+  EXPECT_LT(in_swap, 700u);
+  EXPECT_GT(in_cleanup, in_swap + 200);
+  EXPECT_LT(in_cleanup, 1000u);
+  const auto moves_after = [&](std::uint32_t p) {
+    return std::ranges::count_if(record.positions, [&](std::uint32_t x) { return x > p; });
+  };
+  EXPECT_GE(moves_after(in_swap), 40);   // a step for each rename
+  EXPECT_GE(moves_after(in_cleanup), 1);
+}
+
+// Files that already hold their entry's bytes are read instead of written and never moved: the
+// bar still reaches its end, whether all files stay or some.
+TEST(ProgressWindow, TheBarReachesItsEndOverFilesThatStay) {
+  std::vector<PayloadFile> some_changed = release_files("new");
+  some_changed[1].content = "lib.dll older";
+  for (const auto& [name, installed_files] :
+       {std::pair{"all stay", release_files("new")}, std::pair{"one changed", some_changed}}) {
+    SCOPED_TRACE(name);
+    sim::SimulatedWindows world;
+    plant_installation(world, manifest_for(setup_version, installed_files), installed_files);
+    EXPECT_EQ(run(world, interactive, payload_of(release_files("new"))), 0);
+    expect_rising_to_the_end(world.progress_window.record().positions);
+  }
+}
+
+TEST(ProgressWindow, TheLineNamesTheProgramItWaitsForToClose) {
+  sim::SimulatedWindows world;
+  world.process.ui_languages = {u"de-DE"};
+  plant_old_release(world);
+  world.restart_manager.applications.push_back({u"Tessaro", {installed("tessaro-desktop.exe")}, 3, false});
   EXPECT_EQ(run(world, interactive, payload_of(release_files("new"))), 0);
-  EXPECT_EQ(world.progress_window.record().openings.at(0).line, "Installing Tessaro " + setup_version);
+  const auto record = world.progress_window.record();
+  ASSERT_EQ(record.lines.size(), 2u);
+  EXPECT_EQ(record.lines[0].line, "Warten, bis Tessaro beendet ist");
+  EXPECT_EQ(record.lines[1].line, "Tessaro wird von 0.9.0 auf " + setup_version + " aktualisiert");
+  EXPECT_EQ(record.lines[0].position, 0u);  // before any file was touched
+  expect_rising_to_the_end(record.positions);
 }
 
 // A file that already holds its bytes is done once compared: an update that keeps some and a

@@ -75,5 +75,20 @@ TEST(MissingStartMenuFolderUninstall, AnotherShellFailureStillStopsIt) {
   EXPECT_TRUE(world.files.exists(installed("tessaro-install.txt")));
 }
 
+// A program whose path is too long for a link (as under a profile folder of a long name): the
+// shell saves a link that leads nowhere, and the run says so instead of succeeding, and removes it.
+TEST(StartMenuShortcut, ALinkThatCannotLeadToTheProgramFailsTheRun) {
+  sim::SimulatedWindows world;
+  const std::vector<PayloadFile> files = release_files("new");
+  const NativePath long_profile = u"C:\\Users\\" + NativePath(200, u'a') + u"\\AppData\\Local\\Programs";
+  world.files.add_directory(long_profile);
+  world.shell.set_folder(known_folder::user_program_files, long_profile);
+  EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, payload_of(files)), 1);
+  EXPECT_EQ(world.process.standard_error(),
+            "Tessaro could not be installed: the files are in place, but the Start-menu shortcut is missing: "
+            "the saved shortcut does not lead to the program\n");
+  EXPECT_FALSE(world.files.exists(shortcut_path()));  // no dead entry in the Start menu
+}
+
 }  // namespace
 }  // namespace tessaro::test

@@ -2,15 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
+
+#include "entry/usage_text.h"
 
 namespace tessaro {
 namespace {
 
-using Expected = std::expected<CommandLineAction, UsageError>;
+// What a parse gives, a rejection as the problem line that the user reads.
+using Expected = std::expected<CommandLineAction, std::string>;
 
-Expected rejected(std::string problem) { return std::unexpected(UsageError{std::move(problem)}); }
+Expected parsed(std::span<const std::string> arguments) {
+  auto action = parse_command_line(arguments);
+  if (!action) return std::unexpected(usage_problem_text(action.error()));
+  return *action;
+}
+
+Expected rejected(std::string problem) { return std::unexpected(std::move(problem)); }
 Expected unknown(std::string argument) { return rejected("unknown argument \"" + argument + "\""); }
 Expected not_together(std::string first, std::string second) {
   return rejected("\"" + first + "\" and \"" + second + "\" do not go together");
@@ -32,7 +42,7 @@ void check(const std::vector<Case>& cases) {
     std::string shown;
     for (const auto& a : c.arguments) shown += "[" + a + "] ";
     SCOPED_TRACE(shown);
-    EXPECT_EQ(parse_command_line(c.arguments), c.expected);
+    EXPECT_EQ(parsed(c.arguments), c.expected);
   }
 }
 

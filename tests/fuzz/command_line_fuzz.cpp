@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "entry/command_line.h"
+#include "entry/usage_text.h"
 #include "fuzz_checks.h"
 #include "text/utf8.h"
 #include "text/wide_text.h"
@@ -40,8 +41,9 @@ std::optional<std::string> log_path_of(const tessaro::Request& request) {
 }
 
 void check_usage_error(const tessaro::UsageError& error) {
-  require(!error.problem.empty());
-  require(std::ranges::none_of(error.problem, [](char c) { return static_cast<unsigned char>(c) < 0x20; }));
+  const std::string problem = tessaro::usage_problem_text(error);
+  require(!problem.empty());
+  require(std::ranges::none_of(problem, [](char c) { return static_cast<unsigned char>(c) < 0x20; }));
 }
 
 // What an accepted command line may hold: each flag once, and "--log" with the path after it.
@@ -104,6 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> arguments;
   for (std::size_t i = 1; i < command_line.size(); ++i) arguments.push_back(tessaro::from_wide_lossy(command_line[i]));
   check_result(tessaro::parse_command_line(arguments), parsed, arguments);
-  require(parsed || tessaro::is_valid_utf8(parsed.error().problem));
+  require(parsed || tessaro::is_valid_utf8(tessaro::usage_problem_text(parsed.error())));
   return 0;
 }

@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::byte> range(reinterpret_cast<const std::byte*>(data), size);
   const auto payload = tessaro::parse_payload(range);
   if (!payload) {
-    require(!payload.error().detail.empty());
+    // The roles that find_program and find_uninstaller miss are counted here already.
+    const tessaro::FormatFault fault = payload.error().fault;
+    require(fault != tessaro::FormatFault::NoProgram && fault != tessaro::FormatFault::NoUninstaller);
     return 0;
   }
   if (payload->empty()) {

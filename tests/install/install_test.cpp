@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/run_texts.h"
 #include "files/file_retry.h"
 #include "install/install.h"
 #include "ui/quiet_ui.h"
@@ -29,7 +30,7 @@ std::expected<void, InstallError> install_with(WindowsApi& api, sim::SimulatedWi
                                                const std::vector<PayloadFile>& files, Lang lang) {
   const std::vector<StoredEntry> entries = stored_entries(files);
   QuietUi ui(world.process);
-  return install(api, ui, lang, app, payload_viewing(entries));
+  return install(api, ui, install_texts(lang, app), app, payload_viewing(entries));
 }
 
 std::expected<void, InstallError> run_install(sim::SimulatedWindows& world, const std::vector<PayloadFile>& files,
@@ -345,7 +346,7 @@ struct StopCase {
   std::string old_shortcut;
   sim::Operation operation;
   std::u16string subject;
-  std::optional<std::string> missing;  // none: the swap is rolled back
+  std::optional<Registration> missing;  // none: the swap is rolled back
   std::size_t url_keys_written;        // of the scheme key, DefaultIcon and the open command, in that order
   bool uninstall_entry_written;
   bool old_shortcut_kept;
@@ -400,7 +401,7 @@ TEST_P(FailureAfterTheSwap, StopsAtItsStep) {
   }
 }
 
-const std::string shortcut_missing = "the Start-menu shortcut";
+constexpr Registration shortcut_missing = Registration::StartMenuShortcut;
 
 INSTANTIATE_TEST_SUITE_P(
     Install, FailureAfterTheSwap,
@@ -408,9 +409,9 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"ManifestRename", "Tessaro Classic.lnk", sim::Operation::move_file_replace,
                  u"tessaro-install.txt.tessaro-new", std::nullopt, 0, false, true},
         StopCase{"UrlProtocolSecondKey", "Tessaro Classic.lnk", sim::Operation::reg_create_key, u"DefaultIcon",
-                 "the URL protocol registration", 1, false, true},
+                 Registration::UrlProtocol, 1, false, true},
         StopCase{"UninstallEntryKey", "Tessaro Classic.lnk", sim::Operation::reg_create_key, u"app.tessaro.desktop",
-                 "the uninstall entry", 3, false, true},
+                 Registration::UninstallEntry, 3, false, true},
         StopCase{"ProgramsFolder", "Tessaro Classic.lnk", sim::Operation::sh_get_known_folder_path,
                  sim::SimulatedShell::default_programs, shortcut_missing, 3, true, true},
         StopCase{"ShortcutSaveAfterTheOldOneOfAnotherName", "Tessaro Classic.lnk", sim::Operation::save, u"Tessaro.lnk",
@@ -423,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct MissingRoleCase {
   std::string label;
   std::size_t entry;  // the entry whose role becomes File
-  std::string detail;
+  FormatFault fault;
 };
 
 void PrintTo(const MissingRoleCase& c, std::ostream* out) { *out << c.label; }
@@ -437,14 +438,14 @@ TEST_P(MissingRole, IsReportedBeforeAnythingChanges) {
   const sim::WorldState before = world.state();
   const auto result = run_install(world, files);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), InstallError{BadPayload::format(GetParam().detail)});
+  EXPECT_EQ(result.error(), InstallError{BadPayload::format(GetParam().fault)});
   EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
   EXPECT_EQ(world.core.fallible_calls(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Install, MissingRole,
-                         testing::Values(MissingRoleCase{"NoProgram", 0, "no program"},
-                                         MissingRoleCase{"NoUninstaller", 3, "no uninstaller"}),
+                         testing::Values(MissingRoleCase{"NoProgram", 0, FormatFault::NoProgram},
+                                         MissingRoleCase{"NoUninstaller", 3, FormatFault::NoUninstaller}),
                          [](const auto& test) { return test.param.label; });
 
 class FolderInTheWayOf : public testing::TestWithParam<std::string> {};

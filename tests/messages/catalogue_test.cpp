@@ -110,7 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"installer.log_refused", true, {"path"}},
                     KeyCase{"installer.progress_install", true, {"version"}},
                     KeyCase{"installer.progress_update", true, {"installed", "version"}},
-                    KeyCase{"installer.progress_uninstall", true, {}}, KeyCase{"installer.cancel", false, {}},
+                    KeyCase{"installer.progress_reinstall", true, {"version"}},
+                    KeyCase{"installer.progress_uninstall", true, {}},
+                    KeyCase{"installer.progress_waiting_program", false, {"program"}},
+                    KeyCase{"installer.progress_waiting_file", false, {"file"}}, KeyCase{"installer.cancel", false, {}},
                     KeyCase{"desktop_entry.comment", false, {}}),
     [](const auto& test) {
       std::string name = test.param.key;

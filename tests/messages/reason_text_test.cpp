@@ -42,14 +42,22 @@ INSTANTIATE_TEST_SUITE_P(
                     InstallReason{StillRunning{{"tessaro.exe"}}, "still running: tessaro.exe"},
                     InstallReason{StillRunning{{"A", "B", "C"}}, "still running: A, B, C"},
                     InstallReason{NoPayload{}, "this build carries no payload"},
-                    InstallReason{BadPayload::format("truncated"), "payload format: truncated"},
+                    InstallReason{BadPayload::format(FormatFault::MissingHeader), "payload format: missing header"},
+                    InstallReason{BadPayload::format(FormatFault::Truncated), "payload format: truncated"},
+                    InstallReason{BadPayload::format(FormatFault::Role), "payload format: role"},
+                    InstallReason{BadPayload::format(FormatFault::Name), "payload format: name"},
+                    InstallReason{BadPayload::format(FormatFault::TrailingBytes), "payload format: trailing bytes"},
+                    InstallReason{BadPayload::format(FormatFault::RoleCounts),
+                                  "payload format: needs one program and one uninstaller"},
+                    InstallReason{BadPayload::format(FormatFault::NoProgram), "payload format: no program"},
+                    InstallReason{BadPayload::format(FormatFault::NoUninstaller), "payload format: no uninstaller"},
                     InstallReason{BadPayload::damaged(), "payload damaged"},
                     InstallReason{BadPayload::wrong_size(), "payload file has the wrong size"},
                     InstallReason{UnusablePath{u"C:\\Users\\Ann\\tessaro"}, "unusable path C:\\Users\\Ann\\tessaro"},
                     // An unpaired surrogate shows as U+FFFD.
                     InstallReason{UnusablePath{std::u16string(u"C:\\a") + char16_t{0xD800} + u"b"},
                                   "unusable path C:\\a\xEF\xBF\xBD" "b"},
-                    InstallReason{IoError::with_message("the list of running programs kept changing"),
+                    InstallReason{IoError::fault(IoFault::RunningListKeptChanging),
                                   "the list of running programs kept changing"},
                     InstallReason{IoError::os(5), "Access is denied. (os error 5)"},
                     InstallReason{FolderInTheWay{u"C:\\P\\tessaro\\lib.dll"},
@@ -64,9 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
                     InstallReason{UnreadableManifest{u"C:\\P\\tessaro\\tessaro-install.txt", IoError::os(5)},
                                   "the install manifest C:\\P\\tessaro\\tessaro-install.txt cannot be read: Access is "
                                   "denied. (os error 5)"},
-                    InstallReason{Incomplete{"the uninstall entry", IoError::os(5)},
+                    InstallReason{Incomplete{Registration::UninstallEntry, IoError::os(5)},
                                   "the files are in place, but the uninstall entry is missing: Access is denied. (os "
-                                  "error 5)"}));
+                                  "error 5)"},
+                    InstallReason{Incomplete{Registration::UrlProtocol, IoError::os(5)},
+                                  "the files are in place, but the URL protocol registration is missing: Access is "
+                                  "denied. (os error 5)"},
+                    InstallReason{Incomplete{Registration::StartMenuShortcut, IoError::fault(IoFault::NoInterface)},
+                                  "the files are in place, but the Start-menu shortcut is missing: no interface"}));
 
 struct UninstallReason {
   UninstallError error;
@@ -85,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(EveryReason, UninstallReasonText,
                          testing::Values(UninstallReason{NoInstallation{}, "no installation in this folder"},
                                          UninstallReason{Cancelled{}, "cancelled"},
                                          UninstallReason{StillRunning{{"A", "B"}}, "still running: A, B"},
-                                         UninstallReason{IoError::with_message("own text"), "own text"},
+                                         UninstallReason{IoError::fault(IoFault::ProgramPathHasNoFolder),
+                                                         "the program's path has no folder"},
                                          UninstallReason{IoError::os(2),
                                                          "The system cannot find the file specified. (os error 2)"},
                                          UninstallReason{UnreadableManifest{u"C:\\m.txt", IoError::os(2)},
@@ -97,36 +111,55 @@ TEST_F(ErrorText, AnUninstallReasonIsShownInEnglishInsideTheGermanMessage) {
             "Tessaro konnte nicht vollständig entfernt werden: no installation in this folder");
 }
 
-struct Conversion {
-  InstallError from;
-  UninstallError to;
+struct FaultText {
+  IoFault fault;
+  std::string text;
 };
 
-void PrintTo(const Conversion& conversion, std::ostream* out) { *out << "reason #" << conversion.from.index(); }
+void PrintTo(const FaultText& c, std::ostream* out) { *out << '"' << c.text << '"'; }
 
-class UninstallConversion : public testing::TestWithParam<Conversion> {};
+class IoFaultText : public ErrorText, public testing::WithParamInterface<FaultText> {};
 
-TEST_P(UninstallConversion, KeepsWhatAnUninstallKnowsAndTurnsTheRestIntoItsText) {
-  EXPECT_EQ(to_uninstall_error(GetParam().from), GetParam().to);
+TEST_P(IoFaultText, IsTheTextOfTheIoErrorAndAsksTheSystemNothing) {
+  EXPECT_EQ(io_fault_text(GetParam().fault), GetParam().text);
+  EXPECT_EQ(io_error_text(process, IoError::fault(GetParam().fault)), GetParam().text);
+  EXPECT_TRUE(process.format_requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFault, IoFaultText,
+                         testing::Values(FaultText{IoFault::WriteTookNothing, "failed to write whole buffer"},
+                                         FaultText{IoFault::OutOfMemory, "out of memory"},
+                                         FaultText{IoFault::NoInterface, "no interface"},
+                                         FaultText{IoFault::NoKnownFolder, "no known folder"},
+                                         FaultText{IoFault::ProgramPathHasNoFolder, "the program's path has no folder"},
+                                         FaultText{IoFault::RunningListKeptChanging,
+                                                   "the list of running programs kept changing"},
+                                         FaultText{IoFault::ShortcutLeadsElsewhere,
+                                                   "the saved shortcut does not lead to the program"}));
+
+struct Widening {
+  StepError from;
+  InstallError as_install;
+  UninstallError as_uninstall;
+};
+
+void PrintTo(const Widening& widening, std::ostream* out) { *out << "reason #" << widening.from.index(); }
+
+class StepErrorWidening : public testing::TestWithParam<Widening> {};
+
+TEST_P(StepErrorWidening, KeepsTheReasonInTheInstallAndInTheUninstall) {
+  EXPECT_EQ(widen<InstallError>(GetParam().from), GetParam().as_install);
+  EXPECT_EQ(widen<UninstallError>(GetParam().from), GetParam().as_uninstall);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EveryReason, UninstallConversion,
-    testing::Values(Conversion{Cancelled{}, Cancelled{}},
-                    Conversion{StillRunning{{"A", "B"}}, StillRunning{{"A", "B"}}},
-                    Conversion{IoError::os(32), IoError::os(32)},
-                    Conversion{IoError::with_message("kept changing"), IoError::with_message("kept changing")},
-                    Conversion{NoPayload{}, IoError::with_message("this build carries no payload")},
-                    Conversion{NewerInstalled{"2.0.0"}, IoError::with_message("version 2.0.0 is installed already")},
-                    Conversion{BadPayload::format("truncated"), IoError::with_message("payload format: truncated")},
-                    Conversion{BadPayload::damaged(), IoError::with_message("payload damaged")},
-                    Conversion{BadPayload::wrong_size(), IoError::with_message("payload file has the wrong size")},
-                    Conversion{UnusablePath{u"C:\\x"}, IoError::with_message("unusable path C:\\x")},
-                    Conversion{UnreadableManifest{u"C:\\m.txt", IoError::os(5)},
-                               UnreadableManifest{u"C:\\m.txt", IoError::os(5)}},
-                    Conversion{Incomplete{"the uninstall entry", IoError::os(5)}, IoError::os(5)},
-                    Conversion{FolderInTheWay{u"C:\\x"},
-                               IoError::with_message("folder C:\\x stands where a file of the installation belongs")}));
+    EveryReason, StepErrorWidening,
+    testing::Values(Widening{Cancelled{}, Cancelled{}, Cancelled{}},
+                    Widening{StillRunning{{"A", "B"}}, StillRunning{{"A", "B"}}, StillRunning{{"A", "B"}}},
+                    Widening{IoError::os(32), IoError::os(32), IoError::os(32)},
+                    Widening{IoError::fault(IoFault::RunningListKeptChanging),
+                             IoError::fault(IoFault::RunningListKeptChanging),
+                             IoError::fault(IoFault::RunningListKeptChanging)}));
 
 TEST_F(ErrorText, AnOsErrorAsksTheSystemTableForItsTextAndDropsTheLineBreak) {
   EXPECT_EQ(os_error_text(process, 5), "Access is denied. (os error 5)");

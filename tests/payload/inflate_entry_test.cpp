@@ -161,7 +161,7 @@ TEST(ZlibMemory, MemoryRefusedIsOutOfMemoryNotADamagedStream) {
     EXPECT_FALSE(inflater.take_window()) << refuse_from;
     const auto result = inflate_with(inflater, test::zlib_stream(content), content.size());
     ASSERT_FALSE(result.has_value()) << refuse_from;
-    EXPECT_EQ(result.error(), ContentError(IoError::with_message("out of memory"))) << refuse_from;
+    EXPECT_EQ(result.error(), ContentError(IoError::fault(IoFault::OutOfMemory))) << refuse_from;
   }
 }
 

@@ -170,7 +170,7 @@ std::vector<IoFailureCase> io_failure_cases() {
       {"a write fails", [](auto& core, auto&) { core.fail_operation(sim::Operation::write_file, second_staging, 112); },
        IoError::os(112)},
       {"a write takes no byte", [](auto&, auto& files) { files.zero_write_after_bytes = 100'000; },
-       IoError::with_message("failed to write whole buffer")},
+       IoError::fault(IoFault::WriteTookNothing)},
       {"the flush fails",
        [](auto& core, auto&) { core.fail_operation(sim::Operation::flush_file_buffers, second_staging, 29); },
        IoError::os(29)},
@@ -294,7 +294,7 @@ TEST_F(Staging, AFailedWriteOfALaterSegmentLeavesNoFile) {
   files.zero_write_after_bytes = 2 * test_segment + 10;  // inside the third segment
   const auto total = stage_payload(files, threads, folder, payload_of(with_segmented_program()));
   ASSERT_FALSE(total.has_value());
-  EXPECT_EQ(total.error(), InstallError(IoError::with_message("failed to write whole buffer")));
+  EXPECT_EQ(total.error(), InstallError(IoError::fault(IoFault::WriteTookNothing)));
   EXPECT_TRUE(files.list(folder).empty());
   EXPECT_EQ(files.open_handles(), 0u);
 }
@@ -432,7 +432,7 @@ TEST_F(WriteNewFile, AWriteOfNoBytesIsTheWriteZeroError) {
   files.zero_write_after_bytes = 3;
   const auto written = write_new_file(files, in_folder(u"f"), test::bytes_of("content"));
   ASSERT_FALSE(written.has_value());
-  EXPECT_EQ(written.error(), IoError::with_message("failed to write whole buffer"));
+  EXPECT_EQ(written.error(), IoError::fault(IoFault::WriteTookNothing));
   EXPECT_EQ(files.open_handles(), 0u);
 }
 

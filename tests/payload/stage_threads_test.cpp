@@ -104,8 +104,8 @@ void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.what; }
 
 std::u16string staging_of(std::string_view name) { return std::u16string(name.begin(), name.end()) + u".tessaro-new"; }
 
-const IoError write_zero = IoError::with_message("failed to write whole buffer");
-const IoError no_memory = IoError::with_message("out of memory");
+const IoError write_zero = IoError::fault(IoFault::WriteTookNothing);
+const IoError no_memory = IoError::fault(IoFault::OutOfMemory);
 
 std::vector<FaultCase> fault_cases() {
   const auto program = [](std::vector<StoredEntry>& e) -> StoredEntry& { return e[program_index]; };

@@ -46,7 +46,7 @@ TEST_F(KnownFoldersTest, FailuresAreIoErrorsAndTheNullStringIsFreedToo) {
   const Case cases[] = {
       {hresult::e_invalidarg, IoError::os(0x80070057u)},
       {hresult::file_not_found, IoError::os(0x80070002u)},
-      {sim::NullFolderPath{}, IoError::with_message("no known folder")},
+      {sim::NullFolderPath{}, IoError::fault(IoFault::NoKnownFolder)},
   };
   for (const Case& c : cases) {
     shell.set_folder(known_folder::user_program_files, c.answer);
@@ -96,7 +96,7 @@ TEST_F(KnownFoldersTest, AnExistingFolderIsLookedUpWithoutCreatingIt) {
       {hresult::path_not_found, Existing(std::nullopt)},
       {static_cast<HResult>(0x80070005u), Existing(std::unexpect, IoError::os(0x80070005u))},
       {hresult::e_invalidarg, Existing(std::unexpect, IoError::os(0x80070057u))},
-      {sim::NullFolderPath{}, Existing(std::unexpect, IoError::with_message("no known folder"))},
+      {sim::NullFolderPath{}, Existing(std::unexpect, IoError::fault(IoFault::NoKnownFolder))},
   };
   for (const Case& c : cases) {
     shell.set_folder(known_folder::programs, c.answer);

@@ -25,6 +25,8 @@ const std::vector<std::string> full_sequence{
     "co_initialize_ex",   "co_create_shell_link", "set_path",           "set_description",
     "query_property_store", "set_string_value",   "commit",             "query_persist_file",
     "save",               "release_persist_file", "release_property_store", "release_shell_link",
+    // read back
+    "co_create_shell_link", "query_persist_file", "load", "get_path", "release_persist_file", "release_shell_link",
     "co_uninitialize"};
 
 std::vector<std::string> sequence_of(std::initializer_list<const char*> names) {
@@ -132,7 +134,7 @@ TEST_P(ShortcutWithoutInterface, IsTheErrorNoInterfaceAndReleasesWhatItGot) {
   const auto result = create_shortcut(com, link_path, shortcut);
 
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), IoError::with_message("no interface"));
+  EXPECT_EQ(result.error(), IoError::fault(IoFault::NoInterface));
   EXPECT_FALSE(files.exists(link_path));
   EXPECT_EQ(core.operations(), GetParam().calls);
   expect_com_left_clean(sim::Apartment::Uninitialised, 0);
@@ -182,6 +184,34 @@ TEST_P(ShortcutFailingAt, ReturnsTheHresultReleasesEverythingAndLeavesComBalance
   if (c.operation != sim::Operation::co_initialize_ex) expected.push_back("co_uninitialize");
   EXPECT_EQ(core.operations(), expected);
   expect_com_left_clean(sim::Apartment::Uninitialised, 0);
+}
+
+// The shell saves a target of MAX_PATH characters or more without a local path, and says
+// nothing: the read-back finds that the link leads nowhere.
+TEST_F(ShortcutTest, ALinkThatReadsBackWithoutTheProgramIsTheFailure) {
+  const NativePath deep_folder = test::install_dir + u"\\" + NativePath(240, u'x');
+  files.add_directory(deep_folder);
+  const ShortcutContent deep{deep_folder + u"\\tessaro.exe", shortcut.description, shortcut.app_user_model_id};
+
+  const auto result = create_shortcut(com, link_path, deep);
+
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), IoError::fault(IoFault::ShortcutLeadsElsewhere));
+  EXPECT_EQ(core.operations(), full_sequence);
+  expect_com_left_clean(sim::Apartment::Uninitialised, 0);
+}
+
+// A read-back that fails is the failure too, with everything released.
+TEST_F(ShortcutTest, AReadBackThatFailsIsTheFailure) {
+  for (const sim::Operation step : {sim::Operation::load, sim::Operation::get_path}) {
+    SCOPED_TRACE(sim::operation_name(step));
+    core.clear_faults();
+    core.fail_operation(step, u"", 0x80070005u);
+    const auto result = create_shortcut(com, link_path, shortcut);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), IoError::os(0x80070005u));
+    expect_com_left_clean(sim::Apartment::Uninitialised, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

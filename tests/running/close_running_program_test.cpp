@@ -12,6 +12,7 @@
 
 #include "files/file_retry.h"
 #include "install_folder.h"
+#include "messages/catalogue.h"
 #include "ui/quiet_ui.h"
 #include "scripted_ui.h"
 #include "simulated_file_system.h"
@@ -28,7 +29,7 @@ const NativePath library = folder + u"\\lib\\crypto.dll";
 const std::string english_question =
     "Tessaro is running and has to close first. Open connections will end. Close Tessaro now?";
 
-using Result = std::expected<void, InstallError>;
+using Result = std::expected<void, StepError>;
 
 class ClosingTest : public testing::Test {
  protected:
@@ -57,12 +58,10 @@ class ClosingTest : public testing::Test {
     }
   }
 
-  CloseOutcome run(Lang lang = Lang::English) {
-    return run_closing_procedure({restart_manager, files, process}, ui, lang, paths);
+  CloseOutcome run(const std::string& question = english_question) {
+    return run_closing_procedure({restart_manager, files, process}, ui, question, paths);
   }
-  Result close(Lang lang = Lang::English) {
-    return close_running_program({restart_manager, files, process}, ui, lang, paths);
-  }
+  Result close() { return close_running_program({restart_manager, files, process}, ui, english_question, paths); }
 
   sim::SimulationCore core;
   sim::SimulatedFileSystem files{core};
@@ -100,18 +99,18 @@ TEST_F(ClosingTest, DeclinedIsCancelledAndNothingIsShutDown) {
   const Result result = close();
 
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), InstallError{Cancelled{}});
+  EXPECT_EQ(result.error(), StepError{Cancelled{}});
   EXPECT_EQ(ui.questions, std::vector<std::string>{english_question});
   EXPECT_TRUE(restart_manager.shut_down_sessions().empty());
   EXPECT_EQ(restart_manager.sessions_started(), 1u);
   EXPECT_EQ(process.sleeps(), 0u);
 }
 
-TEST_F(ClosingTest, AsksInTheUsersLanguageWithoutNamingTheApplications) {
+TEST_F(ClosingTest, AsksTheQuestionInTheUsersLanguageWithoutNamingTheApplications) {
   restart_manager.applications = {{u"Tessaro", {program}}, {u"Tessaro Helper", {library}}};
   ui.answer = false;
 
-  EXPECT_EQ(run(Lang::German), CloseOutcome{close_outcome::Declined{}});
+  EXPECT_EQ(run(message(Lang::German, "installer.running")), CloseOutcome{close_outcome::Declined{}});
   EXPECT_EQ(ui.questions, std::vector<std::string>{"Tessaro läuft und muss zuerst beendet werden. Offene Verbindungen "
                                                    "werden getrennt. Tessaro jetzt beenden?"});
 }
@@ -137,7 +136,7 @@ TEST_F(ClosingTest, AQuietRunClosesTheApplicationsWithoutAQuestionOrALine) {
   restart_manager.applications = {{u"Tessaro", {program}, 2}};
   QuietUi quiet{process};
 
-  EXPECT_EQ(run_closing_procedure({restart_manager, files, process}, quiet, Lang::English, paths),
+  EXPECT_EQ(run_closing_procedure({restart_manager, files, process}, quiet, english_question, paths),
             CloseOutcome{close_outcome::Closed{}});
   EXPECT_EQ(restart_manager.shut_down_sessions(), std::vector<std::uint32_t>{1});
   EXPECT_EQ(process.sleeps(), 2u);
@@ -189,7 +188,7 @@ TEST_F(ClosingTest, StillRunningCarriesTheNamesToTheCaller) {
   const Result result = close();
 
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), InstallError{StillRunning{{"Tessaro"}}});
+  EXPECT_EQ(result.error(), StepError{StillRunning{{"Tessaro"}}});
 }
 
 // Explorer, services and critical processes are never asked to shut down: the user keeps the
@@ -342,7 +341,7 @@ TEST_F(ClosingTest, AFailedProbeIsNeverBlamedOnTheRestartManager) {
   const Result result = close();
 
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), InstallError{StillRunning{{"tessaro.exe"}}});
+  EXPECT_EQ(result.error(), StepError{StillRunning{{"tessaro.exe"}}});
 }
 
 // Failures after the user agreed: reported with their code, and no probe.
@@ -366,7 +365,7 @@ TEST_P(QueryFailingAfterTheShutdown, IsAnIoErrorWithTheCode) {
   const Result result = close();
 
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), InstallError{IoError::os(c.code)});
+  EXPECT_EQ(result.error(), StepError{IoError::os(c.code)});
   EXPECT_EQ(process.sleeps(), c.pauses);
   EXPECT_EQ(core.count(sim::Operation::create_file), 0u);
   EXPECT_EQ(restart_manager.shut_down_sessions(), std::vector<std::uint32_t>{1});
@@ -387,7 +386,7 @@ TEST_F(ClosingTest, AListThatKeepsChangingAfterTheShutdownIsAnIoErrorWithItsText
   const Result result = close();
 
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), InstallError{IoError::with_message("the list of running programs kept changing")});
+  EXPECT_EQ(result.error(), StepError{IoError::fault(IoFault::RunningListKeptChanging)});
   EXPECT_EQ(core.count(sim::Operation::create_file), 0u);
   EXPECT_EQ(process.sleeps(), 0u);
 }

@@ -104,7 +104,7 @@ TEST_F(RunningProgramsTest, FailsWithItsOwnTextWhenTheListKeepsChanging) {
   const auto names = query_running_programs(restart_manager, paths);
 
   ASSERT_FALSE(names);
-  EXPECT_EQ(names.error(), IoError::with_message("the list of running programs kept changing"));
+  EXPECT_EQ(names.error(), IoError::fault(IoFault::RunningListKeptChanging));
   EXPECT_EQ(core.count(sim::Operation::rm_get_list), 5u);
   EXPECT_EQ(core.count(sim::Operation::rm_end_session), 1u);
 }

@@ -11,6 +11,9 @@ namespace {
 
 constexpr HResult hresult_path_not_found = static_cast<HResult>(0x80070003u);
 constexpr HResult hresult_access_denied = static_cast<HResult>(0x80070005u);
+constexpr HResult hresult_invalid_data = static_cast<HResult>(0x8007000Du);
+constexpr std::size_t max_path_units = 260;
+
 
 HResult planted(std::uint32_t code) { return static_cast<HResult>(code); }
 
@@ -29,6 +32,12 @@ class SimulatedCom::Link final : public ShellLinkObject {
   HResult set_path(const WideString& target) override {
     if (auto code = com_.core_.enter(Operation::set_path, target.view())) return planted(*code);
     target_ = NativePath(target.view());
+    return hresult::s_ok;
+  }
+
+  HResult get_path(NativePath& target) override {
+    if (auto code = com_.core_.enter(Operation::get_path)) return planted(*code);
+    target = target_.substr(0, path_buffer_units - 1);
     return hresult::s_ok;
   }
 
@@ -113,6 +122,17 @@ class SimulatedCom::Link final : public ShellLinkObject {
       return hresult::s_ok;
     }
 
+    HResult load(const WideString& path) override {
+      if (auto code = link_.com_.core_.enter(Operation::load, path.view())) return planted(*code);
+      const auto text = link_.com_.files_.content(NativePath(path.view()));
+      if (!text) return hresult_path_not_found;
+      const auto saved = parse_saved_shortcut(*text);
+      if (!saved) return hresult_invalid_data;
+      link_.target_ = native_path(saved->target);
+      link_.description_ = native_path(saved->description);
+      return hresult::s_ok;
+    }
+
     void release() override { link_.com_.release_reference(Operation::release_persist_file, released_); }
 
    private:
@@ -120,9 +140,11 @@ class SimulatedCom::Link final : public ShellLinkObject {
     bool released_ = false;
   };
 
+  // The shell saves no local path for a target of MAX_PATH units or more.
   std::string text() const {
     std::string text;
-    text.append(target_field).append(from_wide_lossy(target_)).append("\n");
+    const NativePath saved_target = target_.size() < max_path_units ? target_ : NativePath();
+    text.append(target_field).append(from_wide_lossy(saved_target)).append("\n");
     text.append(description_field).append(from_wide_lossy(description_)).append("\n");
     if (app_user_model_id_) text.append(app_id_field).append(from_wide_lossy(*app_user_model_id_)).append("\n");
     return text;

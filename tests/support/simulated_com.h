@@ -9,8 +9,9 @@
 //
 // Every fallible call asks the core first under its port name: "co_initialize_ex",
 // "co_create_shell_link", "set_path", "set_description", "query_property_store",
-// "set_string_value", "commit", "query_persist_file", "save" (subject: the target, the
-// description, the value or the link path where there is one). A planted code is
+// "set_string_value", "commit", "query_persist_file", "save", "load", "get_path" (subject:
+// the target, the description, the value or the link path where there is one). Like the
+// shell, Save writes no target of 260 units or more, and Load reads what Save wrote. A planted code is
 // returned as the HRESULT with that 32-bit pattern. Releases and CoUninitialize are
 // noted as "release_shell_link", "release_property_store", "release_persist_file" and
 // "co_uninitialize".

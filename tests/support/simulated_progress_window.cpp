@@ -21,6 +21,13 @@ bool SimulatedProgressWindow::open(const ProgressWindowTexts& texts, std::uint32
   return true;
 }
 
+void SimulatedProgressWindow::set_line(const WideString& line) {
+  const std::scoped_lock lock(mutex_);
+  if (!record_.open) return;
+  record_.lines.push_back({from_wide_lossy(line.view()), record_.positions.empty() ? 0 : record_.positions.back()});
+  press_when_due();
+}
+
 void SimulatedProgressWindow::set_position(std::uint32_t position) {
   const std::scoped_lock lock(mutex_);
   if (!record_.open) return;

@@ -37,6 +37,13 @@ class SimulatedProgressWindow final : public ProgressWindowApi {
   struct Record {
     std::vector<Opening> openings;
     std::vector<std::uint32_t> positions;
+    // Each line that replaced the one it opened with, in order, and the bar's position then.
+    struct LineChange {
+      std::string line;
+      std::uint32_t position = 0;
+      friend bool operator==(const LineChange&, const LineChange&) = default;
+    };
+    std::vector<LineChange> lines;
     bool open = false;
     bool cancel_disabled = false;
     bool shown = false;    // on screen at some call while it was open
@@ -45,6 +52,7 @@ class SimulatedProgressWindow final : public ProgressWindowApi {
   Record record() const;
 
   bool open(const ProgressWindowTexts& texts, std::uint32_t show_after_milliseconds) override;
+  void set_line(const WideString& line) override;
   void set_position(std::uint32_t position) override;
   void disable_cancel() override;
   bool cancel_pressed() override;

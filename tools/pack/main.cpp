@@ -57,7 +57,7 @@ int fail_with_reason(const BadPayload& reason) {
 // Content that goes nowhere fails by its stream, or because zlib was refused memory.
 int fail_with_reason(const ContentError& reason) {
   if (const auto* bad = std::get_if<BadPayload>(&reason)) return fail_with_reason(*bad);
-  std::cerr << out_of_memory_message << '\n';
+  std::cerr << io_fault_text(IoFault::OutOfMemory) << '\n';
   return exit_failure;
 }
 

@@ -40,6 +40,11 @@ class Win32PersistFile final : public PersistFileObject {
     return file_->Save(wide_path.c_str(), remember ? TRUE : FALSE);
   }
 
+  HResult load(const WideString& path) override {
+    const std::wstring wide_path = to_wchar(path);
+    return file_->Load(wide_path.c_str(), STGM_READ);
+  }
+
   void release() override {
     file_->Release();
     delete this;
@@ -82,6 +87,13 @@ class Win32ShellLink final : public ShellLinkObject {
   HResult set_path(const WideString& target) override {
     const std::wstring wide = to_wchar(target);
     return link_->SetPath(wide.c_str());
+  }
+
+  HResult get_path(NativePath& target) override {
+    std::wstring buffer(path_buffer_units, L'\0');
+    const HRESULT result = link_->GetPath(buffer.data(), static_cast<int>(buffer.size()), nullptr, 0);
+    target = NativePath(from_wchar(buffer.c_str(), wcsnlen(buffer.c_str(), buffer.size())));
+    return result;
   }
 
   HResult set_description(const WideString& text) override {

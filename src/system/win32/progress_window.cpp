@@ -5,6 +5,8 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "system/win32/wchar_buffer.h"
@@ -26,6 +28,8 @@ struct Win32ProgressWindow::State {
   std::atomic<bool> on_screen{false};
   std::atomic<bool> closing{false};
   std::atomic<bool> refresh_posted{false};
+  std::mutex line_mutex;
+  std::optional<std::wstring> new_line;  // set by the work, taken by the window; guarded by line_mutex
 
   // The window's thread alone uses these.
   HWND line_control = nullptr;
@@ -104,13 +108,17 @@ void centre(HWND window, UINT dpi) {
 
 void create_controls(HWND window, State& state) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  state.line_control = CreateWindowExW(0, L"STATIC", state.line.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                                       0, 0, 0, 0, window, nullptr, instance, nullptr);
+  // One line: a name too long for it ends in an ellipsis rather than wrapping out of sight.
+  constexpr DWORD line_style = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS;
+  state.line_control =
+      CreateWindowExW(0, L"STATIC", state.line.c_str(), line_style, 0, 0, 0, 0, window, nullptr, instance, nullptr);
   state.bar = CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window, nullptr,
                               instance, nullptr);
   SendMessageW(state.bar, PBM_SETRANGE32, 0, ProgressWindowApi::bar_range);
+  // The default push button: IsDialogMessageW presses the focused button on Enter only when it
+  // is one, and in a window that is no dialog nothing makes it one on focus.
   state.button = CreateWindowExW(0, L"BUTTON", state.cancel_label.c_str(),
-                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, window,
+                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0, window,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDCANCEL)), instance, nullptr);
   const UINT dpi = GetDpiForWindow(window);
   place_controls(state, dpi);
@@ -126,6 +134,12 @@ void press_cancel(State& state) {
 
 void refresh(HWND window, State& state) {
   state.refresh_posted = false;
+  std::optional<std::wstring> line;
+  {
+    const std::lock_guard lock(state.line_mutex);
+    line.swap(state.new_line);
+  }
+  if (line) SetWindowTextW(state.line_control, line->c_str());
   SendMessageW(state.bar, PBM_SETPOS, state.position.load(), 0);
   if (!state.cancel_enabled && IsWindowEnabled(state.button)) {
     EnableWindow(state.button, FALSE);
@@ -169,7 +183,13 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
       return 0;
     }
     case quit_message:
-      DestroyWindow(window);
+      // The window itself is left to the end of its thread, which destroys it without hiding
+      // it first: Wine's X11 driver waits up to 2 s for a window manager to confirm each hide
+      // of a window on screen, and a virtual display has none. The controls have no window of
+      // their own on the display; they go now, before their module is freed.
+      state->on_screen = false;
+      for (const HWND control : {state->line_control, state->bar, state->button}) DestroyWindow(control);
+      PostQuitMessage(0);
       return 0;
     case WM_DESTROY:
       state->on_screen = false;
@@ -234,13 +254,15 @@ DWORD WINAPI window_thread(void* parameter) {
     }
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-      // Escape and Tab as in a dialog.
+      // Escape, Tab, Enter and Space as in a dialog.
       if (!IsDialogMessageW(window, &message)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
       }
     }
   }
+  if (state.font) DeleteObject(state.font);
+  state.font = nullptr;
   if (common_controls) FreeLibrary(common_controls);
   return 0;
 }
@@ -267,6 +289,15 @@ bool Win32ProgressWindow::open(const ProgressWindowTexts& texts, std::uint32_t s
   }
   state_ = std::move(state);
   return true;
+}
+
+void Win32ProgressWindow::set_line(const WideString& line) {
+  if (!state_) return;
+  {
+    const std::lock_guard lock(state_->line_mutex);
+    state_->new_line = to_wchar(line);
+  }
+  post_refresh(*state_);
 }
 
 void Win32ProgressWindow::set_position(std::uint32_t position) {

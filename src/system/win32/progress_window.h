@@ -17,6 +17,7 @@ class Win32ProgressWindow final : public ProgressWindowApi {
   ~Win32ProgressWindow() override;
 
   bool open(const ProgressWindowTexts& texts, std::uint32_t show_after_milliseconds) override;
+  void set_line(const WideString& line) override;
   void set_position(std::uint32_t position) override;
   void disable_cancel() override;
   bool cancel_pressed() override;

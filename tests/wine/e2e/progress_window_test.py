@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The progress window of interactive runs under Wine on a virtual X display, in a fresh
-prefix: a reinstall slowed down by a held file shows it (a screenshot in the work folder),
-Escape during the wait cancels with exit 3 and leaves the installation as it was, and a fast
-install ends with no window, or one on screen for well under a second."""
+prefix: a reinstall slowed down by a held file shows it, saying that it waits for that file
+(a screenshot in the work folder), and it is gone as soon as the work is; Escape, Enter and
+Space on Cancel during the wait cancel with exit 3 and leave the installation as it was, and
+a fast install ends with no window, or one on screen for well under a second."""
 
 import os
 import subprocess
@@ -68,7 +69,8 @@ with e2e.Display() as display:
         check(window is not None, f"{lang}: no window captioned {caption!r} during a slow reinstall")
         if window:
             geometry = screenshot(window, shot)
-            print(f"{lang}: progress window {geometry.strip()!r}", flush=True)
+            print(f"{lang}: progress window {geometry.strip()!r}, waiting for {held_name}: "
+                  f"{os.path.join(args.work, shot)}", flush=True)
             check("Geometry: 360x98" in geometry, f"{lang}: {geometry!r}, expected 360x98 at 96 dpi")
         code = setup.wait(timeout=60)
         held.released()
@@ -77,27 +79,53 @@ with e2e.Display() as display:
         check(display.wait_gone(window) if window else True, f"{lang}: the window stayed after the run")
         check(e2e.tree(prefix.install_dir()) == installed, f"{lang}: the reinstall changed the files")
 
-    # Escape while the held file is waited for: the run is cancelled before anything changed.
-    before = e2e.tree(prefix.install_dir())
-    held = hold(3.5)
-    setup = prefix.start(args.setup, ["--no-launch"], stdout=subprocess.DEVNULL)
-    window = find_on_screen("Tessaro Setup")
-    check(window is not None, "Escape: no progress window")
-    started = time.time()
-    if window:
-        display.press(window, "Escape")
-    try:
-        code = setup.wait(timeout=60)
-    except subprocess.TimeoutExpired:
-        setup.kill()
-        code = None
-    ended = time.time() - started
+    # Escape, Enter or Space on the focused Cancel while the held file is waited for: the run is
+    # cancelled before anything changed.
+    for key in ("Escape", "Return", "space"):
+        before = e2e.tree(prefix.install_dir())
+        held = hold(3.5)
+        setup = prefix.start(args.setup, ["--no-launch"], stdout=subprocess.DEVNULL)
+        window = find_on_screen("Tessaro Setup")
+        check(window is not None, f"{key}: no progress window")
+        started = time.time()
+        if window:
+            display.press(window, key)
+        try:
+            code = setup.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            setup.kill()
+            code = None
+        ended = time.time() - started
+        held.released()
+        print(f"{key}: exit {code} {ended:.2f} s after the key", flush=True)
+        check(code == 3, f"{key}: exit {code}, expected 3")
+        check(e2e.tree(prefix.install_dir()) == before, f"{key}: the installation changed")
+        check(staged_leftovers() == [], f"{key}: left {staged_leftovers()}")
+        check(visible_windows("Tessaro Setup") == [], f"{key}: a window is still on screen")
+
+    # A slow reinstall: the window goes with the work. The log's last line is written when the
+    # work is done; the window must be gone, and the process ended, within half a second of it.
+    log_path = os.path.join(args.work, "slow.log")
+    held = hold(1.5)
+    setup = prefix.start(args.setup, ["--no-launch", "--log", e2e.windows_path(log_path)], stdout=subprocess.DEVNULL)
+    check(find_on_screen("Tessaro Setup") is not None, "slow reinstall with a log: no progress window")
+    work_done = window_gone = None
+    while setup.poll() is None:
+        now = time.time()
+        if work_done is None and os.path.exists(log_path) and b"exit code" in e2e.read(log_path):
+            work_done = now
+        if work_done is not None and window_gone is None and not visible_windows("Tessaro Setup"):
+            window_gone = now
+        time.sleep(0.01)
+    ended = time.time()
     held.released()
-    print(f"Escape: exit {code} {ended:.2f} s after the key", flush=True)
-    check(code == 3, f"Escape: exit {code}, expected 3")
-    check(e2e.tree(prefix.install_dir()) == before, "Escape: the installation changed")
-    check(staged_leftovers() == [], f"Escape: left {staged_leftovers()}")
-    check(visible_windows("Tessaro Setup") == [], "Escape: a window is still on screen")
+    work_done = work_done or ended
+    window_gone = window_gone or ended
+    print(f"slow reinstall: exit {setup.returncode}, window gone {window_gone - work_done:.2f} s and process ended "
+          f"{ended - work_done:.2f} s after the work", flush=True)
+    check(setup.returncode == 0, f"slow reinstall with a log: exit {setup.returncode}")
+    check(window_gone - work_done < 0.5, f"the window stayed {window_gone - work_done:.2f} s after the work")
+    check(ended - work_done < 0.5, f"the process ended {ended - work_done:.2f} s after the work")
 
     # At 150 % (144 dots per inch) the window lays itself out at that scale.
     subprocess.run(["wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",

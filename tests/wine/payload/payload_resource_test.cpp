@@ -26,7 +26,7 @@ const Expected expected_entries[] = {
 TEST(EmbeddedPayload, HoldsThePackedFiles) {
   const auto range = win32::embedded_payload();
   const auto payload = parse_payload(range);
-  ASSERT_TRUE(payload.has_value()) << payload.error().detail;
+  ASSERT_TRUE(payload.has_value()) << static_cast<int>(payload.error().fault);
   ASSERT_EQ(payload->entries.size(), std::size(expected_entries));
   for (std::size_t i = 0; i < std::size(expected_entries); ++i) {
     const PayloadEntry& entry = payload->entries[i];

@@ -92,7 +92,7 @@ TEST_F(RunningUnderWine, ClosingFindsNothingRunningAndAsksNothing) {
   const std::vector<NativePath> paths{program_, library_};
   CountingUi ui;
 
-  EXPECT_EQ(run_closing_procedure({restart_manager_, files_, process_}, ui, Lang::English, paths),
+  EXPECT_EQ(run_closing_procedure({restart_manager_, files_, process_}, ui, "Close Tessaro now?", paths),
             CloseOutcome{close_outcome::NothingRunning{}});
   EXPECT_EQ(ui.questions, 0);
 }

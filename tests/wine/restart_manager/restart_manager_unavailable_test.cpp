@@ -33,8 +33,8 @@ TEST_F(RunningUnderWine, ClosingProbesTheFilesInstead) {
   const std::vector<NativePath> paths{program_, library_};
   CountingUi ui;
 
-  EXPECT_EQ(close_running_program({restart_manager_, files_, process_}, ui, Lang::English, paths),
-            (std::expected<void, InstallError>(std::unexpect, StillRunning{{"tessaro.exe"}})));
+  EXPECT_EQ(close_running_program({restart_manager_, files_, process_}, ui, "Close Tessaro now?", paths),
+            (std::expected<void, StepError>(std::unexpect, StillRunning{{"tessaro.exe"}})));
   EXPECT_EQ(ui.questions, 0);
 }
 
