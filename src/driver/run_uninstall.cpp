@@ -7,6 +7,7 @@
 #include "install/uninstall.h"
 #include "messages/reason_text.h"
 #include "text/native_path.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {
@@ -15,6 +16,10 @@ ExitCode failure_ending(ProcessApi& process, Ui& ui, Lang lang, const UninstallE
   if (std::holds_alternative<Cancelled>(error)) return ExitCode::cancelled;
   if (std::holds_alternative<StillRunning>(error)) {
     ui.error(message(lang, "installer.still_running"));
+    return ExitCode::still_running;
+  }
+  if (const auto* held = std::get_if<FileInUse>(&error)) {
+    ui.error(file_in_use_message(lang, from_wide_lossy(held->path), held->holders));
     return ExitCode::still_running;
   }
   ui.error(message(lang, "installer.uninstall_failed", {{"reason", reason_text(process, error)}}));
