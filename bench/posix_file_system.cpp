@@ -152,4 +152,15 @@ Win32Result<bool> PosixFileSystem::delete_file_unless(const WideString& path,
   return true;
 }
 
+namespace {
+constexpr Win32Code not_supported = 50;  // ERROR_NOT_SUPPORTED
+}  // namespace
+
+Win32Result<std::optional<FileHandle>> PosixFileSystem::open_marked_for_deletion(
+    const WideString&, const std::function<bool(const NativePath&)>&) {
+  return std::unexpected(not_supported);
+}
+
+Win32Result<> PosixFileSystem::set_delete_on_close(FileHandle, bool) { return std::unexpected(not_supported); }
+
 }  // namespace tessaro::bench

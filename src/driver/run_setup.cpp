@@ -80,6 +80,10 @@ ExitCode run_install(WindowsApi& system, Ui& ui, Lang lang, const Install& reque
     ui.error(message(lang, "installer.still_running"));
     return ExitCode::still_running;
   }
+  if (const auto* held = std::get_if<FileInUse>(&error)) {
+    ui.error(file_in_use_message(lang, from_wide_lossy(held->path), held->holders));
+    return ExitCode::still_running;
+  }
   return install_failed(system.process, ui, lang, error);
 }
 

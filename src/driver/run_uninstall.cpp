@@ -18,6 +18,10 @@ ExitCode failure_ending(ProcessApi& process, Ui& ui, Lang lang, const UninstallE
     ui.error(message(lang, "installer.still_running"));
     return ExitCode::still_running;
   }
+  if (const auto* held = std::get_if<FileInUse>(&error)) {
+    ui.error(file_in_use_message(lang, from_wide_lossy(held->path), held->holders));
+    return ExitCode::still_running;
+  }
   // Nothing was attempted, so nothing was left incomplete.
   if (std::holds_alternative<NoInstallation>(error)) {
     ui.error(message(lang, "installer.no_installation"));

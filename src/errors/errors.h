@@ -64,6 +64,14 @@ struct StillRunning {
   std::vector<std::string> names;
   friend bool operator==(const StillRunning&, const StillRunning&) = default;
 };
+// A file of the installation that another program keeps open after the setup's patience, and
+// the programs that hold it as far as they are known (the Restart Manager's names, or the
+// program files of the install folder's processes that run it); none when nobody can tell.
+struct FileInUse {
+  NativePath path;
+  std::vector<std::string> holders;
+  friend bool operator==(const FileInUse&, const FileInUse&) = default;
+};
 struct NoPayload {
   friend bool operator==(const NoPayload&, const NoPayload&) = default;
 };
@@ -141,11 +149,11 @@ struct Incomplete {
 
 using InstallError = std::variant<NewerInstalled, Cancelled, StillRunning, NoPayload, BadPayload, UnusablePath, IoError,
                                   FolderInTheWay, NotAFolder, LinkInTheWay, InstallFolderInTheWay, UnreadableManifest,
-                                  Incomplete>;
-using UninstallError = std::variant<NoInstallation, Cancelled, StillRunning, IoError, UnreadableManifest>;
+                                  Incomplete, FileInUse>;
+using UninstallError = std::variant<NoInstallation, Cancelled, StillRunning, IoError, UnreadableManifest, FileInUse>;
 // How a step on the installation's files or on its running program ends, in an install and in
 // an uninstall alike.
-using StepError = std::variant<Cancelled, StillRunning, IoError>;
+using StepError = std::variant<Cancelled, StillRunning, IoError, FileInUse>;
 
 // A reason as a member of a wider set of reasons, which holds each of its alternatives.
 template <class Wider, class... Reasons>

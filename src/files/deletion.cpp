@@ -27,7 +27,92 @@ DeletionResult settle_listed(FileRetry& files, ListedNames& names, const std::st
   return delete_patiently(files, path, names.kind(name), std::unexpected(first.error()));
 }
 
+// The handle of a file opened for deletion and marked; none for a link, which stays unmarked.
+using Mark = Win32Result<std::optional<FileHandle>>;
+
+Mark open_and_mark(FileSystemApi& files, const ListedNames& names, const NativePath& name) {
+  const auto leads_elsewhere = [&](const NativePath& found) { return names.lies_elsewhere(found, name); };
+  return files.open_marked_for_deletion(to_wide(join_path(names.folder(), name)), leads_elsewhere);
+}
+
+// A mark whose first attempt failed, tried again as patiently as a deletion.
+Mark mark_patiently(FileRetry& files, const ListedNames& names, const NativePath& name, Win32Code first) {
+  Mark mark = std::unexpected(first);
+  const auto settled = files.as_patiently_as_deletion(
+      join_path(names.folder(), name),
+      [&]() -> Win32Result<> {
+        mark = open_and_mark(files.files(), names, name);
+        return mark ? Win32Result<>{} : std::unexpected(mark.error());
+      },
+      std::unexpected(first));
+  return settled ? mark : Mark(std::unexpect, settled.error());
+}
+
 }  // namespace
+
+// The marked files of one deletion, all or none: closing the handles deletes them once the
+// deletion is decided; otherwise, also when the runtime throws on the way, every mark is taken
+// back first.
+class MarkedFiles {
+ public:
+  MarkedFiles(FileRetry& files, const ListedNames& names, std::span<const std::string> listed)
+      : files_(files), names_(names), listed_(listed), marks_(listed.size()) {}
+  MarkedFiles(const MarkedFiles&) = delete;
+  MarkedFiles& operator=(const MarkedFiles&) = delete;
+  ~MarkedFiles() {
+    for (std::size_t i = 0; i < marks_.size(); ++i) {
+      if (!marks_[i] || !*marks_[i]) continue;
+      if (!decided_ && !files_.files().set_delete_on_close(**marks_[i], false)) {
+        files_.log().note("failed", from_wide_lossy(path(i)) + " keeps its deletion mark and goes");
+      }
+      files_.files().close_file(**marks_[i]);
+    }
+  }
+
+  // The first attempts, several at once.
+  void mark_at_once(ThreadApi& threads) {
+    run_calls_on_threads(threads, marks_.size(), [&](std::size_t i) {
+      marks_[i] = open_and_mark(files_.files(), names_, native_relative_path(listed_[i]));
+    });
+  }
+  // What refused its first attempt, patiently, in order: the first file that stays unmarked.
+  std::optional<UndeletableFile> mark_the_rest() {
+    for (std::size_t i = 0; i < marks_.size(); ++i) {
+      if (marks_[i] || is_not_found(marks_[i].error())) continue;
+      marks_[i] = mark_patiently(files_, names_, native_relative_path(listed_[i]), marks_[i].error());
+      if (!marks_[i] && !is_not_found(marks_[i].error())) return UndeletableFile{path(i), marks_[i].error()};
+    }
+    for (std::size_t i = 0; i < marks_.size(); ++i) {
+      if (marks_[i] && !*marks_[i]) (void)left_alone(files_.log(), NameKind::Link, path(i));
+    }
+    return std::nullopt;
+  }
+  void decide() { decided_ = true; }
+
+ private:
+  NativePath path(std::size_t i) const { return join_path(names_.folder(), listed_[i]); }
+
+  FileRetry& files_;
+  const ListedNames& names_;
+  std::span<const std::string> listed_;
+  std::vector<Mark> marks_;
+  bool decided_ = false;
+};
+
+std::expected<void, UndeletableFile> delete_all_or_none(FileRetry& files, ThreadApi& threads, ListedNames& names,
+                                                        std::span<const std::string> listed) {
+  if (listed.empty()) return {};
+  // Asked here, before the threads start, so that they only read it.
+  (void)names.canonical_folder();
+  MarkedFiles marked(files, names, listed);
+  marked.mark_at_once(threads);
+  if (const auto kept = marked.mark_the_rest()) {
+    files.log().note("kept", "every file, since " + from_wide_lossy(kept->path) + " cannot be deleted");
+    return std::unexpected(*kept);
+  }
+  marked.decide();
+  return {};
+}
 
 DeletionResult delete_patiently(FileRetry& files, const NativePath& path, NameKind kind,
                                 std::optional<Win32Result<>> first) {

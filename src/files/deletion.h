@@ -51,6 +51,23 @@ using DeletionResult = Win32Result<Deletion>;
 [[nodiscard]] std::vector<DeletionResult> delete_listed_files(FileRetry& files, ThreadApi& threads, ListedNames& names,
                                                               std::span<const std::string> listed);
 
+// A file that could not be marked for deletion, and the error that refused it.
+struct UndeletableFile {
+  NativePath path;
+  Win32Code code;
+  friend bool operator==(const UndeletableFile&, const UndeletableFile&) = default;
+};
+
+// The files at the names of a listed folder, all of them or none: each is opened for deletion,
+// asked where it leads (one that leads elsewhere is a link, stays unmarked and is NotOurs) and
+// marked to go when its handle closes, several at once; what refuses goes on patiently as a
+// deletion would. Only when every file is marked are the handles closed, and the files go. When
+// one cannot be marked, every mark is cleared again and nothing is deleted; the error names the
+// first such file in their order. A name that is missing counts as deleted.
+[[nodiscard]] std::expected<void, UndeletableFile> delete_all_or_none(FileRetry& files, ThreadApi& threads,
+                                                                      ListedNames& names,
+                                                                      std::span<const std::string> listed);
+
 // One file at once, for a caller that keeps the answer (a running program may hold the file):
 // no pause, but a read-only attribute that refuses the deletion is cleared and the deletion
 // tried once more.

@@ -70,6 +70,14 @@ class FileRetry {
   // RemoveDirectoryW of a folder of ours, waiting while another process has it open.
   Win32Result<> remove_folder(const NativePath& path);
 
+  // A step that a deletion of the file at path would meet as DeleteFileW does (another process
+  // holding the file, its read-only attribute, a deletion pending), with the same patience; with
+  // `first`, going on from a first attempt made elsewhere that gave that result.
+  Win32Result<> as_patiently_as_deletion(const NativePath& path, const std::function<Win32Result<>()>& attempt,
+                                         std::optional<Win32Result<>> first = std::nullopt) {
+    return patiently(path, &path, attempt, std::move(first));
+  }
+
   // Repeats attempt after a pause while it fails because another process has the file open
   // and the patience lasts; the result of the last attempt. With `first`, the first attempt
   // was made elsewhere and gave that result.

@@ -50,13 +50,15 @@ bool same_path(FileSystemApi& files, const NativePath& a, const NativePath& b) {
   return same_components(both ? *canonical_a : a, both ? *canonical_b : b);
 }
 
-bool is_within(FileSystemApi& files, const NativePath& path, const NativePath& folder) {
-  const NativePath inner = canonical_or_planned(files, path);
-  const NativePath outer = canonical_or_planned(files, folder);
-  const auto inner_parts = components(inner);
-  const auto outer_parts = components(outer);
+bool lies_within(const NativePath& path, const NativePath& folder) {
+  const auto inner_parts = components(path);
+  const auto outer_parts = components(folder);
   return inner_parts.size() >= outer_parts.size() &&
          std::ranges::equal(std::span(inner_parts).first(outer_parts.size()), outer_parts, same_component);
+}
+
+bool is_within(FileSystemApi& files, const NativePath& path, const NativePath& folder) {
+  return lies_within(canonical_or_planned(files, path), canonical_or_planned(files, folder));
 }
 
 }  // namespace tessaro

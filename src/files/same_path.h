@@ -13,6 +13,10 @@ bool same_path(FileSystemApi& files, const NativePath& a, const NativePath& b);
 // of a canonical form.
 bool same_components(const NativePath& a, const NativePath& b);
 
+// Whether `path` names `folder` itself or anything below it, taking both as they are: equal
+// components as far as the folder goes, ignoring letter case and the "\\?\" of a canonical form.
+bool lies_within(const NativePath& path, const NativePath& folder);
+
 // Whether `path` names `folder` itself or anything below it, whether or not it exists yet.
 // Each is taken in its canonical form: the object's own final path, or for a name that does
 // not exist, the final path of its folder joined with the name (a name without a folder is in

@@ -132,8 +132,7 @@ constexpr std::uint64_t names_per_stale_file = 3;
 StepError file_step_error(const NativePath& path, Win32Code code) {
   if (code == win32_error::cancelled) return Cancelled{};
   if (!is_held_elsewhere(code)) return IoError::os(code);
-  const auto name = final_component(path);
-  return StillRunning{{from_wide_lossy(name.value_or(path))}};
+  return FileInUse{path, {}};
 }
 
 std::expected<SwapRecords, InstallError> swap_in(FileRetry& files, const NativePath& folder,

@@ -25,8 +25,8 @@
 namespace tessaro {
 
 // The error of a file step that failed on path: a cancel during its pauses is Cancelled,
-// another process still holding the file is the in-use outcome, naming the file; anything
-// else is the system's error.
+// another process still holding the file is FileInUse with the path (who holds it is asked
+// later, see name_holders); anything else is the system's error.
 StepError file_step_error(const NativePath& path, Win32Code code);
 
 // One name that swap_in has begun to place.

@@ -602,7 +602,7 @@ std::expected<void, InstallError> install_files(InstallRun& run, Ui& ui, const P
                         work_plan(run.payload, run.listing, run.names, run.dropped.size(), run.leftovers.size()));
 
   const std::vector<NativePath> in_use = close_list(run.listing, run.folder, run.payload.entries, old_manifest);
-  if (auto closed = close_running_program(system, ui, run.texts.closing_question, in_use); !closed) {
+  if (auto closed = close_running_program(system, ui, run.texts.closing_question, run.folder, in_use); !closed) {
     return std::unexpected(widen<InstallError>(closed.error()));
   }
 
@@ -612,7 +612,9 @@ std::expected<void, InstallError> install_files(InstallRun& run, Ui& ui, const P
   const auto placed = place_files(run);
   if (!placed) {
     undo_failed_install(run, *created);
-    return std::unexpected(placed.error());
+    InstallError error = placed.error();
+    if (auto* held = std::get_if<FileInUse>(&error)) name_holders(system, run.folder, *held);
+    return std::unexpected(std::move(error));
   }
   const auto registered = register_installation(run, texts, program_path, placed->first);
   clean_up(run, placed->second);

@@ -102,7 +102,7 @@ Step close_program(UninstallRun& run, Ui& ui, const std::string& question) {
       if (run.listing.has_file(name)) in_use.push_back(join_path(run.folder(), name));
     }
   }
-  if (auto closed = close_running_program(run.system, ui, question, in_use); !closed) {
+  if (auto closed = close_running_program(run.system, ui, question, run.folder(), in_use); !closed) {
     return std::unexpected(widen<UninstallError>(closed.error()));
   }
   return {};
@@ -148,21 +148,23 @@ std::vector<EntryFile> files_to_delete(const UninstallRun& run, const ListedName
   return doomed;
 }
 
-// Deletes the entries' files, several at once. A failure is that of the first entry, in
-// manifest order, of which a file could not be deleted; the others are gone all the same, and
-// each entry before it counts as done.
+// Deletes the entries' files, all or none: when one cannot go (a program that no check found
+// still runs it or holds it), nothing is deleted, and the error names the file and, as far as
+// they can be known, who holds it. A refusal of the mark for deletion that is not an error of
+// the disk is a holder's: a running program's file refuses it with ERROR_ACCESS_DENIED.
 Step remove_files(UninstallRun& run, ListedNames& names) {
   const std::vector<EntryFile> doomed = files_to_delete(run, names);
   std::vector<std::string> doomed_names;
   for (const EntryFile& file : doomed) doomed_names.push_back(file.name);
-  const std::vector<DeletionResult> deleted = delete_listed_files(run.files, run.system.threads, names, doomed_names);
-  const auto failed = std::ranges::find_if(deleted, [](const DeletionResult& result) { return !result; });
-  const auto first_failed = static_cast<std::size_t>(failed - deleted.begin());
-  const std::size_t entries_done = failed == deleted.end() ? run.manifest.entries.size() : doomed[first_failed].entry;
-  run.files.progress().steps_done(entries_done);
-  if (failed == deleted.end()) return {};
-  const NativePath path = join_path(run.folder(), doomed[first_failed].name);
-  return std::unexpected(widen<UninstallError>(file_step_error(path, failed->error())));
+  if (auto deleted = delete_all_or_none(run.files, run.system.threads, names, doomed_names); !deleted) {
+    const auto& [path, code] = deleted.error();
+    UninstallError error = code == win32_error::access_denied ? UninstallError{FileInUse{path, {}}}
+                                                              : widen<UninstallError>(file_step_error(path, code));
+    if (auto* held = std::get_if<FileInUse>(&error)) name_holders(run.system, run.folder(), *held);
+    return std::unexpected(std::move(error));
+  }
+  run.files.progress().steps_done(run.manifest.entries.size());
+  return {};
 }
 
 // The installation's folders, deepest first, once their files are gone. A folder that still

@@ -250,6 +250,25 @@ Win32Result<bool> LoggingFileSystem::delete_file_unless(const WideString& path,
   return deleted ? deleted : log_.lookup(std::move(deleted), what);
 }
 
+// The file goes when its handle closes, unless the mark is taken back, which is logged too.
+Win32Result<std::optional<FileHandle>> LoggingFileSystem::open_marked_for_deletion(
+    const WideString& path, const std::function<bool(const NativePath&)>& keep) {
+  const std::string what = "delete the file " + text(path);
+  auto marked = ForwardingFileSystem::open_marked_for_deletion(path, keep);
+  if (!marked) return log_.lookup(std::move(marked), what);
+  if (*marked) {
+    log_.done(what);
+    const std::lock_guard lock(open_mutex_);
+    open_[**marked] = text(path);
+  }
+  return marked;
+}
+
+Win32Result<> LoggingFileSystem::set_delete_on_close(FileHandle file, bool remove) {
+  return log_.change(ForwardingFileSystem::set_delete_on_close(file, remove),
+                     (remove ? "delete the file " : "keep the file after all: ") + path_of(file));
+}
+
 // --- registry ---
 
 Win32Result<RegistryKey> LoggingRegistry::reg_create_key(const WideString& key) {
@@ -398,6 +417,19 @@ Win32Result<std::u16string> LoggingProcess::format_message(std::uint32_t flags, 
                                                            std::uint32_t code, std::size_t buffer_units) {
   return log_.failure(ForwardingProcess::format_message(flags, module, code, buffer_units),
                       "find the system's text of " + logged_code(code));
+}
+
+Win32Result<std::vector<ProcessEntry>> LoggingProcess::list_processes() {
+  return log_.failure(ForwardingProcess::list_processes(), "list the running processes");
+}
+
+Win32Result<std::vector<TopLevelWindow>> LoggingProcess::top_level_windows() {
+  return log_.failure(ForwardingProcess::top_level_windows(), "list the top-level windows");
+}
+
+Win32Result<> LoggingProcess::post_close_message(WindowHandle window) {
+  return log_.change(ForwardingProcess::post_close_message(window),
+                     "ask window " + std::to_string(static_cast<std::uintptr_t>(window)) + " to close");
 }
 
 // --- all of it ---

@@ -130,6 +130,9 @@ class LoggingFileSystem final : public ForwardingFileSystem {
   Win32Result<NativePath> final_path_name(const WideString& path) override;
   Win32Result<bool> delete_file_unless(const WideString& path,
                                        const std::function<bool(const NativePath&)>& keep) override;
+  Win32Result<std::optional<FileHandle>> open_marked_for_deletion(
+      const WideString& path, const std::function<bool(const NativePath&)>& keep) override;
+  Win32Result<> set_delete_on_close(FileHandle file, bool remove) override;
 
  private:
   std::string path_of(FileHandle file) const;
@@ -212,6 +215,11 @@ class LoggingProcess final : public ForwardingProcess {
   Win32Result<NativePath> temp_path() override;
   Win32Result<std::u16string> format_message(std::uint32_t flags, std::optional<ModuleHandle> module,
                                              std::uint32_t code, std::size_t buffer_units) override;
+  Win32Result<std::vector<ProcessEntry>> list_processes() override;
+  // process_image_path goes unlogged: most processes of the system refuse it, and the logic
+  // skips them.
+  Win32Result<std::vector<TopLevelWindow>> top_level_windows() override;
+  Win32Result<> post_close_message(WindowHandle window) override;
 
  private:
   CallLog log_;

@@ -13,7 +13,7 @@ struct CatalogueEntry {
   std::string_view german;
 };
 
-constexpr std::array<CatalogueEntry, 21> catalogue{{
+constexpr std::array<CatalogueEntry, 23> catalogue{{
     {"installer.title", "{app} Setup", "{app} einrichten"},
     {"installer.busy", "Another setup of {app} is running. Wait until it has finished.",
      "Eine andere Installation von {app} läuft. Warte, bis sie fertig ist."},
@@ -23,6 +23,11 @@ constexpr std::array<CatalogueEntry, 21> catalogue{{
      "{app} läuft und muss zuerst beendet werden. Offene Verbindungen werden getrennt. {app} jetzt beenden?"},
     {"installer.still_running", "{app} did not close. Close it yourself, then start this again.",
      "{app} wurde nicht beendet. Beende es selbst und starte den Vorgang dann erneut."},
+    {"installer.file_in_use", "{file} is in use by {program}. Close {program}, then start this again.",
+     "{file} wird von {program} verwendet. Beende {program} und starte den Vorgang dann erneut."},
+    {"installer.file_in_use_unknown",
+     "{file} is in use by another program. Close that program, then start this again.",
+     "{file} wird von einem anderen Programm verwendet. Beende dieses Programm und starte den Vorgang dann erneut."},
     {"installer.newer_installed",
      "{app} {installed} is installed, which is newer than {version}. Nothing was changed. To go back to an older "
      "version, remove {app} first.",
@@ -82,6 +87,13 @@ std::string message(Lang lang, std::string_view key, const std::vector<MessageAr
   std::string text = replace_all(template_of(lang, key), "{app}", PRODUCT_NAME);
   for (const MessageArg& arg : args) text = replace_all(text, "{" + arg.name + "}", arg.value);
   return text;
+}
+
+std::string file_in_use_message(Lang lang, std::string_view file, const std::vector<std::string>& holders) {
+  if (holders.empty()) return message(lang, "installer.file_in_use_unknown", {{"file", std::string(file)}});
+  std::string programs;
+  for (const std::string& holder : holders) programs += (programs.empty() ? "" : ", ") + holder;
+  return message(lang, "installer.file_in_use", {{"file", std::string(file)}, {"program", programs}});
 }
 
 std::string newer_installed_message(Lang lang, std::string_view installed) {

@@ -21,6 +21,11 @@ struct MessageArg {
 // argument stay as they are.
 std::string message(Lang lang, std::string_view key, const std::vector<MessageArg>& args = {});
 
+// The file that another program holds, with the programs that hold it ("installer.file_in_use",
+// their names joined with ", "), or without them when nobody can tell
+// ("installer.file_in_use_unknown").
+std::string file_in_use_message(Lang lang, std::string_view file, const std::vector<std::string>& holders);
+
 // "installer.newer_installed" with {installed} and this setup's own version.
 std::string newer_installed_message(Lang lang, std::string_view installed);
 

@@ -22,6 +22,10 @@ std::string text_of(const NewerInstalled& reason) {
 }
 std::string text_of(const Cancelled&) { return "cancelled"; }
 std::string text_of(const StillRunning& reason) { return "still running: " + joined_names(reason.names); }
+std::string text_of(const FileInUse& reason) {
+  const std::string holders = reason.holders.empty() ? "" : " by " + joined_names(reason.holders);
+  return from_wide_lossy(reason.path) + " is in use" + holders;
+}
 std::string text_of(const NoPayload&) { return "this build carries no payload"; }
 std::string text_of(const BadPayload& reason) { return bad_payload_text(reason); }
 std::string text_of(const UnusablePath& reason) {

@@ -67,15 +67,22 @@ struct Failed {
 using CloseOutcome = std::variant<close_outcome::NothingRunning, close_outcome::Closed, close_outcome::Declined,
                                   close_outcome::StillRunning, close_outcome::Failed>;
 
-// The whole procedure: find the applications that hold the files, ask the user once
-// (`question`, in the user's language), ask them to close and wait for them; a cancel during
-// the wait counts as declined. When the Restart Manager cannot answer before the question, the
-// files are probed instead, and nothing is asked or closed.
+// The whole procedure: find the applications that hold the files of the install folder
+// (`paths`) and the processes that run a program file of that folder, ask the user once, ask
+// them to close (the Restart Manager's through a shutdown, the others through their windows;
+// nothing is killed) and wait for them; a cancel during the wait counts as declined. When
+// neither the Restart Manager nor the process list finds anyone before the question because
+// the Restart Manager cannot answer, the files are probed instead, and nothing is asked or
+// closed. `question` is asked in the user's language.
 CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, const std::string& question,
-                                   std::span<const NativePath> paths);
+                                   const NativePath& folder, std::span<const NativePath> paths);
+
+// Fills in who holds the file, when its holders are not known yet: the applications that the
+// Restart Manager lists for that one file, and the install folder's processes that run it.
+void name_holders(ClosingSystem system, const NativePath& folder, FileInUse& held);
 
 // Success when nothing runs or everything closed; else Cancelled, StillRunning or Io.
 std::expected<void, StepError> close_running_program(ClosingSystem system, Ui& ui, const std::string& question,
-                                                     std::span<const NativePath> paths);
+                                                     const NativePath& folder, std::span<const NativePath> paths);
 
 }  // namespace tessaro

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -98,6 +99,16 @@ class FileSystemApi {
   // folder or a read-only file, a sharing violation while another process holds the file.
   [[nodiscard]] virtual Win32Result<bool> delete_file_unless(const WideString& path,
                                                              const std::function<bool(const NativePath&)>& keep) = 0;
+  // delete_file_unless's open and question, with a mark that can be taken back: unless `keep` is
+  // true of the canonical path, marks the file for deletion (FileDispositionInfo) and hands out
+  // the handle, and the file goes when it closes; none when `keep` is true (the handle is closed,
+  // nothing is marked). It fails as delete_file_unless does; the program file of a running
+  // process refuses the mark with ERROR_ACCESS_DENIED.
+  [[nodiscard]] virtual Win32Result<std::optional<FileHandle>> open_marked_for_deletion(
+      const WideString& path, const std::function<bool(const NativePath&)>& keep) = 0;
+  // SetFileInformationByHandle(FileDispositionInfo, DeleteFile = remove) on a handle of
+  // open_marked_for_deletion: false takes the mark back, and the file stays when the handle closes.
+  [[nodiscard]] virtual Win32Result<> set_delete_on_close(FileHandle file, bool remove) = 0;
 };
 
 // Passes every call on to another file system unchanged: a decorator derives from it and
@@ -139,6 +150,13 @@ class ForwardingFileSystem : public FileSystemApi {
   Win32Result<bool> delete_file_unless(const WideString& path,
                                        const std::function<bool(const NativePath&)>& keep) override {
     return inner_.delete_file_unless(path, keep);
+  }
+  Win32Result<std::optional<FileHandle>> open_marked_for_deletion(
+      const WideString& path, const std::function<bool(const NativePath&)>& keep) override {
+    return inner_.open_marked_for_deletion(path, keep);
+  }
+  Win32Result<> set_delete_on_close(FileHandle file, bool remove) override {
+    return inner_.set_delete_on_close(file, remove);
   }
 
  private:

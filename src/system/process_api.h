@@ -1,6 +1,7 @@
 #pragma once
 // The process, its environment and standard streams, named mutexes, starting programs,
-// the user's languages and the system's message texts.
+// the user's languages, the system's message texts, and the other processes with their
+// top-level windows.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,20 @@ struct WindowsVersion {
 struct ProcessHandles {
   KernelHandle process;
   KernelHandle thread;
+};
+
+// One process of a snapshot, as PROCESSENTRY32W gives it.
+struct ProcessEntry {
+  std::uint32_t process_id = 0;  // th32ProcessID
+  std::u16string exe_file;       // szExeFile: the program file's name, without its folder
+  friend bool operator==(const ProcessEntry&, const ProcessEntry&) = default;
+};
+
+// A top-level window and the process that made it.
+struct TopLevelWindow {
+  WindowHandle window{};
+  std::uint32_t process_id = 0;  // GetWindowThreadProcessId
+  friend bool operator==(const TopLevelWindow&, const TopLevelWindow&) = default;
 };
 
 class ProcessApi {
@@ -93,6 +108,17 @@ class ProcessApi {
   // the units written, or the error of the call.
   [[nodiscard]] virtual Win32Result<std::u16string> format_message(std::uint32_t flags, std::optional<ModuleHandle> module,
                                                      std::uint32_t code, std::size_t buffer_units) = 0;
+
+  // CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0), Process32FirstW and Process32NextW to the
+  // end, CloseHandle: every process of the system at that moment, in the snapshot's order.
+  [[nodiscard]] virtual Win32Result<std::vector<ProcessEntry>> list_processes() = 0;
+  // OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id), QueryFullProcessImageNameW(flags
+  // 0), CloseHandle: the full path of the process's program file in the Win32 form.
+  [[nodiscard]] virtual Win32Result<NativePath> process_image_path(std::uint32_t process_id) = 0;
+  // EnumWindows with GetWindowThreadProcessId of each: every top-level window, in Z order.
+  [[nodiscard]] virtual Win32Result<std::vector<TopLevelWindow>> top_level_windows() = 0;
+  // PostMessageW(window, WM_CLOSE, 0, 0): the window is asked to close, as its close box would.
+  [[nodiscard]] virtual Win32Result<> post_close_message(WindowHandle window) = 0;
 };
 
 // Passes every call on to another process area unchanged: a decorator derives from it and
@@ -131,6 +157,12 @@ class ForwardingProcess : public ProcessApi {
                                              std::uint32_t code, std::size_t buffer_units) override {
     return inner_.format_message(flags, module, code, buffer_units);
   }
+  Win32Result<std::vector<ProcessEntry>> list_processes() override { return inner_.list_processes(); }
+  Win32Result<NativePath> process_image_path(std::uint32_t process_id) override {
+    return inner_.process_image_path(process_id);
+  }
+  Win32Result<std::vector<TopLevelWindow>> top_level_windows() override { return inner_.top_level_windows(); }
+  Win32Result<> post_close_message(WindowHandle window) override { return inner_.post_close_message(window); }
 
  private:
   ProcessApi& inner_;

@@ -22,6 +22,7 @@ enum class KernelHandle : std::uintptr_t {};  // mutexes, processes, threads
 enum class RegistryKey : std::uintptr_t {};
 enum class ModuleHandle : std::uintptr_t {};
 enum class StdHandle : std::uintptr_t {};
+enum class WindowHandle : std::uintptr_t {};  // HWND
 
 namespace win32_error {
 inline constexpr Win32Code success = 0;
@@ -49,6 +50,7 @@ inline constexpr Win32Code more_data = 234;
 inline constexpr Win32Code directory = 267;  // ERROR_DIRECTORY: the name is not a directory
 inline constexpr Win32Code io_device = 1117;
 inline constexpr Win32Code cancelled = 1223;  // ERROR_CANCELLED: the user cancelled the operation
+inline constexpr Win32Code invalid_window_handle = 1400;  // a window that is gone
 inline constexpr Win32Code unsupported_type = 1630;  // ERROR_UNSUPPORTED_TYPE: a registry value of another type
 }  // namespace win32_error
 

@@ -128,11 +128,12 @@ TEST_P(CallBudget, EachFileCostsAFixedNumberOfCalls) {
 // changed): that comparison, then staging as on a first install, the move aside and the
 // deletion of the backup, and each dropped file (one for every four kept) one deletion; update
 // of a few (one file in eight changed): seven files at the reinstall's cost, one at the
-// update's; uninstall: one deletion. In folders, each folder of eight files adds one call: its
+// update's; uninstall: the open that marks each file for deletion and the close that deletes
+// it, once every file is marked. In folders, each folder of eight files adds one call: its
 // creation; the listing of it on a reinstall; its listing and its removal on the uninstall.
 // Each file that is there before an install's rename or deletion, or its comparison, costs one
 // call more: the question where its name leads, which finds a symbolic link that the listing
-// shows as a plain file (as Wine does); the uninstall asks it with the open that deletes.
+// shows as a plain file (as Wine does); the uninstall asks it with the open that marks.
 constexpr double unchanged_file = 5;
 constexpr double changed_file = 11;
 INSTANTIATE_TEST_SUITE_P(
@@ -143,11 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
         BudgetCase{"update", Layout::Flat, Before::AnEarlierRelease, Counted::Install, changed_file + 0.5},
         BudgetCase{"update of a few", Layout::Flat, Before::APartlyChangedRelease, Counted::Install,
                    ((changed_share - 1) * unchanged_file + changed_file) / changed_share},
-        BudgetCase{"uninstall", Layout::Flat, Before::TheSameRelease, Counted::Uninstall, 1},
+        BudgetCase{"uninstall", Layout::Flat, Before::TheSameRelease, Counted::Uninstall, 2},
         BudgetCase{"first install in folders", Layout::InFolders, Before::Nothing, Counted::Install, 5.125},
         BudgetCase{"reinstall in folders", Layout::InFolders, Before::TheSameRelease, Counted::Install,
                    unchanged_file + 0.125},
-        BudgetCase{"uninstall in folders", Layout::InFolders, Before::TheSameRelease, Counted::Uninstall, 1.25}),
+        BudgetCase{"uninstall in folders", Layout::InFolders, Before::TheSameRelease, Counted::Uninstall, 2.25}),
     [](const auto& test) {
       std::string name = test.param.run;
       std::erase(name, ' ');

@@ -39,6 +39,27 @@ std::vector<GermanQuietCase> german_quiet_cases() {
        },
        payload_of(release_files("new")), 6,
        "Tessaro wurde nicht beendet. Beende es selbst und starte den Vorgang dann erneut."},
+      {"FileHeld",
+       [](sim::SimulatedWindows& world) {
+         const auto old_files = release_files("old");
+         plant_installation(world, manifest_for("1.0.0-alpha", old_files), old_files);
+         world.files.hold_open(installed("lib.dll"));
+       },
+       payload_of(release_files("new")), 6,
+       install_dir_text + "\\lib.dll wird von einem anderen Programm verwendet. Beende dieses Programm und starte den "
+                          "Vorgang dann erneut."},
+      {"FileHeldByANamedProgram",
+       [](sim::SimulatedWindows& world) {
+         const auto old_files = release_files("old");
+         plant_installation(world, manifest_for("1.0.0-alpha", old_files), old_files);
+         const NativePath leftover = installed("lib.dll.tessaro-new");
+         world.files.add_file(leftover, "left over");
+         world.files.hold_open(leftover);
+         world.restart_manager.applications.push_back({u"Texteditor", {leftover}});
+       },
+       payload_of(release_files("new")), 6,
+       install_dir_text + "\\lib.dll.tessaro-new wird von Texteditor verwendet. Beende Texteditor und starte "
+                          "den Vorgang dann erneut."},
   };
 }
 

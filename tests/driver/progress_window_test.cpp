@@ -17,7 +17,6 @@ namespace {
 
 const Install interactive{.quiet = false, .launch = false};
 const std::string setup_version = SETUP_VERSION;
-const std::string still_running = "Tessaro did not close. Close it yourself, then start this again.";
 
 void plant_old_release(sim::SimulatedWindows& world) {
   plant_installation(world, manifest_for("0.9.0", release_files("old")), release_files("old"));
@@ -305,7 +304,9 @@ TEST(ProgressWindow, TheClosingMessageIsOwnedByAWindowOnScreenAndStandsAloneOthe
   slow.files.hold_open(installed("lib.dll"));
   EXPECT_EQ(run(slow, interactive, payload_of(release_files("new"))), 6);
   ASSERT_EQ(slow.dialogs.shown().size(), 1u);
-  EXPECT_EQ(slow.dialogs.shown()[0].text, still_running);
+  EXPECT_EQ(slow.dialogs.shown()[0].text,
+            test::install_dir_text +
+                "\\lib.dll is in use by another program. Close that program, then start this again.");
   EXPECT_TRUE(slow.dialogs.shown()[0].owned);
   EXPECT_TRUE(slow.progress_window.record().shown);
   EXPECT_FALSE(slow.progress_window.record().open);

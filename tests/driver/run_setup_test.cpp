@@ -98,7 +98,22 @@ std::vector<OutcomeCase> outcome_cases() {
          installed_old(world);
          world.files.hold_open(installed("lib.dll"));
        },
-       payload_of(release_files("new")), 6, "Tessaro did not close. Close it yourself, then start this again.",
+       payload_of(release_files("new")), 6,
+       test::install_dir_text + "\\lib.dll is in use by another program. Close that program, then start this again.",
+       error_box},
+      // A leftover staging file held by a program that the Restart Manager names for that file
+      // (it was not asked about it before: no program runs from a staging name).
+      {"FileHeldByANamedProgram",
+       [=](sim::SimulatedWindows& world) {
+         installed_old(world);
+         const NativePath leftover = installed("lib.dll.tessaro-new");
+         world.files.add_file(leftover, "left over");
+         world.files.hold_open(leftover);
+         world.restart_manager.applications.push_back({u"Text Editor", {leftover}});
+       },
+       payload_of(release_files("new")), 6,
+       test::install_dir_text + "\\lib.dll.tessaro-new is in use by Text Editor. Close Text Editor, then start this "
+                                "again.",
        error_box},
       {"ManifestUnreadable",
        [=](sim::SimulatedWindows& world) {

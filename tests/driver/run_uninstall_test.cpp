@@ -482,7 +482,9 @@ TEST_F(Uninstall, AStartMenuFolderThatIsGoneIsNotCreatedAgain) {
 TEST_F(Uninstall, FileHeldForGoodStopsItAndARerunFinishes) {
   world.files.hold_open(installed("lib.dll"));
   EXPECT_EQ(uninstall(true), 6);
-  EXPECT_EQ(world.process.standard_error(), "Tessaro did not close. Close it yourself, then start this again.\n");
+  EXPECT_EQ(world.process.standard_error(),
+            test::install_dir_text +
+                "\\lib.dll is in use by another program. Close that program, then start this again.\n");
   EXPECT_EQ(world.process.slept_milliseconds(), file_retry_patience_milliseconds);
   EXPECT_TRUE(world.files.exists(installed("tessaro-install.txt")));
   EXPECT_TRUE(world.files.exists(installed("uninstall.exe")));
@@ -495,14 +497,18 @@ TEST_F(Uninstall, FileHeldForGoodStopsItAndARerunFinishes) {
       << sim::difference(after_a_clean_uninstall(), world.state());
 }
 
-// The files go several at once: one that stays held fails the uninstall, every other file of
-// the installation is gone, and the manifest stays for a later run to finish the job.
-TEST_F(Uninstall, AFileThatStaysHeldFailsTheUninstallAndTheOthersStillGo) {
+// Every file is marked for deletion, several at once, before the first one goes: one that stays
+// held fails the uninstall with its name, and nothing is removed, registrations included.
+TEST_F(Uninstall, AFileThatStaysHeldFailsTheUninstallAndNothingGoes) {
   world.files.add_file(installed("lib.dll.tessaro-new"), "staged");
   world.files.hold_open(installed("lib.dll.tessaro-new"));
+  const sim::WorldState before = world.state();
   EXPECT_EQ(uninstall(true), 6);
-  EXPECT_EQ(world.files.list(install_dir),
-            (std::vector<NativePath>{u"lib.dll.tessaro-new", u"tessaro-install.txt", u"uninstall.exe"}));
+  EXPECT_EQ(world.process.standard_error(),
+            install_dir_text + "\\lib.dll.tessaro-new is in use by another program. Close that program, then start "
+                               "this again.\n");
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+  EXPECT_EQ(world.files.open_handles(), 0u);
   world.files.release(installed("lib.dll.tessaro-new"));
   EXPECT_EQ(uninstall(true), 0);
   EXPECT_FALSE(world.files.exists(install_dir));

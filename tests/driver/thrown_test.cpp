@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Tessaro could not be installed: internal error: thread: Resource temporarily unavailable"},
         ThrownCase{"AnythingElseAtTheRegistry", false, sim::Operation::reg_create_key, u"",
                    std::make_exception_ptr(42), "Tessaro could not be installed: internal error"},
-        ThrownCase{"AllocationWhileUninstalling", true, sim::Operation::delete_file_unless, u"lib.dll",
+        ThrownCase{"AllocationWhileUninstalling", true, sim::Operation::open_marked_for_deletion, u"lib.dll",
                    std::make_exception_ptr(std::bad_alloc()), "Tessaro could not be removed completely: out of memory"},
         ThrownCase{"RuntimeErrorWhileUninstalling", true, sim::Operation::reg_delete_tree, u"",
                    std::make_exception_ptr(std::runtime_error("broken")),

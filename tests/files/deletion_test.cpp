@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/folder_listing.h"
+#include "text/native_path.h"
 #include "retry_world.h"
 
 namespace tessaro {
@@ -23,6 +24,13 @@ const NativePath path = u"C:\\T\\a.dll";
 struct World : test::RetryWorld {
   World() { files.add_file(target, "T"); }
   bool logged(std::string_view line) const { return std::ranges::find(log.lines, line) != log.lines.end(); }
+  // What `deletion` gives for the listed names of the folder, as its listing shows them.
+  template <class Deletion>
+  auto of_listed(std::vector<std::string> listed, Deletion deletion) {
+    const FolderListing listing = FolderListing::of(files, folder).value();
+    ListedNames names(files, folder, listing);
+    return deletion(retry, threads, names, std::span<const std::string>(listed));
+  }
 };
 
 struct DeletionCase {
@@ -87,13 +95,62 @@ TEST_P(DeletionContract, OneFilePatiently) {
 TEST_P(DeletionContract, ListedNamesOnThreads) {
   World world;
   GetParam().arrange(world);
-  const auto listing = FolderListing::of(world.files, folder);
-  ASSERT_TRUE(listing.has_value());
-  ListedNames names(world.files, folder, *listing);
-  const std::vector<std::string> listed{"a.dll"};
-  const std::vector<DeletionResult> results = delete_listed_files(world.retry, world.threads, names, listed);
+  const std::vector<DeletionResult> results = world.of_listed({"a.dll"}, delete_listed_files);
   ASSERT_EQ(results.size(), 1u);
   expect_outcome(world, results[0]);
+}
+
+// The same name in a deletion of all or none: a file that goes or is missing, and a link left
+// alone, are success; a file that stays is the error that names it.
+TEST_P(DeletionContract, AllOrNoneOfTheListedNames) {
+  if (GetParam().label == "a folder") GTEST_SKIP() << "the listing shows it, and no caller lists it as a file";
+  World world;
+  GetParam().arrange(world);
+  const auto result = world.of_listed({"a.dll"}, delete_all_or_none);
+  const DeletionResult& expected = GetParam().result;
+  if (expected) {
+    EXPECT_TRUE(result.has_value());
+  } else {
+    EXPECT_EQ(result, std::unexpected(UndeletableFile{path, expected.error()}));
+  }
+  EXPECT_EQ(world.files.exists(path), GetParam().stays);
+  EXPECT_EQ(world.process.slept_milliseconds() > 0, GetParam().waited);
+  EXPECT_EQ(world.logged("left alone: C:\\T\\a.dll is not the setup's"), GetParam().left_alone);
+  EXPECT_EQ(world.files.content(target), "T");
+  EXPECT_EQ(world.files.open_handles(), 0u);
+}
+
+struct AllOrNone : testing::Test {
+  AllOrNone() {
+    for (const char* name : {"a.dll", "b.dll", "c.dll"}) world.files.add_file(join_path(folder, name), name);
+  }
+  std::expected<void, UndeletableFile> run() { return world.of_listed({"a.dll", "b.dll", "c.dll"}, delete_all_or_none); }
+  World world;
+};
+
+TEST_F(AllOrNone, OneFileThatStaysKeepsEveryFile) {
+  world.files.hold_open(join_path(folder, "b.dll"));
+  EXPECT_EQ(run(), std::unexpected(UndeletableFile{join_path(folder, "b.dll"), win32_error::sharing_violation}));
+  for (const char* name : {"a.dll", "b.dll", "c.dll"}) EXPECT_EQ(world.files.content(join_path(folder, name)), name);
+  EXPECT_EQ(world.files.open_handles(), 0u);
+  EXPECT_EQ(world.core.count(sim::Operation::set_delete_on_close), 2u);  // the marks of a.dll and c.dll taken back
+  EXPECT_TRUE(world.logged("kept: every file, since C:\\T\\b.dll cannot be deleted"));
+}
+
+TEST_F(AllOrNone, AFileThatRefusesTheMarkKeepsEveryFile) {
+  // A running program's file: the mark is refused, as for good as the patience lasts.
+  world.core.fail_operation(sim::Operation::open_marked_for_deletion, u"c.dll", win32_error::access_denied);
+  EXPECT_EQ(run(), std::unexpected(UndeletableFile{join_path(folder, "c.dll"), win32_error::access_denied}));
+  EXPECT_EQ(world.files.list(folder), (std::vector<NativePath>{u"a.dll", u"b.dll", u"c.dll"}));
+}
+
+TEST_F(AllOrNone, EveryFileGoesOnceAllAreMarked) {
+  world.files.set_attributes(join_path(folder, "a.dll"), file_attribute::read_only);
+  world.files.hold_open(join_path(folder, "c.dll"), 50);
+  EXPECT_TRUE(run().has_value());
+  EXPECT_TRUE(world.files.list(folder).empty());
+  EXPECT_EQ(world.files.open_handles(), 0u);
+  EXPECT_EQ(world.core.count(sim::Operation::set_delete_on_close), 0u);
 }
 
 // Names that hold files of ours (backups) are not asked what they are.

@@ -145,7 +145,7 @@ TEST(SwapIn, AFileHeldForGoodEndsInUseNamingItAndLeavesNoRecordForThatName) {
   world.files.hold_open(in_folder("two.dll"));
 
   EXPECT_EQ(swap_in(world.retry, folder, world.listing(), Names{"one.dll", "two.dll"}),
-            std::unexpected(InstallError{StillRunning{{"two.dll"}}}));
+            std::unexpected(InstallError{FileInUse{in_folder("two.dll"), {}}}));
 
   EXPECT_EQ(world.process.slept_milliseconds(), file_retry_patience_milliseconds);
   // Only the placed one.dll is undone: nothing stood at its name.
@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SwapInStuckBackup,
     testing::Values(StuckBackupCase{"held by another process",
                                     [](World& w) { w.files.hold_open(in_folder("one.dll.tessaro-old")); },
-                                    StillRunning{{"one.dll.tessaro-old"}}},
+                                    FileInUse{in_folder("one.dll.tessaro-old"), {}}},
                     StuckBackupCase{"the deletion fails",
                                     [](World& w) {
                                       w.core.fail_operation(sim::Operation::delete_file, u"one.dll.tessaro-old",

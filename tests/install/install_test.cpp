@@ -491,7 +491,7 @@ TEST(Install, UndeletableLeftoverBackupRollsTheSwapBack) {
 
   const auto result = run_install(world, release_files("new"));
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), InstallError{StillRunning{{"THIRD-PARTY-NOTICES.txt.tessaro-old"}}});
+  EXPECT_EQ(result.error(), (InstallError{FileInUse{installed("THIRD-PARTY-NOTICES.txt.tessaro-old"), {}}}));
   EXPECT_EQ(world.process.slept_milliseconds(), file_retry_patience_milliseconds);
   expect_files(world, old_files);
   EXPECT_EQ(folder_names(world), sorted({"lib.dll", "tessaro-desktop.exe", "tessaro-install.txt",

@@ -100,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(KeyCase{"installer.title", true, {}}, KeyCase{"installer.busy", true, {}},
                     KeyCase{"installer.failed", true, {"reason"}}, KeyCase{"installer.running", true, {}},
                     KeyCase{"installer.still_running", true, {}},
+                    KeyCase{"installer.file_in_use", false, {"file", "program"}},
+                    KeyCase{"installer.file_in_use_unknown", false, {"file"}},
                     KeyCase{"installer.newer_installed", true, {"installed", "version"}},
                     KeyCase{"installer.uninstall_confirm", true, {"path"}},
                     KeyCase{"installer.uninstalled", true, {"path"}},

@@ -31,6 +31,13 @@ const std::string english_question =
 
 using Result = std::expected<void, StepError>;
 
+// The lines a run writes to its log.
+struct LineLog final : RunLog {
+  std::vector<std::string> lines;
+  void write_line(std::string_view line) override { lines.emplace_back(line); }
+  bool has(std::string_view line) const { return std::ranges::find(lines, line) != lines.end(); }
+};
+
 class ClosingTest : public testing::Test {
  protected:
   ClosingTest() {
@@ -59,15 +66,18 @@ class ClosingTest : public testing::Test {
   }
 
   CloseOutcome run(const std::string& question = english_question) {
-    return run_closing_procedure({restart_manager, files, process}, ui, question, paths);
+    return run_closing_procedure({restart_manager, files, process, log}, ui, question, folder, paths);
   }
-  Result close() { return close_running_program({restart_manager, files, process}, ui, english_question, paths); }
+  Result close(const std::string& question = english_question) {
+    return close_running_program({restart_manager, files, process, log}, ui, question, folder, paths);
+  }
 
   sim::SimulationCore core;
   sim::SimulatedFileSystem files{core};
   sim::SimulatedRestartManager restart_manager{core};
   sim::SimulatedProcess process{core};
   ScriptedUi ui;
+  LineLog log;
   std::vector<NativePath> paths{program, library};
   std::uint32_t probe_milliseconds = 0;
   std::size_t probe_pauses = 0;
@@ -87,8 +97,10 @@ TEST_F(ClosingTest, NothingRunningAsksNothing) {
 
   EXPECT_EQ(run(), CloseOutcome{close_outcome::NothingRunning{}});
   EXPECT_TRUE(ui.questions.empty());
+  // The process list is read once as well: the install folder's canonical name, then the snapshot.
   EXPECT_EQ(core.operations(),
-            (std::vector<std::string>{"rm_start_session", "rm_register_resources", "rm_get_list", "rm_end_session"}));
+            (std::vector<std::string>{"rm_start_session", "rm_register_resources", "rm_get_list", "final_path_name",
+                                      "list_processes", "current_process_id", "rm_end_session"}));
   EXPECT_EQ(restart_manager.registrations(), std::vector<std::vector<NativePath>>{paths});
 }
 
@@ -123,11 +135,16 @@ TEST_F(ClosingTest, ShutsDownTheSessionTheUserAgreedToAndChecksInNewOnes) {
   EXPECT_EQ(restart_manager.shut_down_sessions(), std::vector<std::uint32_t>{1});
   const std::vector<std::string> query{"rm_start_session", "rm_register_resources", "rm_get_list", "rm_get_list",
                                        "rm_end_session"};
+  const std::vector<std::string> process_list{"list_processes", "current_process_id"};
   std::vector<std::string> expected{"rm_start_session", "rm_register_resources", "rm_get_list", "rm_get_list",
-                                    "rm_shutdown", "rm_end_session"};
+                                    "final_path_name"};
+  expected.insert(expected.end(), process_list.begin(), process_list.end());
+  expected.insert(expected.end(), {"rm_shutdown", "rm_end_session"});
   expected.insert(expected.end(), query.begin(), query.end());  // the check: still there
+  expected.insert(expected.end(), process_list.begin(), process_list.end());
   expected.push_back("sleep");
   expected.insert(expected.end(), {"rm_start_session", "rm_register_resources", "rm_get_list", "rm_end_session"});
+  expected.insert(expected.end(), process_list.begin(), process_list.end());
   EXPECT_EQ(core.operations(), expected);
   EXPECT_EQ(restart_manager.registrations(), std::vector<std::vector<NativePath>>(3, paths));
 }
@@ -136,7 +153,7 @@ TEST_F(ClosingTest, AQuietRunClosesTheApplicationsWithoutAQuestionOrALine) {
   restart_manager.applications = {{u"Tessaro", {program}, 2}};
   QuietUi quiet{process};
 
-  EXPECT_EQ(run_closing_procedure({restart_manager, files, process}, quiet, english_question, paths),
+  EXPECT_EQ(run_closing_procedure({restart_manager, files, process}, quiet, english_question, folder, paths),
             CloseOutcome{close_outcome::Closed{}});
   EXPECT_EQ(restart_manager.shut_down_sessions(), std::vector<std::uint32_t>{1});
   EXPECT_EQ(process.sleeps(), 2u);
@@ -189,6 +206,242 @@ TEST_F(ClosingTest, StillRunningCarriesTheNamesToTheCaller) {
 
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), StepError{StillRunning{{"Tessaro"}}});
+}
+
+// The processes that run a program file of the install folder are found from the process list,
+// with or without the Restart Manager, and closed through their windows like its applications.
+struct Finding {
+  const char* name;
+  std::vector<sim::ScriptedApplication> applications;
+  std::vector<sim::ScriptedProcess> processes;
+  CloseOutcome outcome;
+  std::vector<std::string> found;  // the log's "running:" lines
+  std::size_t questions;
+  std::size_t pauses;
+  std::size_t close_requests;  // to the windows of the first scripted process
+};
+
+void PrintTo(const Finding& c, std::ostream* out) { *out << c.name; }
+
+class FindingTheRunningClient : public ClosingTest, public testing::WithParamInterface<Finding> {};
+
+TEST_P(FindingTheRunningClient, AsksOnceClosesThroughTheWindowsAndLogsWhatEachCheckFound) {
+  const Finding& c = GetParam();
+  restart_manager.applications = c.applications;
+  process.processes = c.processes;
+
+  EXPECT_EQ(run(), c.outcome);
+  std::vector<std::string> found;
+  std::ranges::copy_if(log.lines, std::back_inserter(found),
+                       [](const std::string& line) { return line.starts_with("running: "); });
+  EXPECT_EQ(found, c.found);
+  EXPECT_EQ(ui.questions.size(), c.questions);
+  EXPECT_EQ(process.sleeps(), c.pauses);
+  if (!c.processes.empty()) EXPECT_EQ(process.close_requests(c.processes[0].id), c.close_requests);
+}
+
+const NativePath other_program = u"C:\\Program Files\\Other\\other.exe";
+const NativePath program_in_other_letters = u"C:\\USERS\\ann\\AppData\\LOCAL\\programs\\TESSARO\\Tessaro.EXE";
+// The Restart Manager's first application runs as process 1000.
+constexpr std::uint32_t listed_process = 1000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, FindingTheRunningClient,
+    testing::Values(
+        Finding{"ByTheProcessListOnly",
+                {},
+                {{412, program, 1, 2}},
+                close_outcome::Closed{},
+                {"running: tessaro.exe (pid 412), found by the process list"},
+                1,
+                2,
+                1},
+        Finding{"ByTheRestartManagerOnly",
+                {{u"Tessaro", {program}, 1}},
+                {},
+                close_outcome::Closed{},
+                {"running: Tessaro (pid 1000), found by the Restart Manager"},
+                1,
+                1,
+                0},
+        Finding{"ByBoth",
+                {{u"Tessaro", {program}, 0}},
+                {{listed_process, program, 1, 1}},
+                close_outcome::Closed{},
+                {"running: Tessaro (pid 1000), found by the Restart Manager and the process list"},
+                1,
+                1,
+                1},
+        Finding{"ByNeither",
+                {{u"Notepad", {u"C:\\Users\\Ann\\notes.txt"}}},
+                {{77, other_program}},
+                close_outcome::NothingRunning{},
+                {"running: nothing, found by neither the Restart Manager nor the process list"},
+                0,
+                0,
+                0},
+        Finding{"AProgramOfTheFolderInOtherLetters",
+                {},
+                {{412, program_in_other_letters, 1, 0}},
+                close_outcome::Closed{},
+                {"running: Tessaro.EXE (pid 412), found by the process list"},
+                1,
+                0,
+                1},
+        Finding{"OneInsideAndOneOutside",
+                {},
+                {{412, library, 2, 1}, {77, other_program}},
+                close_outcome::Closed{},
+                {"running: crypto.dll (pid 412), found by the process list"},
+                1,
+                1,
+                2},
+        Finding{"ASystemProcessThatHidesItsProgram",
+                {},
+                {{4, program, 1, 0, true}},
+                close_outcome::NothingRunning{},
+                {"running: nothing, found by neither the Restart Manager nor the process list"},
+                0,
+                0,
+                0},
+        Finding{"NeverClosing",
+                {},
+                {{412, program, 1, never}},
+                close_outcome::StillRunning{{"tessaro.exe"}},
+                {"running: tessaro.exe (pid 412), found by the process list"},
+                1,
+                75,
+                1},
+        // Without a window there is nothing to ask: it stays, and is named.
+        Finding{"WithoutAWindow",
+                {},
+                {{412, program, 0, 0}},
+                close_outcome::StillRunning{{"tessaro.exe"}},
+                {"running: tessaro.exe (pid 412), found by the process list"},
+                1,
+                75,
+                0}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(ClosingTest, WithoutTheRestartManagerTheProcessListDecidesAndNothingIsProbed) {
+  core.fail_operation(sim::Operation::rm_start_session, u"", 126);  // ERROR_MOD_NOT_FOUND
+  process.processes = {{412, program, 1, 3}};
+  files.hold_open(program);  // the running program holds its own file
+
+  EXPECT_EQ(run(), CloseOutcome{close_outcome::Closed{}});
+  EXPECT_EQ(ui.questions, std::vector<std::string>{english_question});
+  EXPECT_EQ(process.close_requests(412), 1u);
+  EXPECT_EQ(process.sleeps(), 3u);
+  EXPECT_EQ(core.count(sim::Operation::create_file), 0u);
+  EXPECT_TRUE(log.has("running: tessaro.exe (pid 412), found by the process list"));
+  EXPECT_TRUE(log.has("closing: tessaro.exe"));
+}
+
+TEST_F(ClosingTest, TheSetupInTheInstallFolderIsNotAskedToClose) {
+  process.module_path = folder + u"\\uninstall.exe";
+
+  EXPECT_EQ(run(), CloseOutcome{close_outcome::NothingRunning{}});
+  EXPECT_TRUE(ui.questions.empty());
+}
+
+TEST_F(ClosingTest, DeclinedClosesNoWindow) {
+  process.processes = {{412, program}};
+  ui.answer = false;
+
+  EXPECT_EQ(run(), CloseOutcome{close_outcome::Declined{}});
+  EXPECT_EQ(process.close_requests(412), 0u);
+  EXPECT_EQ(core.count(sim::Operation::top_level_windows), 0u);
+}
+
+// Once the user agreed, a process of the folder that a later check finds (a client that was
+// still starting) has its windows asked too, each window once.
+TEST_F(ClosingTest, AProcessFoundWhileWaitingIsAskedToCloseOnce) {
+  restart_manager.applications = {{u"Tessaro", {program}, 0}};
+  process.processes = {{412, library, 1, 2}};
+  core.fail_operation(sim::Operation::list_processes, u"", 5, 1);  // not seen before the question
+
+  EXPECT_EQ(run(), CloseOutcome{close_outcome::Closed{}});
+  EXPECT_EQ(ui.questions.size(), 1u);
+  EXPECT_EQ(process.close_requests(412), 1u);
+  // Asked at the check right after the shutdown; gone two polls after that one.
+  EXPECT_EQ(process.sleeps(), 3u);
+}
+
+TEST_F(ClosingTest, WithoutAQuestionNoWindowIsAskedToClose) {
+  // Explorer alone is waited for without a question; a process of the folder that shows up
+  // meanwhile is not asked to close.
+  restart_manager.applications = {{u"Windows Explorer", {program}, never, false, rm_app_type::explorer}};
+  process.processes = {{412, library, 1, 0}};
+  core.fail_operation(sim::Operation::list_processes, u"", 5, 1);
+
+  EXPECT_EQ(run(), (CloseOutcome{close_outcome::StillRunning{{"Windows Explorer", "crypto.dll"}}}));
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_EQ(process.close_requests(412), 0u);
+}
+
+TEST_F(ClosingTest, AWindowListThatFailsAfterTheQuestionIsAnIoError) {
+  process.processes = {{412, program, 1, never}};
+  core.fail_operation(sim::Operation::top_level_windows, u"", 1400);
+
+  EXPECT_EQ(close(), Result(std::unexpect, IoError::os(1400)));
+  EXPECT_EQ(process.sleeps(), 0u);
+}
+
+TEST_F(ClosingTest, AProcessListThatFailsBeforeTheQuestionLeavesItToTheRestartManager) {
+  restart_manager.applications = {{u"Tessaro", {program}, 1}};
+  core.fail_operation(sim::Operation::list_processes, u"", 5, 1);
+
+  EXPECT_EQ(run(), CloseOutcome{close_outcome::Closed{}});
+  EXPECT_TRUE(log.has("ignored: the process list cannot be read; the Restart Manager's answer decides alone"));
+  EXPECT_EQ(restart_manager.shut_down_sessions(), std::vector<std::uint32_t>{1});
+  EXPECT_EQ(process.sleeps(), 1u);
+}
+
+
+// Who holds a file that stayed in use: the Restart Manager's applications for that one file, and
+// the install folder's processes that run it.
+struct Holding {
+  const char* name;
+  std::vector<sim::ScriptedApplication> applications;
+  std::vector<sim::ScriptedProcess> processes;
+  std::vector<std::string> holders;
+};
+
+void PrintTo(const Holding& c, std::ostream* out) { *out << c.name; }
+
+class NamingTheHolders : public ClosingTest, public testing::WithParamInterface<Holding> {};
+
+TEST_P(NamingTheHolders, OfTheOneFile) {
+  restart_manager.applications = GetParam().applications;
+  process.processes = GetParam().processes;
+  FileInUse held{program, {}};
+
+  name_holders({restart_manager, files, process, log}, folder, held);
+
+  EXPECT_EQ(held, (FileInUse{program, GetParam().holders}));
+  EXPECT_EQ(restart_manager.registrations(), std::vector<std::vector<NativePath>>{{program}});
+  EXPECT_TRUE(restart_manager.shut_down_sessions().empty());
+  EXPECT_EQ(process.close_requests(412), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, NamingTheHolders,
+    testing::Values(Holding{"Nobody", {{u"Notepad", {library}}}, {{412, library}}, {}},
+                    Holding{"ByTheRestartManager", {{u"Virus Scanner", {program}}}, {}, {"Virus Scanner"}},
+                    Holding{"ByTheProcessList", {}, {{412, program_in_other_letters}}, {"Tessaro.EXE"}},
+                    Holding{"ByBoth",
+                            {{u"Tessaro", {program}}, {u"Backup", {program}}},
+                            {{listed_process, program}, {412, program}},
+                            {"Tessaro", "Backup", "tessaro.exe"}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(ClosingTest, KnownHoldersAreNotAskedAgain) {
+  FileInUse held{program, {"Tessaro"}};
+
+  name_holders({restart_manager, files, process, log}, folder, held);
+
+  EXPECT_EQ(held.holders, std::vector<std::string>{"Tessaro"});
+  EXPECT_TRUE(core.calls().empty());
 }
 
 // Explorer, services and critical processes are never asked to shut down: the user keeps the

@@ -297,7 +297,7 @@ Win32Result<FileHandle> SimulatedFileSystem::create_file(const WideString& path,
     if (!opened) return std::unexpected(opened.error());
     node = std::move(*opened);
     // A folder opens only with FILE_FLAG_BACKUP_SEMANTICS, which this call never sets.
-    if (node->directory) return std::unexpected(win32_error::access_denied);
+    if (node->directory || node->delete_pending) return std::unexpected(win32_error::access_denied);
     if (read_only(node) && (access & file_access::generic_write) != 0) return std::unexpected(win32_error::access_denied);
     if (held(place.key) || !handles_allow_open(*node, access, share)) {
       return std::unexpected(win32_error::sharing_violation);
@@ -359,7 +359,15 @@ void SimulatedFileSystem::close_file(FileHandle file) {
   const std::lock_guard lock(mutex_);
   OpenFile* open = open_file(file);
   core_.note(Operation::close_file, open ? std::u16string_view(open->node->path) : u"");
+  if (!open) return;
+  const std::shared_ptr<Node> node = open->node;
   handles_.erase(static_cast<std::uintptr_t>(file));
+  const bool last = std::ranges::none_of(handles_, [&](const auto& entry) { return entry.second.node == node; });
+  if (last && node->delete_pending) {
+    const Place place = place_of(node->path);
+    if (find(place.key) == node) nodes_.erase(place.key);
+    node->delete_pending = false;
+  }
 }
 
 Win32Result<> SimulatedFileSystem::delete_file(const WideString& path) {
@@ -510,6 +518,43 @@ Win32Result<bool> SimulatedFileSystem::delete_file_unless(const WideString& path
   if (read_only(object)) return std::unexpected(win32_error::access_denied);
   nodes_.erase(opened.key);
   return true;
+}
+
+Win32Result<std::optional<FileHandle>> SimulatedFileSystem::open_marked_for_deletion(
+    const WideString& path, const std::function<bool(const NativePath&)>& keep) {
+  std::unique_lock lock(mutex_);
+  if (auto code = core_.enter(Operation::open_marked_for_deletion, path.view())) return std::unexpected(*code);
+  const auto found = opened_object(place_of(path.view()));
+  if (!found) return std::unexpected(found.error());
+  const std::shared_ptr<Node> object = *found;
+  if (object->directory || object->delete_pending) return std::unexpected(win32_error::access_denied);
+  if (held(place_of(object->path).key) || !handles_allow_removal(*object)) {
+    return std::unexpected(win32_error::sharing_violation);
+  }
+  // `keep` is the caller's code, as in delete_file_unless: it runs without the lock.
+  const NativePath canonical = NativePath(long_path_prefix) + object->path;
+  lock.unlock();
+  const bool kept = keep(canonical);
+  lock.lock();
+  if (kept) return std::optional<FileHandle>{};
+  if (read_only(object)) return std::unexpected(win32_error::access_denied);
+  object->delete_pending = true;
+  const std::uintptr_t value = next_handle_;
+  next_handle_ += 4;
+  handles_[value] = OpenFile{object, 0, file_share::all, 0, 0};
+  return std::optional<FileHandle>{FileHandle{value}};
+}
+
+Win32Result<> SimulatedFileSystem::set_delete_on_close(FileHandle file, bool remove) {
+  const std::lock_guard lock(mutex_);
+  OpenFile* open = open_file(file);
+  if (auto code = core_.enter(Operation::set_delete_on_close, open ? std::u16string_view(open->node->path) : u"")) {
+    return std::unexpected(*code);
+  }
+  if (!open) return std::unexpected(win32_error::invalid_handle);
+  if (read_only(open->node)) return std::unexpected(win32_error::access_denied);
+  open->node->delete_pending = remove;
+  return {};
 }
 
 }  // namespace tessaro::sim

@@ -20,7 +20,9 @@
 //   link to a folder), unless planted as Wine shows a host link to a file: a plain file.
 //   Delete, rename and RemoveDirectoryW act on the link itself, as on Windows; an open
 //   (create_file), query_metadata, final_path_name and delete_file_unless (which opens the
-//   file to delete it) follow it to the target. Paths that
+//   file to delete it) and open_marked_for_deletion follow it to the target. A file marked for
+//   deletion through a handle refuses new opens with ERROR_ACCESS_DENIED and goes when the last
+//   of our handles to it closes, unless the mark was taken back. Paths that
 //   pass through a link are not resolved.
 // - Every fallible call asks the core first (op = the port method name, subject =
 //   the path; the source path for move_file_replace, the handle's current path for
@@ -113,6 +115,9 @@ class SimulatedFileSystem final : public FileSystemApi {
   Win32Result<NativePath> final_path_name(const WideString& path) override;
   Win32Result<bool> delete_file_unless(const WideString& path,
                                        const std::function<bool(const NativePath&)>& keep) override;
+  Win32Result<std::optional<FileHandle>> open_marked_for_deletion(
+      const WideString& path, const std::function<bool(const NativePath&)>& keep) override;
+  Win32Result<> set_delete_on_close(FileHandle file, bool remove) override;
 
  private:
   struct Node {
@@ -123,6 +128,7 @@ class SimulatedFileSystem final : public FileSystemApi {
     std::uint32_t attributes = 0;  // read-only, hidden, system
     std::optional<NativePath> link_target;
     bool link_reported = true;  // the link's attributes say it is one
+    bool delete_pending = false;  // marked: goes when its last handle closes; no new open meanwhile
   };
   struct OpenFile {
     std::shared_ptr<Node> node;  // kept alive after a delete, as the handle still works

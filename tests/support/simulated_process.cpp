@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "text/native_path.h"
 #include "text/wide_text.h"
 
 namespace tessaro::sim {
@@ -10,6 +11,9 @@ namespace {
 constexpr std::uintptr_t stdout_handle = 0x11;
 constexpr std::uintptr_t stderr_handle = 0x12;
 constexpr Win32Code error_mr_mid_not_found = 317;
+// The windows of scripted process i are window_base + window_stride * i + w.
+constexpr std::uintptr_t window_base = 0x50000;
+constexpr std::uintptr_t window_stride = 0x100;
 
 bool equal_ignoring_ascii_case(std::u16string_view a, std::u16string_view b) {
   const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
@@ -177,6 +181,74 @@ Win32Result<std::u16string> SimulatedProcess::format_message(std::uint32_t flags
   if (found == messages.end()) return std::unexpected(error_mr_mid_not_found);
   if (found->second.size() + 1 > buffer_units) return std::unexpected(win32_error::insufficient_buffer);
   return found->second;
+}
+
+const ScriptedProcess* SimulatedProcess::running(std::uint32_t id) const {
+  if (closed_.contains(id)) return nullptr;
+  const auto found = std::ranges::find(processes, id, &ScriptedProcess::id);
+  return found == processes.end() ? nullptr : &*found;
+}
+
+std::size_t SimulatedProcess::close_requests(std::uint32_t id) const {
+  const auto found = close_requests_.find(id);
+  return found == close_requests_.end() ? 0 : found->second;
+}
+
+bool SimulatedProcess::has_closed(std::uint32_t id) const { return closed_.contains(id); }
+
+Win32Result<std::vector<ProcessEntry>> SimulatedProcess::list_processes() {
+  if (auto code = core_.enter(Operation::list_processes)) return std::unexpected(*code);
+  for (const ScriptedProcess& process : processes) {
+    const auto asked = asked_at_.find(process.id);
+    if (asked == asked_at_.end() || !process.closes_after_polls) continue;
+    if (snapshots_ - asked->second >= *process.closes_after_polls) closed_.insert(process.id);
+  }
+  ++snapshots_;
+  std::vector<ProcessEntry> listed;
+  const auto name_of = [](const NativePath& image) { return final_component(image).value_or(NativePath()); };
+  listed.push_back(ProcessEntry{process_id, module_path ? name_of(*module_path) : NativePath()});
+  for (const ScriptedProcess& process : processes) {
+    if (running(process.id)) listed.push_back(ProcessEntry{process.id, name_of(process.image)});
+  }
+  return listed;
+}
+
+Win32Result<NativePath> SimulatedProcess::process_image_path(std::uint32_t id) {
+  if (auto code = core_.enter(Operation::process_image_path, native_path(std::to_string(id)))) {
+    return std::unexpected(*code);
+  }
+  if (id == process_id && module_path) return *module_path;
+  const ScriptedProcess* process = running(id);
+  if (process == nullptr) return std::unexpected(win32_error::invalid_parameter);
+  if (process->image_refused) return std::unexpected(win32_error::access_denied);
+  return process->image;
+}
+
+Win32Result<std::vector<TopLevelWindow>> SimulatedProcess::top_level_windows() {
+  if (auto code = core_.enter(Operation::top_level_windows)) return std::unexpected(*code);
+  std::vector<TopLevelWindow> windows;
+  for (std::size_t i = 0; i < processes.size(); ++i) {
+    if (!running(processes[i].id)) continue;
+    for (std::size_t w = 0; w < processes[i].windows; ++w) {
+      windows.push_back(TopLevelWindow{WindowHandle{window_base + window_stride * i + w}, processes[i].id});
+    }
+  }
+  return windows;
+}
+
+Win32Result<> SimulatedProcess::post_close_message(WindowHandle window) {
+  const auto value = static_cast<std::uintptr_t>(window);
+  if (auto code = core_.enter(Operation::post_close_message, native_path(std::to_string(value)))) {
+    return std::unexpected(*code);
+  }
+  const std::size_t index = value < window_base ? processes.size() : (value - window_base) / window_stride;
+  const bool exists = index < processes.size() && (value - window_base) % window_stride < processes[index].windows &&
+                      running(processes[index].id);
+  if (!exists) return std::unexpected(win32_error::invalid_window_handle);
+  const std::uint32_t id = processes[index].id;
+  ++close_requests_[id];
+  asked_at_.try_emplace(id, snapshots_);
+  return {};
 }
 
 }  // namespace tessaro::sim

@@ -1,7 +1,13 @@
 #pragma once
 // The simulated process: command line, standard streams, languages, named mutexes,
-// started programs, module path, environment, temporary folder, sleep and the
-// system's message table.
+// started programs, module path, environment, temporary folder, sleep, the system's
+// message table, and scripted other processes with their top-level windows.
+//
+// A scripted process is listed in every snapshot until it has closed. Its windows are asked
+// to close with WM_CLOSE; the snapshots taken after the first such request are its polls,
+// numbered from 0: a process that closes after N polls is listed in polls 0 .. N-1 and is gone
+// from poll N on (N = 0: gone at once). The setup's own process is in every snapshot too,
+// under process_id with module_path as its program file.
 
 #include <cstdint>
 #include <map>
@@ -23,6 +29,14 @@ struct FormatMessageRequest {
   std::uint32_t code;
   std::size_t buffer_units;
   friend bool operator==(const FormatMessageRequest&, const FormatMessageRequest&) = default;
+};
+
+struct ScriptedProcess {
+  std::uint32_t id = 0;
+  NativePath image;          // the full path of its program file
+  std::size_t windows = 1;   // its top-level windows; without any it cannot be asked to close
+  std::optional<std::size_t> closes_after_polls = 0;  // none: takes the request but never closes
+  bool image_refused = false;  // OpenProcess answers ERROR_ACCESS_DENIED, as for a system process
 };
 
 struct StartedProcess {
@@ -53,6 +67,9 @@ class SimulatedProcess final : public ProcessApi {
   // When set, one write to a standard stream takes at most this many bytes (0: none).
   std::optional<std::size_t> standard_write_limit;
 
+  // Other processes of the system, in snapshot order.
+  std::vector<ScriptedProcess> processes;
+
   // Another process holds the named mutex.
   void hold_mutex_elsewhere(std::u16string name) { foreign_mutexes_.insert(std::move(name)); }
 
@@ -70,6 +87,9 @@ class SimulatedProcess final : public ProcessApi {
   // close_handle calls with a handle that is not open: never handed out, or closed already.
   std::size_t foreign_closes() const { return foreign_closes_; }
   bool mutex_exists(const std::u16string& name) const;
+  // The WM_CLOSE messages posted to the windows of the scripted process with this id.
+  std::size_t close_requests(std::uint32_t id) const;
+  bool has_closed(std::uint32_t id) const;
 
   // --- ProcessApi ---
   Win32Result<std::vector<std::u16string>> command_line_arguments() override;
@@ -93,9 +113,15 @@ class SimulatedProcess final : public ProcessApi {
   std::optional<WindowsVersion> windows_version() override;
   Win32Result<std::u16string> format_message(std::uint32_t flags, std::optional<ModuleHandle> module,
                                              std::uint32_t code, std::size_t buffer_units) override;
+  Win32Result<std::vector<ProcessEntry>> list_processes() override;
+  Win32Result<NativePath> process_image_path(std::uint32_t process_id) override;
+  Win32Result<std::vector<TopLevelWindow>> top_level_windows() override;
+  Win32Result<> post_close_message(WindowHandle window) override;
 
  private:
   KernelHandle new_handle(std::optional<std::u16string> mutex_name);
+  // The scripted process with the id that is still running, or none.
+  const ScriptedProcess* running(std::uint32_t id) const;
 
   SimulationCore& core_;
   std::string stdout_;
@@ -109,6 +135,12 @@ class SimulatedProcess final : public ProcessApi {
   std::map<std::uintptr_t, std::optional<std::u16string>> open_handles_;  // handle -> mutex name
   std::uintptr_t next_handle_ = 0x100;
   std::size_t foreign_closes_ = 0;
+  std::size_t snapshots_ = 0;
+  // By process id: the snapshots taken when its windows were first asked to close, and how
+  // often they were asked.
+  std::map<std::uint32_t, std::size_t> asked_at_;
+  std::map<std::uint32_t, std::size_t> close_requests_;
+  std::set<std::uint32_t> closed_;
 };
 
 }  // namespace tessaro::sim

@@ -192,6 +192,24 @@ auto delete_unless(std::string name, bool keep_it) {
     return (*deleted ? "deleted, "s : "kept, "s) + asked;
   };
 }
+// The file opened and marked for deletion unless kept; the mark taken back when asked, a second
+// open tried while the handle is open, then the handle closed.
+auto mark_for_deletion(std::string name, bool keep_it, bool take_back) {
+  return [=](Volume& v) {
+    FileSystemApi& files = v.files();
+    const auto marked = files.open_marked_for_deletion(at(v, name), [&](const NativePath&) { return keep_it; });
+    if (!marked) return code_text(marked.error());
+    if (!*marked) return "kept"s;
+    std::string text = "marked";
+    if (take_back) text += ", taken back: " + result_of(files.set_delete_on_close(**marked, false));
+    const auto again = files.create_file(at(v, name), file_access::generic_read, file_share::all,
+                                         file_disposition::open_existing);
+    text += ", opened again: " + result_of(again);
+    if (again) files.close_file(*again);
+    files.close_file(**marked);
+    return text;
+  };
+}
 // A new file written in two pieces and flushed, then read through a write-only handle.
 auto write_then_read_write_only(std::string name) {
   return [=](Volume& v) {
@@ -303,6 +321,21 @@ const Case cases[] = {
      delete_unless("a.txt", false), {denied + ", asked \\a.txt", {"a.txt=A (read-only)"}}},
     {"a held file is not opened for deletion", {.files = {{"a.txt", "A"}}, .held = {"a.txt"}},
      delete_unless("a.txt", false), {sharing + ", not asked", {"a.txt=A"}}},
+
+    // --- a mark for deletion that goes with the handle, or is taken back ---
+    {"a marked file refuses a new open and goes when its handle closes", {.files = {{"a.txt", "A"}}},
+     mark_for_deletion("a.txt", false, false), {"marked, opened again: " + denied, {}},
+     // Wine lets a file whose deletion is pending be opened again.
+     Outcome{"marked, opened again: ok", {}}},
+    {"a mark taken back keeps the file", {.files = {{"a.txt", "A"}}}, mark_for_deletion("a.txt", false, true),
+     {"marked, taken back: ok, opened again: ok", {"a.txt=A"}}},
+    {"a file kept after the question is not marked", {.files = {{"a.txt", "A"}}},
+     mark_for_deletion("a.txt", true, false), {"kept", {"a.txt=A"}}},
+    {"a read-only file refuses the mark", {.files = {{"a.txt", "A"}}, .read_only = {"a.txt"}},
+     mark_for_deletion("a.txt", false, false), {denied, {"a.txt=A (read-only)"}}},
+    {"a held file is not opened to be marked", {.files = {{"a.txt", "A"}}, .held = {"a.txt"}},
+     mark_for_deletion("a.txt", false, false), {sharing, {"a.txt=A"}}},
+    {"a missing file is not found to be marked", {}, mark_for_deletion("a.txt", false, false), {not_found, {}}},
 
     // --- attributes ---
     {"the read-only attribute reads back, whatever the letter case", {.files = {{"a.txt", "A"}}, .read_only = {"a.txt"}},

@@ -99,6 +99,15 @@ Win32Result<> mark_deleted(HANDLE h) {
   return result_of(SetFileInformationByHandle(h, FileDispositionInfo, &on_last_close, sizeof on_last_close));
 }
 
+// As DeleteFileW opens a file: every sharing allowed, so only a holder that denies deletion
+// refuses the open, and no folder. Links are followed, so that the canonical path names where the
+// name leads.
+HANDLE open_for_deletion(const WideString& path) {
+  return CreateFileW(extended_path(path).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 // A handle that only reads attributes, to any object, folders included; links are followed.
 HANDLE open_for_attributes(const std::wstring& path) {
   return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -220,12 +229,7 @@ Win32Result<NativePath> Win32FileSystem::final_path_name(const WideString& path)
 
 Win32Result<bool> Win32FileSystem::delete_file_unless(const WideString& path,
                                                       const std::function<bool(const NativePath&)>& keep) {
-  // As DeleteFileW opens it: every sharing allowed, so only a holder that denies deletion refuses
-  // the open, and no folder. Links are followed, so that the canonical path names where the name
-  // leads.
-  HANDLE h = CreateFileW(extended_path(path).c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = open_for_deletion(path);
   if (h == INVALID_HANDLE_VALUE) return std::unexpected(GetLastError());
   if (const auto found = final_path_of(h); found && keep(*found)) {
     CloseHandle(h);
@@ -235,6 +239,27 @@ Win32Result<bool> Win32FileSystem::delete_file_unless(const WideString& path,
   CloseHandle(h);
   if (!marked) return std::unexpected(marked.error());
   return true;
+}
+
+Win32Result<std::optional<FileHandle>> Win32FileSystem::open_marked_for_deletion(
+    const WideString& path, const std::function<bool(const NativePath&)>& keep) {
+  HANDLE h = open_for_deletion(path);
+  if (h == INVALID_HANDLE_VALUE) return std::unexpected(GetLastError());
+  if (const auto found = final_path_of(h); found && keep(*found)) {
+    CloseHandle(h);
+    return std::optional<FileHandle>{};
+  }
+  if (auto marked = set_delete_on_close(from_handle(h), true); !marked) {
+    CloseHandle(h);
+    return std::unexpected(marked.error());
+  }
+  return std::optional<FileHandle>{from_handle(h)};
+}
+
+Win32Result<> Win32FileSystem::set_delete_on_close(FileHandle file, bool remove) {
+  // The classic form, which a later call can take back; the POSIX form of mark_deleted cannot.
+  FILE_DISPOSITION_INFO disposition{remove ? TRUE : FALSE};
+  return result_of(SetFileInformationByHandle(to_handle(file), FileDispositionInfo, &disposition, sizeof disposition));
 }
 
 }  // namespace tessaro::win32

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <limits>
@@ -29,6 +30,16 @@ HANDLE to_handle(T h) {
 }
 
 constexpr DWORD temp_path_units = MAX_PATH + 1;
+// QueryFullProcessImageNameW takes a buffer of a fixed size: the longest path there is.
+constexpr DWORD image_path_units = 32768;
+
+BOOL CALLBACK collect_window(HWND window, LPARAM windows) {
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(window, &process_id);
+  reinterpret_cast<std::vector<TopLevelWindow>*>(windows)->push_back(
+      TopLevelWindow{WindowHandle{reinterpret_cast<std::uintptr_t>(window)}, process_id});
+  return TRUE;
+}
 
 }  // namespace
 
@@ -175,6 +186,47 @@ std::optional<WindowsVersion> Win32Process::windows_version() {
   info.dwOSVersionInfoSize = sizeof info;
   if (get_version(&info) != 0) return std::nullopt;
   return WindowsVersion{info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber};
+}
+
+
+Win32Result<std::vector<ProcessEntry>> Win32Process::list_processes() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return std::unexpected(GetLastError());
+  std::vector<ProcessEntry> processes;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    processes.push_back(ProcessEntry{entry.th32ProcessID, from_wchar(entry.szExeFile)});
+  }
+  const DWORD ended = GetLastError();
+  CloseHandle(snapshot);
+  if (ended != ERROR_NO_MORE_FILES) return std::unexpected(static_cast<Win32Code>(ended));
+  return processes;
+}
+
+Win32Result<NativePath> Win32Process::process_image_path(std::uint32_t process_id) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+  if (process == nullptr) return std::unexpected(GetLastError());
+  std::vector<wchar_t> buffer(image_path_units);
+  DWORD length = image_path_units;
+  const BOOL ok = QueryFullProcessImageNameW(process, 0, buffer.data(), &length);
+  const DWORD error = GetLastError();
+  CloseHandle(process);
+  if (!ok) return std::unexpected(static_cast<Win32Code>(error));
+  return from_wchar(buffer.data(), length);
+}
+
+Win32Result<std::vector<TopLevelWindow>> Win32Process::top_level_windows() {
+  std::vector<TopLevelWindow> windows;
+  if (!EnumWindows(collect_window, reinterpret_cast<LPARAM>(&windows))) return std::unexpected(GetLastError());
+  return windows;
+}
+
+Win32Result<> Win32Process::post_close_message(WindowHandle window) {
+  if (!PostMessageW(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window)), WM_CLOSE, 0, 0)) {
+    return std::unexpected(GetLastError());
+  }
+  return {};
 }
 
 }  // namespace tessaro::win32

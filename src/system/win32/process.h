@@ -26,6 +26,10 @@ class Win32Process final : public ProcessApi {
   std::optional<WindowsVersion> windows_version() override;
   Win32Result<std::u16string> format_message(std::uint32_t flags, std::optional<ModuleHandle> module,
                                              std::uint32_t code, std::size_t buffer_units) override;
+  Win32Result<std::vector<ProcessEntry>> list_processes() override;
+  Win32Result<NativePath> process_image_path(std::uint32_t process_id) override;
+  Win32Result<std::vector<TopLevelWindow>> top_level_windows() override;
+  Win32Result<> post_close_message(WindowHandle window) override;
 };
 
 }  // namespace tessaro::win32

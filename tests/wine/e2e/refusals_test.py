@@ -66,7 +66,8 @@ check(registrations() == registered, "while busy: the registry changed")
 # (Wine's reports nothing): once the setup has waited for it, the outcome is the in-use one,
 # exit 6; the swap is rolled back, the old files intact and no staging or backup file left.
 held_file = prefix.install_dir_win() + "\\README.txt"
-in_use = b"Tessaro did not close. Close it yourself, then start this again.\n"
+# Wine's Restart Manager cannot name the holder, and it runs from elsewhere: "another program".
+in_use = (held_file + " is in use by another program. Close that program, then start this again.\n").encode()
 holder = hold(args.hold_file, held_file)
 code, out, err = prefix.run(args.setup, ["--quiet"])
 print("install over a held file: exit", code, "stderr", err, flush=True)
@@ -74,14 +75,14 @@ check(code == 6 and err == in_use, f"install over a held file: exit {code}, stde
 let_go(holder)
 check(e2e.tree(prefix.install_dir()) == installed, "install over a held file: the install folder changed")
 
-# The same for the uninstall: exit 6, the manifest and the registry kept, and a rerun finishes.
+# The same for the uninstall: exit 6, every file (each is marked for deletion before the first
+# one goes), the manifest and the registry kept, and a rerun finishes.
 holder = hold(args.hold_file, held_file)
 code, out, err = prefix.run(prefix.install_dir("uninstall.exe"), ["--uninstall", "--quiet"])
 print("uninstall of a held file: exit", code, "stderr", err, flush=True)
 check(code == 6 and err == in_use, f"uninstall of a held file: exit {code}, stderr {err!r}")
 let_go(holder)
-check(os.path.exists(prefix.install_dir("tessaro-install.txt")), "uninstall of a held file: manifest gone")
-check(os.path.exists(prefix.install_dir("README.txt")), "uninstall of a held file: the held file gone")
+check(e2e.tree(prefix.install_dir()) == installed, "uninstall of a held file: the install folder changed")
 check(registrations() == registered, "uninstall of a held file: the registry changed")
 code, out, err = prefix.run(prefix.install_dir("uninstall.exe"), ["--uninstall", "--quiet"])
 print("uninstall rerun: exit", code, "stderr", err, flush=True)

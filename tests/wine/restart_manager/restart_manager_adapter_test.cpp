@@ -92,9 +92,40 @@ TEST_F(RunningUnderWine, ClosingFindsNothingRunningAndAsksNothing) {
   const std::vector<NativePath> paths{program_, library_};
   CountingUi ui;
 
-  EXPECT_EQ(run_closing_procedure({restart_manager_, files_, process_}, ui, "Close Tessaro now?", paths),
+  EXPECT_EQ(run_closing_procedure({restart_manager_, files_, process_}, ui, "Close Tessaro now?", folder_, paths),
             CloseOutcome{close_outcome::NothingRunning{}});
   EXPECT_EQ(ui.questions, 0);
+}
+
+// The demo client run from the folder: the Restart Manager is a stub here, so only the process
+// list finds it; one question, its window is asked to close, and it is gone before the wait ends.
+TEST_F(RunningUnderWine, OnADisplayTheProcessListFindsTheClientInTheFolderAndItsWindowClosesIt) {
+  if (GetEnvironmentVariableW(L"TESSARO_ON_A_DISPLAY", nullptr, 0) == 0) GTEST_SKIP() << "needs a display";
+  const std::wstring client = wide(folder_) + L"\\tessaro-desktop.exe";
+  std::wstring demo = L"Z:";
+  for (const char c : std::string_view(TESSARO_DEMO_CLIENT_UNIX_PATH)) demo.push_back(c == '/' ? L'\\' : c);
+  ASSERT_TRUE(CopyFileW(demo.c_str(), client.c_str(), TRUE));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  std::wstring command = L"\"" + client + L"\"";
+  ASSERT_TRUE(CreateProcessW(client.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                             &started));
+  WaitForInputIdle(started.hProcess, 10'000);
+  const std::vector<NativePath> paths{native(client), library_};
+  CountingUi ui;
+
+  EXPECT_EQ(run_closing_procedure({restart_manager_, files_, process_}, ui, Lang::English, folder_, paths),
+            CloseOutcome{close_outcome::Closed{}});
+  EXPECT_EQ(ui.questions, 1);
+  EXPECT_EQ(WaitForSingleObject(started.hProcess, 10'000), WAIT_OBJECT_0);
+  DWORD exit_code = STILL_ACTIVE;
+  GetExitCodeProcess(started.hProcess, &exit_code);
+  EXPECT_EQ(exit_code, 0u);  // it ended as its window's close ends it, not killed
+  if (WaitForSingleObject(started.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(started.hProcess, 1);
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
+  EXPECT_TRUE(DeleteFileW(client.c_str()));
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST_F(RunningUnderWine, ClosingProbesTheFilesInstead) {
   const std::vector<NativePath> paths{program_, library_};
   CountingUi ui;
 
-  EXPECT_EQ(close_running_program({restart_manager_, files_, process_}, ui, "Close Tessaro now?", paths),
+  EXPECT_EQ(close_running_program({restart_manager_, files_, process_}, ui, "Close Tessaro now?", folder_, paths),
             (std::expected<void, StepError>(std::unexpect, StillRunning{{"tessaro.exe"}})));
   EXPECT_EQ(ui.questions, 0);
 }

@@ -58,6 +58,7 @@ class HeldFile {
   HeldFile& operator=(const HeldFile&) = delete;
 
   bool held() const { return held_; }
+  DWORD process_id() const { return process_.dwProcessId; }
 
  private:
   HANDLE input_ = nullptr;
