@@ -115,7 +115,7 @@ TEST_F(RunningUnderWine, OnADisplayTheProcessListFindsTheClientInTheFolderAndIts
   const std::vector<NativePath> paths{native(client), library_};
   CountingUi ui;
 
-  EXPECT_EQ(run_closing_procedure({restart_manager_, files_, process_}, ui, Lang::English, folder_, paths),
+  EXPECT_EQ(run_closing_procedure({restart_manager_, files_, process_}, ui, "Close Tessaro now?", folder_, paths),
             CloseOutcome{close_outcome::Closed{}});
   EXPECT_EQ(ui.questions, 1);
   EXPECT_EQ(WaitForSingleObject(started.hProcess, 10'000), WAIT_OBJECT_0);
