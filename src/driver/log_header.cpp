@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "driver/log_place.h"
+#include "log/logging_windows.h"
 #include "messages/reason_text.h"
 #include "text/wide_text.h"
 #include "product.h"
@@ -15,7 +16,7 @@ namespace {
 // The arguments as one text, each in double quotes where blanks or quotes would blur it.
 std::string command_line_text(ProcessApi& process) {
   const auto arguments = process.command_line_arguments();
-  if (!arguments) return "unknown (os error " + display_code(arguments.error()) + ")";
+  if (!arguments) return "unknown (" + logged_code(arguments.error()) + ")";
   std::string text;
   for (const std::u16string& argument : *arguments) {
     const std::string utf8 = from_wide_lossy(argument);
@@ -36,7 +37,7 @@ std::string windows_version_text(ProcessApi& process) {
 std::string folder_text(const std::expected<NativePath, IoError>& folder) {
   if (folder) return from_wide_lossy(*folder);
   if (const auto* os = std::get_if<OsError>(&folder.error().cause)) {
-    return "unknown (os error " + display_code(os->code) + ")";
+    return "unknown (" + logged_code(os->code) + ")";
   }
   return "unknown (" + io_fault_text(std::get<IoFault>(folder.error().cause)) + ")";
 }

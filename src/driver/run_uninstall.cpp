@@ -22,8 +22,21 @@ ExitCode failure_ending(ProcessApi& process, Ui& ui, Lang lang, const UninstallE
     ui.error(file_in_use_message(lang, from_wide_lossy(held->path), held->holders));
     return ExitCode::still_running;
   }
+  // Nothing was attempted, so nothing was left incomplete.
+  if (std::holds_alternative<NoInstallation>(error)) {
+    ui.error(message(lang, "installer.no_installation"));
+    return ExitCode::failed;
+  }
   ui.error(message(lang, "installer.uninstall_failed", {{"reason", reason_text(process, error)}}));
   return ExitCode::failed;
+}
+
+// Whether the folder of the user's hosts, keys and settings exists, wherever a link leads.
+bool user_data_is_there(FileSystemApi& files, ProcessApi& process) {
+  const auto folder = user_data_folder(process);
+  if (!folder) return false;
+  const auto found = files.query_metadata(to_wide(*folder));
+  return found && found->is_directory;
 }
 
 }  // namespace
@@ -38,7 +51,9 @@ ExitCode run_uninstall(WindowsApi& system, Ui& ui, Lang lang, const AppInfo& app
   const auto removed = uninstall(system, ui, uninstall_texts(lang, user_data), app, {*self_path, *folder});
   system.progress.end();
   if (!removed) return failure_ending(system.process, ui, lang, removed.error());
-  ui.info(message(lang, "installer.uninstalled", {{"path", user_data}}));
+  ui.info(user_data_is_there(system.files, system.process)
+              ? message(lang, "installer.uninstalled", {{"path", user_data}})
+              : message(lang, "installer.uninstalled_without_data"));
   return ExitCode::success;
 }
 

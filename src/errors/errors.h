@@ -110,9 +110,11 @@ struct FolderInTheWay {
   friend bool operator==(const FolderInTheWay&, const FolderInTheWay&) = default;
 };
 // A link (symbolic link, junction, mount point) stands where the installation keeps one of
-// its files: what it points to is not the setup's, so no file operation may go through it.
+// its files, or one of its folders: what it points to is not the setup's, so no file
+// operation may go through it.
 struct LinkInTheWay {
   NativePath path;
+  bool folder = false;  // a folder of the installation belongs there
   friend bool operator==(const LinkInTheWay&, const LinkInTheWay&) = default;
 };
 // Something other than a folder stands where the install folder belongs: a file, or a link.

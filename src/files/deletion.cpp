@@ -17,7 +17,7 @@ DeletionResult as_deletion(const Win32Result<>& deleted) {
 // The deletion of a listed name after its first attempt on one of the threads gave `first`.
 DeletionResult settle_listed(FileRetry& files, ListedNames& names, const std::string& name,
                              const Win32Result<bool>& first) {
-  const NativePath path = join_path(names.folder(), native_path(name));
+  const NativePath path = join_path(names.folder(), name);
   if (first) {
     if (*first) return Deletion::Deleted;
     (void)left_alone(files.log(), NameKind::Link, path);
@@ -72,14 +72,14 @@ class MarkedFiles {
   // The first attempts, several at once.
   void mark_at_once(ThreadApi& threads) {
     run_calls_on_threads(threads, marks_.size(), [&](std::size_t i) {
-      marks_[i] = open_and_mark(files_.files(), names_, native_path(listed_[i]));
+      marks_[i] = open_and_mark(files_.files(), names_, native_relative_path(listed_[i]));
     });
   }
   // What refused its first attempt, patiently, in order: the first file that stays unmarked.
   std::optional<UndeletableFile> mark_the_rest() {
     for (std::size_t i = 0; i < marks_.size(); ++i) {
       if (marks_[i] || is_not_found(marks_[i].error())) continue;
-      marks_[i] = mark_patiently(files_, names_, native_path(listed_[i]), marks_[i].error());
+      marks_[i] = mark_patiently(files_, names_, native_relative_path(listed_[i]), marks_[i].error());
       if (!marks_[i] && !is_not_found(marks_[i].error())) return UndeletableFile{path(i), marks_[i].error()};
     }
     for (std::size_t i = 0; i < marks_.size(); ++i) {
@@ -90,7 +90,7 @@ class MarkedFiles {
   void decide() { decided_ = true; }
 
  private:
-  NativePath path(std::size_t i) const { return join_path(names_.folder(), native_path(listed_[i])); }
+  NativePath path(std::size_t i) const { return join_path(names_.folder(), listed_[i]); }
 
   FileRetry& files_;
   const ListedNames& names_;
@@ -121,6 +121,24 @@ DeletionResult delete_patiently(FileRetry& files, const NativePath& path, NameKi
   return as_deletion(files.delete_file(path, std::move(first)));
 }
 
+DeletionResult remove_folder_patiently(FileRetry& files, const NativePath& path, NameKind kind) {
+  if (kind == NameKind::Missing) return Deletion::Missing;
+  if (kind == NameKind::Link) {
+    files.log().note("left alone", from_wide_lossy(path) + " is a link, not the setup's");
+    return Deletion::NotOurs;
+  }
+  const auto removed = files.remove_folder(path);
+  if (!removed && removed.error() == win32_error::dir_not_empty) {
+    files.log().note("kept", from_wide_lossy(path) + " holds files that are not the installation's");
+    return Deletion::NotOurs;
+  }
+  if (!removed && removed.error() == win32_error::directory) {
+    files.log().note("kept", from_wide_lossy(path) + " is a file that is not the installation's");
+    return Deletion::NotOurs;
+  }
+  return as_deletion(removed);
+}
+
 std::vector<DeletionResult> delete_all_patiently(FileRetry& files, ThreadApi& threads,
                                                  std::span<const NativePath> paths) {
   std::vector<Win32Result<>> first(paths.size());
@@ -141,7 +159,7 @@ std::vector<DeletionResult> delete_listed_files(FileRetry& files, ThreadApi& thr
   (void)names.canonical_folder();
   std::vector<Win32Result<bool>> first(listed.size());
   run_calls_on_threads(threads, listed.size(), [&](std::size_t i) {
-    const NativePath name = native_path(listed[i]);
+    const NativePath name = native_relative_path(listed[i]);
     const auto leads_elsewhere = [&](const NativePath& found) { return names.lies_elsewhere(found, name); };
     first[i] = files.files().delete_file_unless(to_wide(join_path(names.folder(), name)), leads_elsewhere);
   });

@@ -34,6 +34,11 @@ using DeletionResult = Win32Result<Deletion>;
 [[nodiscard]] DeletionResult delete_patiently(FileRetry& files, const NativePath& path, NameKind kind = NameKind::File,
                                               std::optional<Win32Result<>> first = std::nullopt);
 
+// One folder of ours, patiently, once it is empty, of the kind that the caller found at path.
+// A folder that still holds what is not ours, or a file that took its name, is NotOurs and
+// stays (kept, the log notes); so does a link, which is never followed.
+[[nodiscard]] DeletionResult remove_folder_patiently(FileRetry& files, const NativePath& path, NameKind kind);
+
 // Many files of ours, patiently, at names that nothing but the setup writes (backups): they are
 // not asked what they are. The first attempts run on several threads at once. The result for
 // each.

@@ -73,6 +73,16 @@ std::optional<std::string> FolderListing::spelling(std::string_view name) const 
   return found->second.spelling;
 }
 
+std::vector<std::string> FolderListing::names_below(std::string_view folder) const {
+  const std::string prefix = fold_case(folder) + "/";
+  std::vector<std::string> below;
+  for (const auto& [name, listed] : listed_by_folded_name_) {
+    if (name.starts_with(prefix)) below.push_back(name);
+  }
+  std::ranges::sort(below);
+  return below;
+}
+
 bool FolderListing::listed_with(std::string_view name, std::uint32_t attribute, bool set) const {
   const auto listed = attributes(name);
   return listed && ((*listed & attribute) != 0) == set;

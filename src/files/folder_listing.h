@@ -51,6 +51,9 @@ class FolderListing {
   bool has_link(std::string_view name) const { return listed_with(name, file_attribute::reparse_point, true); }
   // Listed as a folder.
   bool has_folder(std::string_view name) const { return listed_with(name, file_attribute::directory, true); }
+  // Every name listed below the folder (a relative path in "/" form), at any depth, with its
+  // case folded: what the listing knows the folder to hold.
+  std::vector<std::string> names_below(std::string_view folder) const;
 
  private:
   // Listed, with the attribute bit set or clear as `set` says.

@@ -54,7 +54,7 @@ NameKind ListedNames::listed_kind(std::string_view name) const {
 NameKind ListedNames::kind(std::string_view name) {
   const NameKind kind = listed_kind(name);
   if (kind != NameKind::File) return kind;
-  const NativePath native = native_path(name);
+  const NativePath native = native_relative_path(name);
   return reached_elsewhere(files_, canonical_folder(), join_path(folder_, native), native) ? NameKind::Link
                                                                                          : NameKind::File;
 }

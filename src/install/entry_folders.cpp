@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "files/deletion.h"
+#include "files/staging_names.h"
 #include "manifest/name_rules.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
@@ -30,20 +32,55 @@ std::vector<std::string> folders_of(const Manifest& manifest) {
   return folders;
 }
 
+namespace {
+
+bool names_as_file(const Manifest& manifest, std::string_view path) {
+  return std::ranges::any_of(manifest.entries,
+                             [&](const ManifestEntry& entry) { return names_equal(entry.name, path); });
+}
+
+}  // namespace
+
 std::expected<FolderSurvey, InstallError> survey_folders(const FolderListing& listing, const NativePath& folder,
-                                                         std::span<const std::string> entry_paths) {
-  FolderSurvey survey{folders_of(entry_paths), {}};
+                                                         std::span<const std::string> entry_paths,
+                                                         const std::optional<Manifest>& old_manifest) {
+  FolderSurvey survey{folders_of(entry_paths), {}, {}};
+  const auto ours = [&](const std::string& path) {
+    return old_manifest && (names_as_file(*old_manifest, path) || contains_path(old_manifest->folders, path));
+  };
   for (const std::string& needed : survey.needed) {
     // Outermost first: a folder below a missing one is not listed, and is missing too.
     if (!listing.has(needed)) {
       survey.missing.push_back(needed);
     } else if (listing.has_link(needed)) {
-      return std::unexpected(InstallError{LinkInTheWay{join_path(folder, needed)}});
+      return std::unexpected(InstallError{LinkInTheWay{join_path(folder, needed), true}});
+    } else if (!listing.has_folder(needed) && ours(needed)) {
+      survey.displaced.push_back(needed);
+      survey.missing.push_back(needed);
     } else if (!listing.has_folder(needed)) {
       return std::unexpected(InstallError{NotAFolder{join_path(folder, needed)}});
     }
   }
   return survey;
+}
+
+std::optional<std::string_view> path_below(std::string_view path, std::string_view folder) {
+  if (path.size() <= folder.size() + 1 || path[folder.size()] != '/' ||
+      !names_equal(path.substr(0, folder.size()), folder)) {
+    return std::nullopt;
+  }
+  return path.substr(folder.size() + 1);
+}
+
+bool holds_only_ours(const FolderListing& listing, std::string_view folder, const Manifest& old_manifest) {
+  return std::ranges::all_of(listing.names_below(folder), [&](const std::string& name) {
+    if (listing.has_link(name)) return false;
+    if (contains_path(old_manifest.folders, name)) return listing.has_folder(name);
+    return listing.has_file(name) && std::ranges::any_of(old_manifest.entries, [&](const ManifestEntry& entry) {
+             return names_equal(entry.name, name) || names_equal(staging_name(entry.name), name) ||
+                    names_equal(backup_name(entry.name), name);
+           });
+  });
 }
 
 std::expected<void, IoError> create_folders(FileSystemApi& files, const NativePath& folder,
@@ -69,19 +106,20 @@ std::vector<std::string> remove_empty_folders(FileRetry& files, const NativePath
                                               std::span<const std::string> folders) {
   std::vector<std::string> kept;
   for (const std::string& path : deepest_first(folders)) {
-    if (listing.has_link(path)) {
-      kept.push_back(path);
-      continue;
-    }
-    const auto removed = files.remove_folder(join_path(folder, path));
-    if (!removed && !is_not_found(removed.error())) kept.push_back(path);
+    const NativePath full = join_path(folder, path);
+    const auto removed = remove_folder_patiently(files, full, listed_folder_kind(listing, path));
+    if (!removed) files.log().note("ignored", from_wide_lossy(full) + " stays");
+    if (!removed || *removed == Deletion::NotOurs) kept.push_back(path);
   }
   std::vector<std::string> in_order;
   for (const std::string& path : folders) {
     if (std::ranges::find(kept, path) != kept.end()) in_order.push_back(path);
   }
-  if (!kept.empty()) files.log().note("ignored", "folders that hold what is not ours stay");
   return in_order;
+}
+
+NameKind listed_folder_kind(const FolderListing& listing, std::string_view path) {
+  return listing.has_link(path) ? NameKind::Link : NameKind::Folder;
 }
 
 bool contains_path(std::span<const std::string> paths, std::string_view path) {

@@ -4,6 +4,7 @@
 // them and removes them, deepest first, only once they are empty.
 
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "errors/errors.h"
 #include "files/file_retry.h"
 #include "files/folder_listing.h"
+#include "files/name_kind.h"
 #include "manifest/manifest.h"
 #include "system/file_system_api.h"
 #include "system/wide_string.h"
@@ -23,6 +25,9 @@ struct FolderSurvey {
   std::vector<std::string> needed;
   // Those with nothing at their name: the install makes them.
   std::vector<std::string> missing;
+  // Those where a file of the old installation stands: the install moves it aside, as the swap
+  // moves a file it replaces, and makes the folder.
+  std::vector<std::string> displaced;
 };
 
 // Every folder that the paths lie in, outermost first, each once (in any letter case),
@@ -34,10 +39,20 @@ std::vector<std::string> folders_of(std::span<const std::string> paths);
 std::vector<std::string> folders_of(const Manifest& manifest);
 
 // What the listing of the install folder and of the folders the entry paths lie in shows at
-// each of those folders. A link at one of them is LinkInTheWay naming it, anything else but a
-// folder NotAFolder.
+// each of those folders. A link at one of them is LinkInTheWay naming it; a file that the old
+// manifest names, as a file or as a folder of its own (a run that was undone put it back
+// there), is displaced; anything else but a folder is NotAFolder.
 std::expected<FolderSurvey, InstallError> survey_folders(const FolderListing& listing, const NativePath& folder,
-                                                         std::span<const std::string> entry_paths);
+                                                         std::span<const std::string> entry_paths,
+                                                         const std::optional<Manifest>& old_manifest);
+
+// The rest of path below folder ("docs/a/b.txt" below "docs" is "a/b.txt"), ignoring letter case;
+// none when path does not lie below it.
+std::optional<std::string_view> path_below(std::string_view path, std::string_view folder);
+
+// Whether everything that the listing shows below the folder is the old installation's: its
+// files under their own, staging or backup names, and its folders.
+bool holds_only_ours(const FolderListing& listing, std::string_view folder, const Manifest& old_manifest);
 
 // Creates the folders, outermost first, adding each one this call made to `made`; a folder that
 // is there by now is not the installation's. The first failure ends it.
@@ -52,6 +67,10 @@ std::vector<std::string> deepest_first(std::span<const std::string> folders);
 // is never removed), in their order.
 std::vector<std::string> remove_empty_folders(FileRetry& files, const NativePath& folder, const FolderListing& listing,
                                               std::span<const std::string> folders);
+
+// What to take the listed folder at path for when it is removed: a link, or a folder that may
+// be empty by now (or gone).
+NameKind listed_folder_kind(const FolderListing& listing, std::string_view path);
 
 // Whether one of the paths equals this one, in any letter case.
 bool contains_path(std::span<const std::string> paths, std::string_view path);

@@ -8,6 +8,7 @@
 #include "files/name_kind.h"
 #include "files/staging_names.h"
 #include "files/write_new_file.h"
+#include "install/entry_folders.h"
 #include "manifest/name_rules.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
@@ -19,10 +20,10 @@ namespace {
 // systems answer ERROR_FILE_EXISTS.
 bool name_taken(Win32Code code) { return code == win32_error::already_exists || code == win32_error::file_exists; }
 
-// Moves the installed file at target to backup; whether there was one. Only "not found" means
-// that nothing is installed under the name. A backup that an earlier run left is deleted first,
-// and only when target holds a file to take its place: with target missing, that backup may be
-// the only copy of what was installed.
+}  // namespace
+
+// With target missing, a backup that an earlier run left may be the only copy of what was
+// installed, so it is deleted only once the move finds its name taken.
 std::expected<bool, InstallError> move_aside(FileRetry& files, const NativePath& target, const NativePath& backup) {
   bool cleared = false;
   for (;;) {
@@ -39,9 +40,54 @@ std::expected<bool, InstallError> move_aside(FileRetry& files, const NativePath&
   }
 }
 
+bool backup_is_folder(const FolderListing& listing, std::string_view name) {
+  return listing.has_folder(name) || (!listing.has(name) && listing.has_folder(backup_name(name)));
+}
+
+std::expected<void, InstallError> remove_folder_backup(FileRetry& files, const NativePath& folder,
+                                                       const std::string& name, const OldInstallation& old) {
+  const std::string backup = backup_name(name);
+  const auto in_backup = [&](std::string_view rest) { return join_path(folder, backup + "/" + std::string(rest)); };
+  for (const ManifestEntry& entry : old.entries) {
+    const auto rest = path_below(entry.name, name);
+    if (!rest) continue;
+    for (const std::string& inner : {staging_name(*rest), backup_name(*rest), std::string(*rest)}) {
+      const NativePath path = in_backup(inner);
+      if (auto deleted = delete_patiently(files, path); !deleted) {
+        return std::unexpected(widen<InstallError>(file_step_error(path, deleted.error())));
+      }
+    }
+  }
+  std::vector<std::string> inner_folders;
+  for (const std::string& own : old.folders) {
+    if (const auto rest = path_below(own, name)) inner_folders.emplace_back(*rest);
+  }
+  std::vector<NativePath> doomed;
+  for (const std::string& rest : deepest_first(inner_folders)) doomed.push_back(in_backup(rest));
+  doomed.push_back(join_path(folder, backup));
+  for (const NativePath& path : doomed) {
+    const auto removed = remove_folder_patiently(files, path, NameKind::Folder);
+    if (!removed) return std::unexpected(widen<InstallError>(file_step_error(path, removed.error())));
+    // Kept for what is not ours in it: the backup name is taken for good.
+    if (path == doomed.back() && *removed == Deletion::NotOurs) {
+      return std::unexpected(InstallError{FolderInTheWay{path}});
+    }
+  }
+  return {};
+}
+
+namespace {
+
 std::expected<void, InstallError> place(FileRetry& files, const NativePath& folder, const FolderListing& listing,
-                                        const std::string& name, SwapRecords& records) {
+                                        const std::string& name, const OldInstallation& old, SwapRecords& records) {
   SwapRecord record{join_path(folder, name), join_path(folder, staging_name(name)), join_path(folder, backup_name(name))};
+  record.folder = backup_is_folder(listing, name);
+  if (listing.has(name) && listing.has_folder(backup_name(name))) {
+    // An interrupted run moved a folder aside and placed its file: that file is moved aside now.
+    if (auto removed = remove_folder_backup(files, folder, name, old); !removed) {
+      return std::unexpected(removed.error());
+    }
+  }
   if (listing.has(name)) {
     // Any failure to move the installed file aside fails the swap before the name is touched.
     const auto moved_aside = move_aside(files, record.target, record.backup);
@@ -90,11 +136,12 @@ StepError file_step_error(const NativePath& path, Win32Code code) {
 }
 
 std::expected<SwapRecords, InstallError> swap_in(FileRetry& files, const NativePath& folder,
-                                                 const FolderListing& listing, std::span<const std::string> names) {
+                                                 const FolderListing& listing, std::span<const std::string> names,
+                                                 const OldInstallation& old) {
   if (files.progress().cancel_requested()) return std::unexpected(Cancelled{});
   SwapRecords records;
   for (const std::string& name : names) {
-    if (auto placed = place(files, folder, listing, name, records); !placed) {
+    if (auto placed = place(files, folder, listing, name, old, records); !placed) {
       roll_back(files, records);
       return std::unexpected(placed.error());
     }
@@ -107,6 +154,12 @@ void roll_back(FileRetry& files, const SwapRecords& records) {
   for (auto record = records.rbegin(); record != records.rend(); ++record) {
     // Nothing moved and nothing placed: whatever stands at the name was never touched.
     if (!record->moved_aside && !record->placed) continue;
+    if (record->folder) {
+      // A folder is never renamed over anything: the placed file goes first.
+      if (record->placed) delete_if_possible(files, record->target);
+      (void)files.move_file(record->backup, record->target);
+      continue;
+    }
     const auto restored = files.move_file_replace(record->backup, record->target);
     if (restored) continue;
     if (!record->moved_aside) {
@@ -173,13 +226,16 @@ std::vector<ManifestEntry> dropped_entries(std::span<const ManifestEntry> old_en
 
 std::vector<ManifestEntry> remove_stale_files(FileRetry& files, const NativePath& folder, const FolderListing& listing,
                                               std::span<const ManifestEntry> old_entries,
-                                              std::span<const std::string> new_names) {
+                                              std::span<const std::string> new_names,
+                                              std::span<const std::string> own_folders) {
   std::vector<ManifestEntry> still_there;
   ListedNames names(files.files(), folder, listing);
   for (const ManifestEntry& entry : dropped_entries(old_entries, new_names)) {
     // A link or a folder at one of the names is not ours: it stays, and the manifest forgets it.
     bool all_gone = true;
-    for (const std::string& name : {staging_name(entry.name), backup_name(entry.name), entry.name}) {
+    std::vector<std::string> doomed{staging_name(entry.name), backup_name(entry.name)};
+    if (!contains_path(own_folders, entry.name)) doomed.push_back(entry.name);
+    for (const std::string& name : doomed) {
       const NativePath path = join_path(folder, name);
       if (!delete_patiently(files, path, names.kind(name))) all_gone = false;
     }

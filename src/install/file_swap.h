@@ -36,20 +36,47 @@ struct SwapRecord {
   NativePath backup;         // its backup name
   bool moved_aside = false;  // the installed file was renamed to backup
   bool placed = false;       // the staged file was renamed onto target
+  bool folder = false;       // what stands under the backup name is a folder of the installation
   friend bool operator==(const SwapRecord&, const SwapRecord&) = default;
 };
 using SwapRecords = std::vector<SwapRecord>;
 
+// What the old installation's manifest names: a folder of its own that a new file takes the
+// place of is moved aside whole, like a file, and its backup is removed whole (by
+// remove_folder_backup, not remove_backups), by the names in it that the manifest gives.
+struct OldInstallation {
+  std::span<const ManifestEntry> entries;
+  std::span<const std::string> folders;
+};
+
+// Whether what the swap moves aside, or finds moved aside by an interrupted run, under the
+// name's backup name is a folder.
+bool backup_is_folder(const FolderListing& listing, std::string_view name);
+
+// Moves the installed file or folder at target to backup; whether there was one. Only "not
+// found" means that nothing is installed under the name. A file that an earlier run left under
+// the backup name is deleted first, and only when target holds something to take its place.
+std::expected<bool, InstallError> move_aside(FileRetry& files, const NativePath& target, const NativePath& backup);
+
+// Removes the backup of a folder of the installation at name: the files the manifest names in
+// it, under their own, staging and backup names, then its folders, deepest first, then itself.
+// What is not the installation's stays, and with it the folders around it.
+std::expected<void, InstallError> remove_folder_backup(FileRetry& files, const NativePath& folder,
+                                                       const std::string& name, const OldInstallation& old);
+
 // Puts each name's staged file in place of the installed one, keeping the installed one under
-// its backup name. A name that the listing of the folder shows free is not moved aside; for a
-// listed one only a not-found answer means that nothing is installed under it. The staged file
-// never replaces anything: a file that appeared meanwhile fails the swap. When
+// its backup name; a folder of the installation at a name is moved aside the same way, and a
+// folder backup that an interrupted run left beside the file it placed is removed first (by
+// what `old` names in it). A name that the listing of the folder shows free is not moved aside;
+// for a listed one only a not-found answer means that nothing is installed under it. The staged
+// file never replaces anything: a file that appeared meanwhile fails the swap. When
 // a step fails, everything placed so far is put back (last to first) and the first error is
 // returned; staging files not reached are left for discard_staged. On success the records
 // stay with the caller, which can still roll the swap back. A cancel counts up to the first
 // change of an installed name and then no more.
 std::expected<SwapRecords, InstallError> swap_in(FileRetry& files, const NativePath& folder,
-                                                 const FolderListing& listing, std::span<const std::string> names);
+                                                 const FolderListing& listing, std::span<const std::string> names,
+                                                 const OldInstallation& old = {});
 
 // Puts back, last to first, what the records say stood at each name: one replacing rename of
 // the backup onto the name, or, where nothing stood there, the deletion of the placed file.
@@ -85,9 +112,11 @@ std::vector<ManifestEntry> dropped_entries(std::span<const ManifestEntry> old_en
 
 // Deletes the files of the old manifest that no new name equals (in any letter case),
 // with their staging and backup names, where the listing shows them; a link or a folder at such
-// a name is left alone and forgotten. Returns the entries of which a file is still there.
+// a name is left alone and forgotten, and at the name of one of the installation's folders only
+// the staging and backup names go. Returns the entries of which a file is still there.
 std::vector<ManifestEntry> remove_stale_files(FileRetry& files, const NativePath& folder, const FolderListing& listing,
                                               std::span<const ManifestEntry> old_entries,
-                                              std::span<const std::string> new_names);
+                                              std::span<const std::string> new_names,
+                                              std::span<const std::string> own_folders = {});
 
 }  // namespace tessaro

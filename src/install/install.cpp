@@ -99,26 +99,33 @@ std::vector<std::string> entry_names(const std::vector<PayloadEntry>& entries) {
   return names;
 }
 
-// The names that the installation keeps files under: each entry's own, staging and backup
-// name, the manifest and its staging name. A folder or a link at one of them is not ours:
-// renames would carry it around and deletions would never remove it, or reach through a link
-// to what it points to; so the install refuses it before anything changes. Returns the
-// staging files that an earlier run left, which staging replaces.
-std::expected<std::vector<NativePath>, InstallError> check_owned_names(WindowsApi& system, const NativePath& folder,
-                                                                       const FolderListing& listing,
-                                                                       std::span<const std::string> names) {
+// The names that the installation keeps the entries' files under: each entry's own, staging
+// and backup name.
+std::vector<std::string> entry_file_names(std::span<const std::string> names) {
   std::vector<std::string> owned;
   for (const std::string& name : names) {
     owned.insert(owned.end(), {name, staging_name(name), backup_name(name)});
   }
-  owned.insert(owned.end(), {std::string(manifest_file_name), staging_name(manifest_file_name)});
-  std::vector<NativePath> leftovers;
+  return owned;
+}
+
+// The names that the installation keeps its files under: the manifest and its staging name,
+// those of the entries. A folder or a link at one of them is not ours: renames would carry it
+// around and deletions would never remove it, or reach through a link to what it points to; so
+// the install refuses it before anything changes, unless it is one of the `own_folders`, which
+// the swap moves aside whole. Adds the staging files that an earlier run left, which staging
+// replaces, to `leftovers`.
+std::expected<void, InstallError> check_owned_names(WindowsApi& system, const NativePath& folder,
+                                                    const FolderListing& listing, std::span<const std::string> owned,
+                                                    std::span<const std::string> own_folders,
+                                                    std::vector<NativePath>& leftovers) {
   const std::vector<NameKind> kinds = ListedNames(system.files, folder, listing).kinds(owned, system.threads);
   for (std::size_t i = 0; i < owned.size(); ++i) {
     const std::string& name = owned[i];
     NativePath path = join_path(folder, name);
     switch (kinds[i]) {
       case NameKind::Folder:
+        if (contains_path(own_folders, name)) break;
         return std::unexpected(InstallError{FolderInTheWay{std::move(path)}});
       case NameKind::Link:
         return std::unexpected(InstallError{LinkInTheWay{std::move(path)}});
@@ -129,16 +136,46 @@ std::expected<std::vector<NativePath>, InstallError> check_owned_names(WindowsAp
         break;
     }
   }
-  return leftovers;
+  return {};
 }
 
-// A manifest of the payload's entries, then the old ones that are still to be removed, and
-// the installation's folders.
+// The old installation's folders where the payload has a file: those that hold nothing but its
+// own, and those that an interrupted run already moved aside.
+std::vector<std::string> own_folders_at(const FolderListing& listing, std::span<const std::string> names,
+                                        const std::optional<Manifest>& old_manifest) {
+  std::vector<std::string> own;
+  if (!old_manifest) return own;
+  for (const std::string& name : names) {
+    if (!contains_path(old_manifest->folders, name)) continue;
+    if (!listing.has_folder(name) || (!listing.has_link(name) && holds_only_ours(listing, name, *old_manifest))) {
+      own.push_back(name);
+    }
+  }
+  return own;
+}
+
+// The folders that may stand at names the installation keeps files under: its own folders that
+// the swap moves aside, and the backup of any folder of its own, which an interrupted swap left.
+std::vector<std::string> own_folders_and_backups(std::span<const std::string> displaced,
+                                                 const std::optional<Manifest>& old_manifest) {
+  std::vector<std::string> own(displaced.begin(), displaced.end());
+  if (old_manifest) {
+    for (const std::string& folder : old_manifest->folders) own.push_back(backup_name(folder));
+  }
+  return own;
+}
+
+// A manifest of the payload's entries but those `left_out`, then the old ones that are still to
+// be removed, and the installation's folders.
 Manifest manifest_of(std::string version, const std::vector<PayloadEntry>& entries,
                      std::span<const ManifestEntry> still_there, std::optional<std::string> shortcut,
-                     std::vector<std::string> folders) {
+                     std::vector<std::string> folders, std::span<const std::string> left_out = {}) {
   Manifest manifest{std::move(version), {}, std::move(shortcut), std::move(folders)};
-  for (const PayloadEntry& entry : entries) manifest.entries.push_back(ManifestEntry{std::string(entry.name), entry.role});
+  for (const PayloadEntry& entry : entries) {
+    if (!contains_path(left_out, entry.name)) {
+      manifest.entries.push_back(ManifestEntry{std::string(entry.name), entry.role});
+    }
+  }
   manifest.entries.insert(manifest.entries.end(), still_there.begin(), still_there.end());
   return manifest;
 }
@@ -221,7 +258,8 @@ struct InstallRun {
   std::vector<std::string> swapped;
   std::vector<std::string> unchanged;
   std::optional<FileCounts> counts;  // once the files are placed and the old ones removed
-  std::vector<ManifestEntry> dropped;  // the old entries that the payload does not carry
+  // The old entries that the payload does not carry, but for those where it needs a folder.
+  std::vector<ManifestEntry> dropped;
   std::vector<NativePath> leftovers;   // staging files of an earlier run
   std::string shortcut_name;
   FolderSurvey folders;
@@ -229,6 +267,29 @@ struct InstallRun {
   // and those this one made.
   std::vector<std::string> own_folders;
   std::vector<std::string> made_folders;  // by this run
+  // The installation's folders where the payload has a file: the swap moves them aside whole.
+  std::vector<std::string> displaced_folders;
+  // The old installation's files moved aside where the payload needs a folder.
+  SwapRecords displaced_files;
+  bool journal_committed = false;
+
+  OldInstallation old_installation() const {
+    if (!old_manifest) return {};
+    return {old_manifest->entries, old_manifest->folders};
+  }
+  bool displaced(std::string_view path) const {
+    return std::ranges::any_of(displaced_folders, [&](const std::string& moved) {
+      return names_equal(moved, path) || path_below(path, moved).has_value();
+    });
+  }
+  // The dropped entries that stay where they are: not those inside a folder the swap moves.
+  std::vector<ManifestEntry> dropped_in_place() const {
+    std::vector<ManifestEntry> in_place;
+    for (const ManifestEntry& entry : dropped) {
+      if (!displaced(entry.name)) in_place.push_back(entry);
+    }
+    return in_place;
+  }
 
   // The installation's folders that the payload needs, outermost first, then those it no
   // longer needs, which go once they are empty.
@@ -238,12 +299,15 @@ struct InstallRun {
       const auto own = std::ranges::find_if(own_folders, [&](const std::string& f) { return names_equal(f, needed); });
       if (own != own_folders.end()) named.push_back(*own);
     }
-    return merged_paths(named, own_folders);
+    std::vector<std::string> merged = merged_paths(named, own_folders);
+    std::erase_if(merged, [&](const std::string& own) { return displaced(own); });
+    return merged;
   }
+  // Those moved aside with the swap go with their backups.
   std::vector<std::string> unneeded_folders() const {
     std::vector<std::string> unneeded;
     for (const std::string& own : own_folders) {
-      if (!contains_path(folders.needed, own)) unneeded.push_back(own);
+      if (!contains_path(folders.needed, own) && !displaced(own)) unneeded.push_back(own);
     }
     return unneeded;
   }
@@ -295,13 +359,26 @@ std::expected<void, InstallError> make_folders(InstallRun& run) {
 std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(InstallRun& run) {
   const auto& entries = run.payload.entries;
   const std::optional<Manifest>& old = run.old_manifest;
+  // Under the manifest that names them, the files where folders go are moved aside first; the
+  // journal then names the folders, and their backups by these.
+  for (const std::string& name : run.folders.displaced) {
+    SwapRecord record{join_path(run.folder, name), join_path(run.folder, staging_name(name)),
+                      join_path(run.folder, backup_name(name))};
+    const auto moved = move_aside(run.files, record.target, record.backup);
+    if (!moved) return std::unexpected(moved.error());
+    record.moved_aside = *moved;
+    run.displaced_files.push_back(std::move(record));
+  }
+  // A folder that the swap moves aside is named, with what it holds, until its backup is gone,
+  // and the file that takes its place only then: a manifest cannot name both.
   const Manifest journal = manifest_of(old ? old->version : std::string(), entries, run.dropped,
                                        old ? old->shortcut : run.shortcut_name,
-                                       merged_paths(run.own_folders, run.folders.missing));
+                                       merged_paths(run.own_folders, run.folders.missing), run.displaced_folders);
   if (journal != run.old_manifest) {
     if (auto committed = commit_manifest(run.files, run.folder, render_manifest(journal)); !committed) {
       return std::unexpected(committed.error());
     }
+    run.journal_committed = true;
   }
   if (auto made = make_folders(run); !made) return std::unexpected(made.error());
   if (auto removed = remove_leftovers(run); !removed) return std::unexpected(removed.error());
@@ -316,12 +393,14 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
     run.system.log.write_line("unchanged: " + windows_form(name));
     run.system.progress.steps_done(steps_an_unchanged_file_skips(run.listing, name));
   }
-  const auto swapped = swap_in(run.files, run.folder, run.listing, run.swapped);
+  const auto swapped = swap_in(run.files, run.folder, run.listing, run.swapped, run.old_installation());
   if (!swapped) {
     discard_staged(run.files, run.folder, run.swapped);
     return std::unexpected(swapped.error());
   }
-  Manifest installed = manifest_of(run.app.version, entries, run.dropped, run.shortcut_name, run.folders_to_name());
+  if (!run.displaced_folders.empty()) return std::pair{staged->total, journal};
+  Manifest installed =
+      manifest_of(run.app.version, entries, run.dropped_in_place(), run.shortcut_name, run.folders_to_name());
   if (installed != journal) {
     if (auto committed = commit_manifest(run.files, run.folder, render_manifest(installed)); !committed) {
       roll_back(run.files, *swapped);
@@ -337,6 +416,15 @@ std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(Inst
 // of ours may still be there, because a cleanup failed too, the manifest stays to name it.
 void undo_failed_install(InstallRun& run, bool made_folder) {
   const bool folders_left = !remove_empty_folders(run.files, run.folder, run.listing, run.made_folders).empty();
+  // The files moved aside for folders go back once the folders are gone; where files and
+  // folders traded places, the manifest that names them as they were goes back too, unless a
+  // folder it does not name is still there.
+  roll_back(run.files, run.displaced_files);
+  const bool traded = !run.displaced_files.empty() || !run.displaced_folders.empty();
+  if (traded && run.journal_committed && !folders_left &&
+      !commit_manifest(run.files, run.folder, render_manifest(*run.old_manifest))) {
+    run.system.log.note("ignored", "the manifest names the folders that were to be made");
+  }
   if (run.old_manifest || folders_left) return;
   FileSystemApi& files = run.system.files;
   for (const std::string& name : run.names) {
@@ -410,21 +498,47 @@ std::expected<void, InstallError> register_installation(InstallRun& run, const P
 void clean_up(InstallRun& run, const Manifest& installed) {
   run.system.shell.sh_change_notify(shcne_assocchanged, shcnf_idlist);
   if (const auto temp = temp_folder(run.system.process)) remove_moved_uninstallers(run.system, *temp);
-  // A kept file was not moved aside, but a backup that an interrupted run left beside it goes.
-  std::vector<std::string> backed_up = run.swapped;
+  // A kept file was not moved aside, but a backup that an interrupted run left beside it goes;
+  // a folder moved aside goes with what it holds.
+  std::vector<std::string> backed_up;
+  bool folder_backups_gone = true;
+  const auto remove_backup_of = [&](const std::string& name, bool folder) {
+    if (!folder) {
+      backed_up.push_back(name);
+    } else if (!remove_folder_backup(run.files, run.folder, name, run.old_installation())) {
+      folder_backups_gone = false;
+    }
+  };
+  for (const std::string& name : run.swapped) remove_backup_of(name, backup_is_folder(run.listing, name));
   for (const std::string& name : run.unchanged) {
-    if (run.listing.has(backup_name(name))) backed_up.push_back(name);
+    const std::string backup = backup_name(name);
+    if (run.listing.has(backup)) remove_backup_of(name, run.listing.has_folder(backup));
   }
+  backed_up.insert(backed_up.end(), run.folders.displaced.begin(), run.folders.displaced.end());
   remove_backups(run.files, run.system.threads, run.folder, run.listing, backed_up);
+  // What an interrupted run left of a file where a folder is now: its staging file, and the file
+  // itself moved aside.
+  for (const std::string& needed : run.folders.needed) {
+    for (const std::string& left : {staging_name(needed), backup_name(needed)}) {
+      if (run.listing.has_file(left)) delete_if_possible(run.files, join_path(run.folder, left));
+    }
+  }
+  const std::vector<ManifestEntry> in_place = run.dropped_in_place();
   const std::vector<ManifestEntry> still_there =
-      remove_stale_files(run.files, run.folder, run.listing, run.dropped, run.names);
+      remove_stale_files(run.files, run.folder, run.listing, in_place, run.names, run.folders.needed);
   const auto replaced = static_cast<std::size_t>(
       std::ranges::count_if(run.swapped, [&](const std::string& name) { return run.listing.has(name); }));
   run.counts = FileCounts{.unchanged = run.unchanged.size(),
                           .replaced = replaced,
                           .added = run.swapped.size() - replaced,
-                          .removed = run.dropped.size() - still_there.size()};
+                          .removed = in_place.size() - still_there.size()};
   const std::vector<std::string> kept = remove_empty_folders(run.files, run.folder, run.listing, run.unneeded_folders());
+  if (!folder_backups_gone) {
+    // The manifest that the swap left names the folder, with what its backup holds, so that the
+    // next run removes it; the file in its place is named once it is gone.
+    run.system.log.note("ignored", "a folder of the installation stays under its backup name");
+    return;
+  }
   std::erase_if(run.own_folders, [&](const std::string& own) {
     return !contains_path(run.folders.needed, own) && !contains_path(kept, own);
   });
@@ -481,12 +595,6 @@ std::expected<void, InstallError> install_files(InstallRun& run, Ui& ui, const P
                                                 const NativePath& program_path) {
   WindowsApi& system = run.system;
   const std::optional<Manifest>& old_manifest = run.old_manifest;
-  if (old_manifest) {
-    if (auto listed = run.listing.add_folders(system.files, system.threads, run.folder, folders_of(*old_manifest));
-        !listed) {
-      return io_failure(IoError::os(listed.error()));
-    }
-  }
   // The version of the installation found, when its manifest names one.
   const std::optional<std::string> installed =
       old_manifest && !old_manifest->version.empty() ? std::optional(old_manifest->version) : std::nullopt;
@@ -553,10 +661,12 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, const Inst
   if (auto listed = listing->add_folders(system.files, system.threads, *folder, folders_of(names)); !listed) {
     return io_failure(IoError::os(listed.error()));
   }
-  auto folders = survey_folders(*listing, *folder, names);
-  if (!folders) return std::unexpected(folders.error());
-  auto leftovers = check_owned_names(system, *folder, *listing, names);
-  if (!leftovers) return std::unexpected(std::move(leftovers.error()));
+  // A manifest that a folder or a link stands in for is not read.
+  std::vector<NativePath> leftovers;
+  const std::string manifest_names[] = {std::string(manifest_file_name), staging_name(manifest_file_name)};
+  if (auto checked = check_owned_names(system, *folder, *listing, manifest_names, {}, leftovers); !checked) {
+    return std::unexpected(std::move(checked.error()));
+  }
   FileRetry files(system.files, system.process, system.log, system.progress);
   auto old_file = read_manifest_patiently(files, *folder);
   if (!old_file) return std::unexpected(InstallError{std::move(old_file.error())});
@@ -566,8 +676,27 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, const Inst
   }
   // A manifest that cannot be used counts as none from here on.
   std::optional<Manifest> old_manifest = std::move(old_file->manifest);
+  // A run refused once it read the old manifest still says which case it was.
+  const auto refused = [&](InstallError error) {
+    system.log.write_line(case_line(old_manifest, app.version, std::nullopt));
+    return std::unexpected(std::move(error));
+  };
+  if (old_manifest) {
+    if (auto listed = listing->add_folders(system.files, system.threads, *folder, folders_of(*old_manifest)); !listed) {
+      return refused(IoError::os(listed.error()));
+    }
+  }
+  auto folders = survey_folders(*listing, *folder, names, old_manifest);
+  if (!folders) return refused(std::move(folders.error()));
+  const std::vector<std::string> displaced_folders = own_folders_at(*listing, names, old_manifest);
+  if (auto checked = check_owned_names(system, *folder, *listing, entry_file_names(names),
+                                       own_folders_and_backups(displaced_folders, old_manifest), leftovers);
+      !checked) {
+    return refused(std::move(checked.error()));
+  }
   std::vector<ManifestEntry> dropped =
       old_manifest ? dropped_entries(old_manifest->entries, names) : std::vector<ManifestEntry>{};
+  std::erase_if(dropped, [&](const ManifestEntry& entry) { return contains_path(folders->needed, entry.name); });
   std::vector<std::string> own_folders = old_manifest ? old_manifest->folders : std::vector<std::string>{};
   InstallRun run{.system = system,
                  .files = files,
@@ -579,10 +708,11 @@ std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, const Inst
                  .old_manifest = std::move(old_manifest),
                  .names = std::move(names),
                  .dropped = std::move(dropped),
-                 .leftovers = std::move(*leftovers),
+                 .leftovers = std::move(leftovers),
                  .shortcut_name = app.display_name + ".lnk",
                  .folders = std::move(*folders),
-                 .own_folders = std::move(own_folders)};
+                 .own_folders = std::move(own_folders),
+                 .displaced_folders = displaced_folders};
   const auto installed = install_files(run, ui, *paths, program_path);
   system.log.write_line(case_line(run.old_manifest, app.version, run.counts));
   return installed;

@@ -174,17 +174,8 @@ Step remove_files(UninstallRun& run, ListedNames& names) {
 Step remove_folders(UninstallRun& run) {
   for (const std::string& own : deepest_first(run.manifest.folders)) {
     const NativePath path = join_path(run.folder(), own);
-    if (run.listing.has_link(own)) {
-      run.files.log().note("left alone", from_wide_lossy(path) + " is a link, not the setup's");
-      continue;
-    }
-    const auto removed = run.files.remove_folder(path);
-    if (removed || is_not_found(removed.error())) continue;
-    if (removed.error() == win32_error::dir_not_empty || removed.error() == win32_error::directory) {
-      run.files.log().note("kept", from_wide_lossy(path) + " holds files that are not the installation's");
-      continue;
-    }
-    return io_failure(IoError::os(removed.error()));
+    const auto removed = remove_folder_patiently(run.files, path, listed_folder_kind(run.listing, own));
+    if (!removed) return io_failure(IoError::os(removed.error()));
   }
   return {};
 }
@@ -277,10 +268,15 @@ bool move_self_away(UninstallRun& run, const std::optional<NativePath>& temp) {
 
 }  // namespace
 
-std::string user_data_text(ProcessApi& process) {
+std::optional<NativePath> user_data_folder(ProcessApi& process) {
   const auto local_app_data = process.environment_variable(WideString(u"LOCALAPPDATA"));
-  if (!local_app_data) return {};
-  return from_wide_lossy(join_path(*local_app_data, "tessaro"));
+  if (!local_app_data) return std::nullopt;
+  return join_path(*local_app_data, "tessaro");
+}
+
+std::string user_data_text(ProcessApi& process) {
+  const auto folder = user_data_folder(process);
+  return folder ? from_wide_lossy(*folder) : std::string();
 }
 
 std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, const UninstallTexts& texts,
@@ -314,8 +310,15 @@ std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, const 
   if (!folder_is_ours) return {};
   // Removing the folder only succeeds when it is empty: files the manifest does not name stay,
   // and so does a folder that still holds the uninstaller.
-  if (move_self_away(run, temp) && !system.files.remove_directory(to_wide(self.folder))) {
-    system.log.note("ignored", "the folder stays with what the manifest does not name");
+  if (move_self_away(run, temp)) {
+    if (const auto removed = system.files.remove_directory(to_wide(self.folder)); !removed) {
+      const std::string folder = from_wide_lossy(self.folder);
+      if (removed.error() == win32_error::dir_not_empty) {
+        system.log.note("kept", folder + " holds files that are not the installation's");
+      } else {
+        system.log.note("ignored", folder + " stays");
+      }
+    }
   }
   if (temp) remove_moved_uninstallers(system, *temp);
   return {};

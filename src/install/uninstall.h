@@ -2,6 +2,7 @@
 // Removing an installation by its manifest.
 
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "errors/errors.h"
@@ -24,8 +25,9 @@ struct UninstallTexts {
   std::string closing_question;  // asked before the running program is closed
 };
 
-// Where the client keeps the user's hosts, keys and settings, as the messages show it; empty
-// when LOCALAPPDATA is not set.
+// Where the client keeps the user's hosts, keys and settings; none when LOCALAPPDATA is not set.
+std::optional<NativePath> user_data_folder(ProcessApi& process);
+// That folder as the messages show it; empty when LOCALAPPDATA is not set.
 std::string user_data_text(ProcessApi& process);
 
 // Removes the installation of `app` in the uninstaller's folder by its manifest, after the user

@@ -11,11 +11,6 @@ namespace {
 
 std::string text(const WideString& units) { return from_wide_lossy(units.view()); }
 
-std::string hresult_code(HResult result) {
-  char hex[11];
-  std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(static_cast<std::uint32_t>(result)));
-  return hex;
-}
 
 // The system's text of a code, then the code as given: "Access is denied. (error 5)".
 std::string code_with_text(ProcessApi& texts, std::uint32_t code, const std::string& shown) {
@@ -134,17 +129,24 @@ class LoggingShellLink final : public ShellLinkObject {
 
 }  // namespace
 
+std::string logged_code(std::uint32_t code) {
+  if ((code & 0x80000000u) == 0) return "error " + std::to_string(code);
+  char hex[11];
+  std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(code));
+  return hex;
+}
+
 // --- the lines ---
 
 void CallLog::absent(std::string_view what) { log_.write_line("absent: " + std::string(what)); }
 
 void CallLog::failed(std::string_view what, Win32Code code) {
-  log_.write_line("failed: " + std::string(what) + ": " + code_with_text(texts_, code, "error " + std::to_string(code)));
+  log_.write_line("failed: " + std::string(what) + ": " + code_with_text(texts_, code, logged_code(code)));
 }
 
 void CallLog::failed(std::string_view what, HResult result) {
   const auto code = static_cast<std::uint32_t>(result);
-  log_.write_line("failed: " + std::string(what) + ": " + code_with_text(texts_, code, hresult_code(result)));
+  log_.write_line("failed: " + std::string(what) + ": " + code_with_text(texts_, code, logged_code(code)));
 }
 
 HResult CallLog::failure(HResult result, std::string_view what) {
@@ -232,7 +234,7 @@ Win32Result<> LoggingFileSystem::create_directory(const WideString& path) {
 }
 
 Win32Result<> LoggingFileSystem::remove_directory(const WideString& path) {
-  return log_.removal(ForwardingFileSystem::remove_directory(path), "remove the folder " + text(path));
+  return log_.folder_removal(ForwardingFileSystem::remove_directory(path), "remove the folder " + text(path));
 }
 
 Win32Result<NativePath> LoggingFileSystem::final_path_name(const WideString& path) {
@@ -414,7 +416,7 @@ Win32Result<NativePath> LoggingProcess::temp_path() {
 Win32Result<std::u16string> LoggingProcess::format_message(std::uint32_t flags, std::optional<ModuleHandle> module,
                                                            std::uint32_t code, std::size_t buffer_units) {
   return log_.failure(ForwardingProcess::format_message(flags, module, code, buffer_units),
-                      "find the system's text of error " + std::to_string(code));
+                      "find the system's text of " + logged_code(code));
 }
 
 Win32Result<std::vector<ProcessEntry>> LoggingProcess::list_processes() {

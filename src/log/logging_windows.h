@@ -21,6 +21,10 @@
 
 namespace tessaro {
 
+// A code as every line of the log shows it: a Win32 code in decimal ("error 5"), an HRESULT
+// (its top bit set) in hex ("0x80070005").
+std::string logged_code(std::uint32_t code);
+
 // The lines the decorators write: what was done, what failed with which code, what was absent.
 class CallLog {
  public:
@@ -59,13 +63,31 @@ class CallLog {
     return lookup(std::move(result), what);
   }
   // A move: a source that is not there is an answer (the swap learns so whether a file
-  // stood at a name); a missing folder is a failure.
+  // stood at a name), and so is a taken name for a move that does not replace (the swap
+  // learns so of a backup that an earlier run left); a missing folder is a failure.
   Win32Result<> move(Win32Result<> result, std::string_view what) {
     if (!result && result.error() == win32_error::file_not_found) {
       absent(what);
       return result;
     }
+    if (!result && (result.error() == win32_error::already_exists || result.error() == win32_error::file_exists)) {
+      log_.write_line("exists: " + std::string(what));
+      return result;
+    }
     return change(std::move(result), what);
+  }
+  // A folder removed only when it is empty: one that holds something, or a file that took its
+  // name, is an answer; the logic says what it keeps.
+  Win32Result<> folder_removal(Win32Result<> result, std::string_view what) {
+    if (!result && result.error() == win32_error::dir_not_empty) {
+      log_.write_line("not empty: " + std::string(what));
+      return result;
+    }
+    if (!result && result.error() == win32_error::directory) {
+      log_.write_line("not a folder: " + std::string(what));
+      return result;
+    }
+    return removal(std::move(result), what);
   }
   // A folder made where one may stand already: one that is there is an answer too.
   Win32Result<> creation(Win32Result<> result, std::string_view what) {

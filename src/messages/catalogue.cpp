@@ -13,7 +13,7 @@ struct CatalogueEntry {
   std::string_view german;
 };
 
-constexpr std::array<CatalogueEntry, 21> catalogue{{
+constexpr std::array<CatalogueEntry, 23> catalogue{{
     {"installer.title", "{app} Setup", "{app} einrichten"},
     {"installer.busy", "Another setup of {app} is running. Wait until it has finished.",
      "Eine andere Installation von {app} läuft. Warte, bis sie fertig ist."},
@@ -40,6 +40,9 @@ constexpr std::array<CatalogueEntry, 21> catalogue{{
      "longer need them.",
      "{app} wurde entfernt. Deine Hosts, Schlüssel und Einstellungen liegen weiter in {path}. Lösche den Ordner, "
      "wenn du sie nicht mehr brauchst."},
+    {"installer.uninstalled_without_data", "{app} has been removed.", "{app} wurde entfernt."},
+    {"installer.no_installation", "There is no installation of {app} in this folder",
+     "In diesem Ordner gibt es keine Installation von {app}"},
     {"installer.uninstall_failed", "{app} could not be removed completely: {reason}",
      "{app} konnte nicht vollständig entfernt werden: {reason}"},
     {"installer.log_failed", "The log file {path} could not be created: {reason}. Nothing was changed.",

@@ -36,7 +36,8 @@ std::string text_of(const FolderInTheWay& reason) {
   return "folder " + from_wide_lossy(reason.path) + " stands where a file of the installation belongs";
 }
 std::string text_of(const LinkInTheWay& reason) {
-  return "link " + from_wide_lossy(reason.path) + " stands where a file of the installation belongs";
+  return "link " + from_wide_lossy(reason.path) + " stands where a " + (reason.folder ? "folder" : "file") +
+         " of the installation belongs";
 }
 std::string text_of(const InstallFolderInTheWay& reason) {
   return (reason.link ? "link " : "file ") + from_wide_lossy(reason.path) + " stands where the install folder belongs";

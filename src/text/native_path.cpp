@@ -18,10 +18,14 @@ NativePath join_path(const NativePath& folder, const NativePath& name) {
   return joined;
 }
 
-NativePath join_path(const NativePath& folder, std::string_view name_utf8) {
+NativePath native_relative_path(std::string_view name_utf8) {
   NativePath name = native_path(name_utf8);
   std::ranges::replace(name, u'/', u'\\');
-  return join_path(folder, name);
+  return name;
+}
+
+NativePath join_path(const NativePath& folder, std::string_view name_utf8) {
+  return join_path(folder, native_relative_path(name_utf8));
 }
 
 std::optional<NativePath> parent_folder(const NativePath& path) {

@@ -12,6 +12,8 @@ namespace tessaro {
 // UTF-8 may be a relative path in "/" form, which is joined in the Windows form.
 NativePath join_path(const NativePath& folder, std::string_view name_utf8);
 NativePath join_path(const NativePath& folder, const NativePath& name);
+// A relative path in UTF-8 "/" form, in the Windows form.
+NativePath native_relative_path(std::string_view name_utf8);
 
 // The path without its last component; none when it has no parent.
 std::optional<NativePath> parent_folder(const NativePath& path);

@@ -5,8 +5,9 @@
 // (a file added, one dropped, one in other letter case), a reinstall and an uninstall, and over
 // a first install, an update and an uninstall of a client whose files lie in two levels of
 // folders (a folder added, one dropped, a file moved between folders, a folder in other letter
-// case; the user's own file in one of our folders); and over a reinstall and an update, flat
-// and in folders, in which half of the installed files already hold their new bytes.
+// case; the user's own file in one of our folders); over a reinstall and an update, flat and
+// in folders, in which half of the installed files already hold their new bytes; and over
+// updates where a file of the old version becomes a folder and a folder a file.
 //
 // After every run:
 // - every installed name holds its complete old content, its complete new content, or
@@ -202,6 +203,18 @@ std::vector<Scenario> scenarios() {
          add_users_notes(world, notes_in_dropped_folder);
        },
        contents(sharing_half_with(older_nested, nested)), false, nested, notes_in_dropped_folder},
+      {"FileToFolder",
+       [notes](sim::SimulatedWindows& world) {
+         plant_alpha(world, docs_as_file("old"), {});
+         add_users_notes(world, notes);
+       },
+       contents(docs_as_file("old")), false, docs_as_folder("new")},
+      {"FolderToFile",
+       [notes](sim::SimulatedWindows& world) {
+         plant_alpha(world, docs_as_folder("old"), docs_as_folder_folders());
+         add_users_notes(world, notes);
+       },
+       contents(docs_as_folder("old")), false, docs_as_file("new")},
       {"NestedUninstall",
        [nested, notes_in_plugins](sim::SimulatedWindows& world) {
          quiet_install(world, nested);
@@ -344,9 +357,23 @@ class Inspection {
       std::ranges::replace(name, '\\', '/');
       return name;
     };
+    // The backup of a named folder holds what stood there: a file of the old version moved aside
+    // for it, or the folder itself with what it held.
+    const auto without_backup_suffix = [](std::string name) {
+      const std::size_t end = name.find('/');
+      const std::string first = name.substr(0, end);
+      const std::size_t base = first.size() - std::min(first.size(), backup_suffix.size());
+      if (base > 0 && names_equal(std::string_view(first).substr(base), backup_suffix)) {
+        name.erase(base, backup_suffix.size());
+      }
+      return name;
+    };
     for (const std::string& folder : state_.folders) {
       if (!starts_with(folder, prefix)) continue;
-      if (!named_folder(relative(folder)) && !holds_users_notes(folder)) add("the folder " + folder + " is named by no manifest");
+      const std::string name = relative(folder);
+      if (!named_folder(name) && !named_folder(without_backup_suffix(name)) && !holds_users_notes(folder)) {
+        add("the folder " + folder + " is named by no manifest");
+      }
     }
     for (const auto& [path, content] : state_.files) {
       if (!starts_with(path, prefix)) continue;
@@ -363,7 +390,13 @@ class Inspection {
       }
       // The running uninstaller cannot delete itself; when it cannot move away either, it stays.
       const bool running_uninstaller = s_.uninstall && name == "uninstall.exe";
-      if (!named(base) && !running_uninstaller) add(name + " is named by no manifest");
+      const std::string in_backup = without_backup_suffix(name);
+      const bool backup_of_folder = in_backup != name && (named(in_backup) || named_folder(in_backup));
+      // A folder of the installation that is becoming a file, or a file becoming a folder, is
+      // named as the folder until the change is done.
+      if (!named(base) && !named_folder(base) && !backup_of_folder && !running_uninstaller) {
+        add(name + " is named by no manifest");
+      }
     }
   }
 

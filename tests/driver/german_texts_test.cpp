@@ -96,5 +96,22 @@ TEST(German, AnInteractiveUninstallAsksShowsItsProgressAndSaysWhereTheDataStays)
   EXPECT_EQ(record.openings[0].cancel, "Abbrechen");
 }
 
+// Without the folder of the user's data the last message says nothing of it; outside an
+// installation the uninstaller says that there is none.
+TEST(German, AnUninstallWithoutTheUsersDataAndOneOutsideAnInstallation) {
+  sim::SimulatedWindows world;
+  install_then_start_uninstaller(world, payload_of(release_files("new")));
+  world.files.remove_directory(WideString(u"C:\\Users\\Ann\\AppData\\Local\\tessaro"));
+  world.process.ui_languages = {u"de-DE"};
+  EXPECT_EQ(run(world, Uninstall{.quiet = true}, Bytes{}), 0);
+  EXPECT_EQ(world.process.standard_error(), "Tessaro wurde entfernt.\n");
+
+  sim::SimulatedWindows outside;
+  outside.process.ui_languages = {u"de-DE"};
+  outside.process.module_path = u"C:\\Users\\Ann\\Downloads\\uninstall.exe";
+  EXPECT_EQ(run(outside, Uninstall{.quiet = true}, Bytes{}), 1);
+  EXPECT_EQ(outside.process.standard_error(), "In diesem Ordner gibt es keine Installation von Tessaro\n");
+}
+
 }  // namespace
 }  // namespace tessaro::test

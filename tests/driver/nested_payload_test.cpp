@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -170,7 +172,7 @@ TEST(NestedPayload, ALinkWhereOurFolderBelongsIsRefused) {
   EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, payload_of(nested_release_files("new"))), 1);
   EXPECT_EQ(stderr_lines(world), std::vector<std::string>{"Tessaro could not be installed: link " +
                                                           from_wide_lossy(installed("themes")) +
-                                                          " stands where a file of the installation belongs"});
+                                                          " stands where a folder of the installation belongs"});
   EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
 }
 
@@ -224,6 +226,114 @@ INSTANTIATE_TEST_SUITE_P(NestedPayload, NotAFolderAt,
                                          NotAFolderCase{"FirstInstallInAFolderOfTheUsers", false, "plugins\\X64",
                                                         "plugins\\x64"}),
                          [](const auto& test) { return test.param.label; });
+
+const std::vector<std::string> docs_folders = docs_as_folder_folders();
+
+// What a first install of the files leaves: the tree and the manifest.
+std::pair<std::vector<std::string>, std::string> fresh_install_of(const std::vector<PayloadFile>& files) {
+  sim::SimulatedWindows world;
+  EXPECT_EQ(quiet_install(world, files), 0);
+  return {tree(world), manifest(world)};
+}
+
+// An installation of the files as an older version that made the folders.
+void install_older(sim::SimulatedWindows& world, const std::vector<PayloadFile>& files,
+                   const std::vector<std::string>& folders) {
+  run(world, Install{.quiet = true, .launch = false}, payload_of(files));
+  world.files.add_file(installed("tessaro-install.txt"), manifest_for("1.0.0-alpha", files, "Tessaro.lnk", folders));
+}
+
+struct Transition {
+  const char* name;
+  std::vector<PayloadFile> before;
+  std::vector<std::string> folders_before;
+  std::vector<PayloadFile> after;
+};
+
+void PrintTo(const Transition& t, std::ostream* out) { *out << t.name; }
+
+class OwnObjectInTheWay : public testing::TestWithParam<Transition> {};
+
+// Where the old installation's own file or folder stands in the way of the new release's folder
+// or file, the update moves it aside with the swap and leaves what a first install leaves.
+TEST_P(OwnObjectInTheWay, IsReplacedByTheUpdate) {
+  const Transition& t = GetParam();
+  sim::SimulatedWindows world;
+  install_older(world, t.before, t.folders_before);
+  ASSERT_EQ(quiet_install(world, t.after), 0) << world.process.standard_error();
+  const auto [fresh_tree, fresh_manifest] = fresh_install_of(t.after);
+  EXPECT_EQ(tree(world), fresh_tree);
+  EXPECT_EQ(manifest(world), fresh_manifest);
+}
+
+// When the swap fails, what stood at the name is back, file or folder, and the manifest as it
+// was: the next run finds the old installation as it left it.
+TEST_P(OwnObjectInTheWay, AFailedSwapPutsItBack) {
+  const Transition& t = GetParam();
+  sim::SimulatedWindows world;
+  install_older(world, t.before, t.folders_before);
+  const sim::WorldState before = world.state();
+  world.core.fail_operation(sim::Operation::move_file, u"uninstall.exe.tessaro-new", win32_error::access_denied);
+  EXPECT_EQ(quiet_install(world, t.after), 1);
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+}
+
+INSTANTIATE_TEST_SUITE_P(Update, OwnObjectInTheWay,
+                         testing::Values(Transition{"FileToFolder", docs_as_file("old"), {}, docs_as_folder("new")},
+                                         Transition{"FolderToFile", docs_as_folder("old"), docs_folders,
+                                                    docs_as_file("new")}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// What the old manifest does not name is not moved: a file of the user's where the new release
+// has a folder, and a folder of ours that holds a file of the user's where it has a file, refuse
+// the update before anything changes, as a foreign folder does.
+TEST(NestedPayload, ForeignObjectsInTheWayStillRefuse) {
+  struct Case {
+    const char* name;
+    std::vector<PayloadFile> before;
+    std::vector<std::string> folders_before;
+    std::function<void(sim::SimulatedWindows&)> plant;
+    std::vector<PayloadFile> after;
+    std::string refusal;
+  };
+  const std::string docs = from_wide_lossy(installed("docs"));
+  const Case cases[] = {
+      {"a file of the user's",
+       release_files("old"),
+       {},
+       [](sim::SimulatedWindows& world) { world.files.add_file(installed("docs"), "mine"); },
+       docs_as_folder("new"),
+       docs + " is not a folder, but a folder of the installation belongs there"},
+      {"our folder with the user's file",
+       docs_as_folder("old"),
+       docs_folders,
+       [](sim::SimulatedWindows& world) { world.files.add_file(installed("docs\\guide\\mine.txt"), "mine"); },
+       docs_as_file("new"),
+       "folder " + docs + " stands where a file of the installation belongs"},
+      {"a folder of the user's in ours",
+       docs_as_folder("old"),
+       docs_folders,
+       [](sim::SimulatedWindows& world) { world.files.add_directory(installed("docs\\mine")); },
+       docs_as_file("new"),
+       "folder " + docs + " stands where a file of the installation belongs"},
+      {"a folder the manifest does not name",
+       docs_as_folder("old"),
+       {},
+       [](sim::SimulatedWindows&) {},
+       docs_as_file("new"),
+       "folder " + docs + " stands where a file of the installation belongs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::SimulatedWindows world;
+    install_older(world, c.before, c.folders_before);
+    c.plant(world);
+    const sim::WorldState before = world.state();
+    EXPECT_EQ(quiet_install(world, c.after), 1);
+    EXPECT_EQ(stderr_lines(world), std::vector<std::string>{"Tessaro could not be installed: " + c.refusal});
+    EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+  }
+}
 
 }  // namespace
 }  // namespace tessaro::test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,121 @@ TEST(RunLog, SaysWhichCaseTheRunIsAndACleanRunHasNoFailedLine) {
   EXPECT_EQ(run(world, logged_install(), payload), 0);
   EXPECT_TRUE(has_line(log_lines(world), "absent: list the folder " + install_dir_text))
       << all_of(log_lines(world));
+}
+
+// What a successful run expects is no failure: a dropped folder that holds the user's file is
+// kept, a backup that an earlier run left is found in the way of the move and deleted. Every
+// path is written with one separator.
+TEST(RunLog, ASuccessfulRunLogsNoFailureForWhatItExpects) {
+  struct Case {
+    const char* name;
+    std::function<void(sim::SimulatedWindows&)> prepare;
+    bool uninstall;
+    std::vector<PayloadFile> files;
+    std::vector<std::string> expected;
+  };
+  const std::string dir = install_dir_text;
+  const Case cases[] = {
+      {"a dropped folder with the user's file",
+       [](sim::SimulatedWindows& world) {
+         ASSERT_EQ(quiet_install(world, older_nested_release_files()), 0);
+         world.files.add_file(installed("legacy\\notes.txt"), "mine");
+       },
+       false, nested_release_files("new"),
+       {"not empty: remove the folder " + dir + "\\legacy",
+        "kept: " + dir + "\\legacy holds files that are not the installation's",
+        "delete the file " + dir + "\\legacy\\old.bin"}},
+      {"a backup that an earlier run left",
+       [](sim::SimulatedWindows& world) {
+         ASSERT_EQ(quiet_install(world, release_files("old")), 0);
+         world.files.add_file(installed("lib.dll.tessaro-old"), "left by an earlier run");
+       },
+       false, release_files("new"),
+       {"exists: move " + dir + "\\lib.dll to " + dir + "\\lib.dll.tessaro-old",
+        "delete the file " + dir + "\\lib.dll.tessaro-old"}},
+      {"a file that becomes a folder",
+       [](sim::SimulatedWindows& world) { ASSERT_EQ(quiet_install(world, docs_as_file("old")), 0); }, false,
+       docs_as_folder("new"),
+       {"move " + dir + "\\docs to " + dir + "\\docs.tessaro-old", "create the folder " + dir + "\\docs"}},
+      {"a folder that becomes a file",
+       [](sim::SimulatedWindows& world) { ASSERT_EQ(quiet_install(world, docs_as_folder("old")), 0); }, false,
+       docs_as_file("new"),
+       {"move " + dir + "\\docs to " + dir + "\\docs.tessaro-old",
+        "remove the folder " + dir + "\\docs.tessaro-old\\guide"}},
+      {"an uninstall that keeps the user's file",
+       [](sim::SimulatedWindows& world) {
+         install_then_start_uninstaller(world, payload_of(nested_release_files("new")));
+         world.files.add_file(installed("plugins\\x64\\mine.cfg"), "mine");
+       },
+       true, {},
+       {"delete the file " + dir + "\\plugins\\x64\\agent.dll",
+        "not empty: remove the folder " + dir + "\\plugins\\x64",
+        "kept: " + dir + "\\plugins\\x64 holds files that are not the installation's",
+        "kept: " + dir + "\\plugins holds files that are not the installation's",
+        "kept: " + dir + " holds files that are not the installation's"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::SimulatedWindows world;
+    c.prepare(world);
+    EXPECT_EQ(c.uninstall ? run(world, logged_uninstall(), Bytes{}) : run(world, logged_install(), payload_of(c.files)),
+              0);
+    const std::vector<std::string> lines = log_lines(world);
+    for (const std::string& expected : c.expected) {
+      EXPECT_TRUE(has_line(lines, expected)) << expected << "\nin\n" << all_of(lines);
+    }
+    EXPECT_EQ(std::ranges::count_if(lines, starts_with_failed), 0) << all_of(lines);
+    EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& line) { return line.contains('/'); }), 0)
+        << all_of(lines);
+  }
+}
+
+// A run refused after it read the old manifest says which case it was: at the version gate, and
+// when it found something not its own where one of its folders belongs.
+TEST(RunLog, ARefusedRunThatReadTheManifestHasItsCaseLine) {
+  sim::SimulatedWindows world;
+  ASSERT_EQ(quiet_install(world, older_nested_release_files()), 0);
+  world.files.add_file(installed("themes"), "the user's own");
+  EXPECT_EQ(run(world, logged_install(), payload_of(nested_release_files("new"))), 1);
+  const std::vector<std::string> lines = log_lines(world);
+  EXPECT_TRUE(has_line(lines, std::string("case: reinstall of ") + SETUP_VERSION)) << all_of(lines);
+  EXPECT_TRUE(has_line(lines, "error: Tessaro could not be installed: " + install_dir_text +
+                                  "\\themes is not a folder, but a folder of the installation belongs there"))
+      << all_of(lines);
+}
+
+// A folder that the update drops and that became a link is left with what it points to, and
+// the log names it.
+TEST(RunLog, ADroppedFolderThatIsALinkIsNamed) {
+  sim::SimulatedWindows world;
+  ASSERT_EQ(quiet_install(world, older_nested_release_files()), 0);
+  const NativePath elsewhere = u"C:\\Users\\Ann\\Documents\\legacy";
+  world.files.add_directory(elsewhere);
+  world.files.add_file(join_path(elsewhere, "old.bin"), "the user's own");
+  ASSERT_TRUE(world.files.delete_file(to_wide(installed("legacy\\old.bin"))));
+  ASSERT_TRUE(world.files.remove_directory(to_wide(installed("legacy"))));
+  world.files.add_link(installed("legacy"), elsewhere, true);
+  EXPECT_EQ(run(world, logged_install(), payload_of(nested_release_files("new"))), 0);
+  const std::vector<std::string> lines = log_lines(world);
+  EXPECT_TRUE(has_line(lines, "left alone: " + install_dir_text + "\\legacy is a link, not the setup's"))
+      << all_of(lines);
+  EXPECT_EQ(world.files.content(join_path(elsewhere, "old.bin")), "the user's own");
+}
+
+// An HRESULT is written in hex on every line that shows one, the header's included.
+TEST(RunLog, AnHresultIsWrittenInHexOnEveryLine) {
+  sim::SimulatedWindows world;
+  world.core.fail_operation(sim::Operation::sh_get_known_folder_path, u"", 0x80070057u);
+  world.process.messages[{false, 0x80070057u}] = u"The parameter is incorrect.\r\n";
+  EXPECT_EQ(run(world, logged_install(), payload_of(release_files("new"))), 1);
+  const std::vector<std::string> lines = log_lines(world);
+  EXPECT_TRUE(has_line(lines, "install folder: unknown (0x80070057)")) << all_of(lines);
+  EXPECT_TRUE(has_line(lines, "failed: find FOLDERID_UserProgramFiles: The parameter is incorrect. (0x80070057)"))
+      << all_of(lines);
+  for (const std::string& line : lines) {
+    if (line.starts_with("error: ")) continue;  // the message as the user reads it
+    EXPECT_FALSE(line.contains("-2147024809") || line.contains("2147942487")) << line;
+  }
 }
 
 // A manifest that cannot be used is named in the log with the first fault in it; the version
@@ -441,8 +557,8 @@ TEST(RunLog, AnUninstallLogsTheFolderItRemovesAndWhatItIgnored) {
            std::string("ignored: the Start-menu programs folder is missing, so no shortcut is there"),
            "absent: GetTempPath2W (GetTempPathW is asked instead)",
            "the uninstaller's moved copy is C:\\Users\\Ann\\AppData\\Local\\Temp\\tessaro-uninstall-4242.exe",
-           "failed: remove the folder " + install_dir_text + ": The directory is not empty. (error 145)",
-           std::string("ignored: the folder stays with what the manifest does not name"),
+           "not empty: remove the folder " + install_dir_text,
+           "kept: " + install_dir_text + " holds files that are not the installation's",
            "tell: Tessaro has been removed. Your hosts, keys and settings are still in "
            "C:\\Users\\Ann\\AppData\\Local\\tessaro. Delete that folder if you no longer need them.",
            std::string("exit code 0"),

@@ -66,7 +66,7 @@ std::vector<OutcomeCase> outcome_cases() {
        },
        payload_of(release_files("new")), 4, newer_than_this("3.1.0"), info_box},
       // The uninstaller started without "--uninstall", from a folder that is not its installation.
-      {"NoPayload", nothing, Bytes{}, 1, "Tessaro could not be removed completely: no installation in this folder",
+      {"NoPayload", nothing, Bytes{}, 1, "There is no installation of Tessaro in this folder",
        error_box},
       {"PayloadFormat", nothing, trailing, 1, failed("payload format: trailing bytes"), error_box},
       {"StillRunning",
@@ -284,8 +284,7 @@ TEST(Driver, GermanUserGetsGermanTextsAndCaption) {
   sim::SimulatedWindows empty;
   empty.process.ui_languages = {u"de"};
   EXPECT_EQ(run(empty, Install{.quiet = true, .launch = false}, Bytes{}), 1);
-  EXPECT_EQ(empty.process.standard_error(),
-            "Tessaro konnte nicht vollständig entfernt werden: no installation in this folder\n");
+  EXPECT_EQ(empty.process.standard_error(), "In diesem Ordner gibt es keine Installation von Tessaro\n");
 }
 
 TEST(Driver, LockIsHeldDuringTheRunAndReleasedAfter) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "files/file_retry.h"
@@ -31,6 +32,8 @@ std::string removed_text(std::string_view path) {
 std::string confirm_text(std::string_view path) {
   return "Remove Tessaro from this computer? Your hosts, keys and settings stay in " + std::string(path) + ".";
 }
+const std::string no_installation_text = "There is no installation of Tessaro in this folder";
+
 std::string failed_text(std::string_view reason) {
   return "Tessaro could not be removed completely: " + std::string(reason);
 }
@@ -92,7 +95,7 @@ TEST_F(Uninstall, WithoutManifestItFailsBeforeAnyQuestion) {
   const sim::WorldState before = world.state();
   EXPECT_EQ(uninstall(false), 1);
   ASSERT_EQ(world.dialogs.shown().size(), 1u);
-  EXPECT_EQ(world.dialogs.shown()[0].text, failed_text("no installation in this folder"));
+  EXPECT_EQ(world.dialogs.shown()[0].text, no_installation_text);
   EXPECT_EQ(world.dialogs.shown()[0].style, error_box);
   EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
 }
@@ -273,7 +276,7 @@ TEST_P(NotOurs, FindsNoInstallationAndChangesNothing) {
 
   EXPECT_EQ(uninstall(false), 1);
   ASSERT_EQ(world.dialogs.shown().size(), 1u);
-  EXPECT_EQ(world.dialogs.shown()[0].text, failed_text("no installation in this folder"));
+  EXPECT_EQ(world.dialogs.shown()[0].text, no_installation_text);
   EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
 }
 
@@ -347,7 +350,7 @@ TEST_F(Uninstall, AfterTheProgramsFolderMovedAnEntryNamingAnotherUninstallerProv
     moved.registry.set_string(entry_key, name, value);
     const sim::WorldState before = moved.state();
     EXPECT_EQ(run(moved, tessaro::Uninstall{.quiet = true}, Bytes{}), 1);
-    EXPECT_EQ(moved.process.standard_error(), failed_text("no installation in this folder") + "\n");
+    EXPECT_EQ(moved.process.standard_error(), no_installation_text + "\n");
     EXPECT_EQ(moved.state(), before) << sim::difference(before, moved.state());
   }
 }
@@ -525,12 +528,52 @@ TEST_F(Uninstall, AFailureAtTheUninstallEntryKeepsWhatWentBeforeAndWhatComesAfte
   EXPECT_FALSE(world.files.exists(moved_uninstaller));
 }
 
+// Without LOCALAPPDATA no folder of the user's data is known: the question has an empty text
+// where its path stood, and the last message says nothing of the data.
 TEST_F(Uninstall, WithoutLocalAppDataThePathTextIsEmpty) {
   world.process.environment.clear();
   EXPECT_EQ(uninstall(false), 0);
   ASSERT_EQ(world.dialogs.shown().size(), 2u);
   EXPECT_EQ(world.dialogs.shown()[0].text, confirm_text(""));
-  EXPECT_EQ(world.dialogs.shown()[1].text, removed_text(""));
+  EXPECT_EQ(world.dialogs.shown()[1].text, "Tessaro has been removed.");
+}
+
+// The sentence about the user's data comes only when that folder is there; a link to a folder
+// counts.
+TEST(UninstallMessage, SaysWhereTheUsersDataStaysOnlyWhenItIsThere) {
+  const NativePath data = u"C:\\Users\\Ann\\AppData\\Local\\tessaro";
+  const NativePath elsewhere = u"C:\\Profiles\\Ann\\tessaro";
+  const auto no_folder = [&](sim::SimulatedWindows& world) { world.files.remove_directory(WideString(data)); };
+  struct Case {
+    const char* name;
+    std::function<void(sim::SimulatedWindows&)> prepare;
+    std::string removed;
+  };
+  const Case cases[] = {
+      {"there", [](sim::SimulatedWindows&) {}, removed_text(from_wide_lossy(data))},
+      {"never made", no_folder, "Tessaro has been removed."},
+      {"a file in its place",
+       [&](sim::SimulatedWindows& world) {
+         no_folder(world);
+         world.files.add_file(data, "not a folder");
+       },
+       "Tessaro has been removed."},
+      {"a link to a folder",
+       [&](sim::SimulatedWindows& world) {
+         no_folder(world);
+         world.files.add_directory(elsewhere);
+         world.files.add_link(data, elsewhere, true);
+       },
+       removed_text(from_wide_lossy(data))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::SimulatedWindows world;
+    install_then_start_uninstaller(world, payload_of(release_files("new")));
+    c.prepare(world);
+    EXPECT_EQ(run(world, tessaro::Uninstall{.quiet = true}, Bytes{}), 0);
+    EXPECT_EQ(world.process.standard_error(), c.removed + "\n");
+  }
 }
 
 TEST_F(Uninstall, WithoutTheNewerTemporaryPathCallTheOlderOneIsUsed) {

@@ -67,6 +67,21 @@ std::vector<std::string> older_shipped_folders() {
   return {"licenses", "licenses/gcc-runtime", "share", "share/locale", "share/locale/fr", ".config"};
 }
 
+std::vector<PayloadFile> docs_as_file(std::string_view tag) {
+  std::vector<PayloadFile> files = release_files(tag);
+  files.insert(files.begin() + 1, PayloadFile{file_role, "docs", "docs " + std::string(tag)});
+  return files;
+}
+
+std::vector<PayloadFile> docs_as_folder(std::string_view tag) {
+  std::vector<PayloadFile> files = release_files(tag);
+  files.insert(files.begin() + 1, {PayloadFile{file_role, "docs/readme.txt", "readme " + std::string(tag)},
+                                   PayloadFile{file_role, "docs/guide/start.txt", "start " + std::string(tag)}});
+  return files;
+}
+
+std::vector<std::string> docs_as_folder_folders() { return {"docs", "docs/guide"}; }
+
 Bytes payload_of(const std::vector<PayloadFile>& files) {
   std::vector<EntryBytes> entries;
   // The program is packed in segments of a few bytes, as the packer packs a large one, so every

@@ -52,6 +52,11 @@ std::vector<PayloadFile> shipped_release_files(std::string_view tag);
 std::vector<PayloadFile> older_shipped_release_files();
 // The folders an install of older_shipped_release_files makes, outermost first.
 std::vector<std::string> older_shipped_folders();
+// release_files with docs, as one file, or as a folder with a folder inside; and the folders an
+// install of the second makes.
+std::vector<PayloadFile> docs_as_file(std::string_view tag);
+std::vector<PayloadFile> docs_as_folder(std::string_view tag);
+std::vector<std::string> docs_as_folder_folders();
 
 // The container of the files; the program's stream is segmented (every 8 bytes of content).
 Bytes payload_of(const std::vector<PayloadFile>& files);

@@ -87,7 +87,7 @@ TEST_P(SurveyFolders, NamesTheFoldersToMakeOrWhatStandsInTheWay) {
   ASSERT_TRUE(listing);
   ASSERT_TRUE(listing->add_folders(files, threads, install_dir, folders_of(entries)));
 
-  const auto survey = survey_folders(*listing, install_dir, entries);
+  const auto survey = survey_folders(*listing, install_dir, entries, std::nullopt);
 
   if (c.refusal) {
     EXPECT_EQ(survey, std::unexpected(*c.refusal));
@@ -119,13 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
                      f.add_directory(u"C:\\Elsewhere");
                      f.add_link(in_install_dir("plugins"), u"C:\\Elsewhere", true);
                    },
-                   {}, InstallError{LinkInTheWay{in_install_dir("plugins")}}},
+                   {}, InstallError{LinkInTheWay{in_install_dir("plugins"), true}}},
         SurveyCase{"ALinkToAFile",
                    [](auto& f) {
                      f.add_file(u"C:\\Elsewhere\\file", "elsewhere");
                      f.add_link(in_install_dir("locales"), u"C:\\Elsewhere\\file");
                    },
-                   {}, InstallError{LinkInTheWay{in_install_dir("locales")}}}),
+                   {}, InstallError{LinkInTheWay{in_install_dir("locales"), true}}}),
     [](const auto& test) { return test.param.label; });
 
 TEST(CreateFolders, MakesTheFoldersOutermostFirstAndNamesOnlyThoseItMade) {

@@ -111,7 +111,7 @@ TEST_F(LoggingFileSystemTest, NamesTheFileOfAFailedWriteByItsHandle) {
   EXPECT_EQ(log.lines, (std::vector<std::string>{
                            "create the file C:\\Data\\a.txt",
                            "failed: write to C:\\Data\\a.txt: There is not enough space on the disk. (error 112)",
-                           "failed: remove the folder C:\\Data: error 145 (no text: FormatMessageW() returned error 317)",
+                           "not empty: remove the folder C:\\Data",
                        }));
 }
 

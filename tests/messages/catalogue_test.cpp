@@ -105,6 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"installer.newer_installed", true, {"installed", "version"}},
                     KeyCase{"installer.uninstall_confirm", true, {"path"}},
                     KeyCase{"installer.uninstalled", true, {"path"}},
+                    KeyCase{"installer.uninstalled_without_data", true, {}},
+                    KeyCase{"installer.no_installation", true, {}},
                     KeyCase{"installer.uninstall_failed", true, {"reason"}},
                     KeyCase{"installer.log_failed", false, {"path", "reason"}},
                     KeyCase{"installer.log_refused", true, {"path"}},

@@ -62,6 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
                     InstallReason{IoError::os(5), "Access is denied. (os error 5)"},
                     InstallReason{FolderInTheWay{u"C:\\P\\tessaro\\lib.dll"},
                                   "folder C:\\P\\tessaro\\lib.dll stands where a file of the installation belongs"},
+                    InstallReason{LinkInTheWay{u"C:\\P\\tessaro\\lib.dll"},
+                                  "link C:\\P\\tessaro\\lib.dll stands where a file of the installation belongs"},
+                    InstallReason{LinkInTheWay{u"C:\\P\\tessaro\\plugins", true},
+                                  "link C:\\P\\tessaro\\plugins stands where a folder of the installation belongs"},
                     InstallReason{NotAFolder{u"C:\\P\\tessaro\\plugins"},
                                   "C:\\P\\tessaro\\plugins is not a folder, but a folder of the installation belongs "
                                   "there"},

@@ -237,7 +237,9 @@ TEST_P(FindingTheRunningClient, AsksOnceClosesThroughTheWindowsAndLogsWhatEachCh
   EXPECT_EQ(found, c.found);
   EXPECT_EQ(ui.questions.size(), c.questions);
   EXPECT_EQ(process.sleeps(), c.pauses);
-  if (!c.processes.empty()) EXPECT_EQ(process.close_requests(c.processes[0].id), c.close_requests);
+  if (!c.processes.empty()) {
+    EXPECT_EQ(process.close_requests(c.processes[0].id), c.close_requests);
+  }
 }
 
 const NativePath other_program = u"C:\\Program Files\\Other\\other.exe";

@@ -86,6 +86,8 @@ SimulatedWindows::SimulatedWindows() {
   files.add_file(u"C:\\Users\\Ann\\Downloads\\tessaro-setup.exe", "the setup");
   files.add_directory(SimulatedShell::default_programs);
   files.add_directory(u"C:\\Users\\Ann\\AppData\\Local\\Temp");
+  // The client's hosts, keys and settings, made when it first ran.
+  files.add_directory(u"C:\\Users\\Ann\\AppData\\Local\\tessaro");
 }
 
 WorldState SimulatedWindows::state() const {

@@ -21,7 +21,7 @@ prefix = e2e.Prefix(args.wine_run, os.path.join(args.work, "prefix"))
 pack = os.path.join(args.host_bin, "tessaro-pack")
 uninstall_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\app.tessaro.desktop"
 command_key = "Software\\Classes\\tessaro\\shell\\open\\command"
-no_installation = b"Tessaro could not be removed completely: no installation in this folder\n"
+no_installation = b"There is no installation of Tessaro in this folder\n"
 
 # The packer refuses an entry under the manifest's name or a staging or backup name, in any
 # letter case, and writes nothing.

@@ -89,7 +89,8 @@ check(e2e.tree(prefix.install_dir()) == before, "downgrade: the install folder c
 with open(manifest_path, "wb") as f:
     f.write(expected_manifest)
 
-# The quiet uninstall through the installed uninstaller.
+# The quiet uninstall through the installed uninstaller, after the client made its data folder.
+os.makedirs(prefix.user_dir("AppData", "Local", "tessaro"), exist_ok=True)
 code, out, err = prefix.run(prefix.install_dir("uninstall.exe"), ["--uninstall", "--quiet"])
 print("uninstall: exit", code, "stderr", err, flush=True)
 check(code == 0, f"uninstall: exit {code}")
