@@ -1,11 +1,12 @@
 #include "driver/launch_program.h"
+#include "system/result.h"
 
 #include "text/native_path.h"
 #include "text/wide_text.h"
 
 namespace tessaro {
 
-std::expected<void, IoError> launch_program(ProcessApi& process, const NativePath& path) {
+Result<void, IoError> launch_program(ProcessApi& process, const NativePath& path) {
   // The path is the application name, and in quotes the whole command line, so that a path
   // with blanks can never be read as another program followed by arguments.
   const NativePath command_line = u"\"" + path + u"\"";

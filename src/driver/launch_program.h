@@ -1,6 +1,6 @@
 #pragma once
 
-#include <expected>
+#include "system/result.h"
 
 #include "errors/errors.h"
 #include "system/process_api.h"
@@ -9,6 +9,6 @@
 namespace tessaro {
 
 // Starts the program with no arguments in its own folder and does not wait for it.
-std::expected<void, IoError> launch_program(ProcessApi& process, const NativePath& path);
+Result<void, IoError> launch_program(ProcessApi& process, const NativePath& path);
 
 }  // namespace tessaro

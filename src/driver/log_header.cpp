@@ -1,4 +1,5 @@
 #include "driver/log_header.h"
+#include "system/result.h"
 
 #include <string>
 #include <type_traits>
@@ -34,7 +35,7 @@ std::string windows_version_text(ProcessApi& process) {
          std::to_string(version->build);
 }
 
-std::string folder_text(const std::expected<NativePath, IoError>& folder) {
+std::string folder_text(const Result<NativePath, IoError>& folder) {
   if (folder) return from_wide_lossy(*folder);
   if (const auto* os = std::get_if<OsError>(&folder.error().cause)) {
     return "unknown (" + logged_code(os->code) + ")";

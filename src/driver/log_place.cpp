@@ -1,4 +1,5 @@
 #include "driver/log_place.h"
+#include "system/result.h"
 
 #include <optional>
 #include <string>
@@ -12,7 +13,7 @@
 
 namespace tessaro {
 
-std::expected<NativePath, IoError> request_folder(WindowsApi& system, const Request& request) {
+Result<NativePath, IoError> request_folder(WindowsApi& system, const Request& request) {
   if (std::holds_alternative<Install>(request)) return planned_install_folder(system.shell);
   const auto self = system.process.module_file_name();
   if (!self) return std::unexpected(IoError::os(self.error()));

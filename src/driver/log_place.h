@@ -1,7 +1,7 @@
 #pragma once
 // Where a run's log may go: nowhere that a file of the installation is, or will be.
 
-#include <expected>
+#include "system/result.h"
 
 #include "driver/request.h"
 #include "errors/errors.h"
@@ -11,7 +11,7 @@ namespace tessaro {
 
 // The folder that the request works on: of an install, the one the shell names (nothing is
 // created or checked); of an uninstall, the running program's.
-std::expected<NativePath, IoError> request_folder(WindowsApi& system, const Request& request);
+Result<NativePath, IoError> request_folder(WindowsApi& system, const Request& request);
 
 // Whether a log at `path` would replace or shadow a file of the installation: a path inside
 // the install folder (the shell's, and an uninstall's own) or the folder itself, the running

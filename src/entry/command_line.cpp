@@ -1,4 +1,5 @@
 #include "entry/command_line.h"
+#include "system/result.h"
 
 #include <algorithm>
 #include <array>
@@ -47,7 +48,7 @@ std::unexpected<UsageError> not_together(std::string_view first, std::string_vie
 // Reads the arguments in order; the first one that is not an unset flag ends the parse,
 // so nothing after it is looked at. "--log" takes the next argument whatever it is, so a
 // path that starts with two hyphens is still a path; an empty one names no file.
-std::expected<Flags, UsageError> read_flags(std::span<const std::string> arguments) {
+Result<Flags, UsageError> read_flags(std::span<const std::string> arguments) {
   Flags flags;
   for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
     if (*argument == log_option) {
@@ -71,7 +72,7 @@ std::expected<Flags, UsageError> read_flags(std::span<const std::string> argumen
   return flags;
 }
 
-std::expected<CommandLineAction, UsageError> decide(const Flags& flags) {
+Result<CommandLineAction, UsageError> decide(const Flags& flags) {
   if (flags.uninstall) {
     if (flags.license_notices) return not_together("--uninstall", "--license-notices");
     if (flags.no_launch) return not_together("--uninstall", "--no-launch");
@@ -90,7 +91,7 @@ std::expected<CommandLineAction, UsageError> decide(const Flags& flags) {
 
 }  // namespace
 
-std::expected<CommandLineAction, UsageError> parse_command_line(std::span<const std::string> arguments) {
+Result<CommandLineAction, UsageError> parse_command_line(std::span<const std::string> arguments) {
   if (arguments.size() == 1 && std::ranges::find(help_spellings, arguments.front()) != help_spellings.end()) {
     return WriteUsage{};
   }
@@ -99,7 +100,7 @@ std::expected<CommandLineAction, UsageError> parse_command_line(std::span<const 
   return decide(*flags);
 }
 
-std::expected<CommandLineAction, UsageError> parse_native_command_line(std::span<const std::u16string> command_line) {
+Result<CommandLineAction, UsageError> parse_native_command_line(std::span<const std::u16string> command_line) {
   std::vector<std::string> arguments;
   for (std::size_t i = 1; i < command_line.size(); ++i) {
     if (!is_valid_utf16(command_line[i])) {

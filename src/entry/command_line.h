@@ -4,7 +4,7 @@
 // request for the usage text.
 
 #include <cstddef>
-#include <expected>
+#include "system/result.h"
 #include <span>
 #include <string>
 #include <variant>
@@ -48,12 +48,12 @@ struct UsageError {
 using CommandLineAction = std::variant<Request, WriteNotices, WriteUsage>;
 
 // arguments: the arguments after the program name, in order, as UTF-8.
-std::expected<CommandLineAction, UsageError> parse_command_line(std::span<const std::string> arguments);
+Result<CommandLineAction, UsageError> parse_command_line(std::span<const std::string> arguments);
 
 // The command line as the process receives it: the program name, then the arguments, in
 // UTF-16. An argument that holds an unpaired surrogate is refused before any is acted on: it
 // equals no flag, and as the path of "--log" it would name another file than the one meant.
-std::expected<CommandLineAction, UsageError> parse_native_command_line(std::span<const std::u16string> command_line);
+Result<CommandLineAction, UsageError> parse_native_command_line(std::span<const std::u16string> command_line);
 
 // An argument as the problem lines show it: in double quotes, with control characters
 // written as \xHH so that the line stays one line.

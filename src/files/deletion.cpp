@@ -1,4 +1,5 @@
 #include "files/deletion.h"
+#include "system/result.h"
 
 #include "errors/errors.h"
 #include "files/calls_on_threads.h"
@@ -99,7 +100,7 @@ class MarkedFiles {
   bool decided_ = false;
 };
 
-std::expected<void, UndeletableFile> delete_all_or_none(FileRetry& files, ThreadApi& threads, ListedNames& names,
+Result<void, UndeletableFile> delete_all_or_none(FileRetry& files, ThreadApi& threads, ListedNames& names,
                                                         std::span<const std::string> listed) {
   if (listed.empty()) return {};
   // Asked here, before the threads start, so that they only read it.

@@ -13,6 +13,7 @@
 // thread. A deletion that nothing waits on notes a file that stays in the log (note_if_kept).
 
 #include <optional>
+#include "system/result.h"
 #include <span>
 #include <string>
 #include <vector>
@@ -64,7 +65,7 @@ struct UndeletableFile {
 // deletion would. Only when every file is marked are the handles closed, and the files go. When
 // one cannot be marked, every mark is cleared again and nothing is deleted; the error names the
 // first such file in their order. A name that is missing counts as deleted.
-[[nodiscard]] std::expected<void, UndeletableFile> delete_all_or_none(FileRetry& files, ThreadApi& threads,
+[[nodiscard]] Result<void, UndeletableFile> delete_all_or_none(FileRetry& files, ThreadApi& threads,
                                                                       ListedNames& names,
                                                                       std::span<const std::string> listed);
 

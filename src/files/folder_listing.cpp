@@ -1,4 +1,5 @@
 #include "files/folder_listing.h"
+#include "system/result.h"
 
 #include <algorithm>
 #include <functional>
@@ -11,7 +12,7 @@
 
 namespace tessaro {
 
-std::expected<FolderListing, Win32Code> FolderListing::of(FileSystemApi& files, const NativePath& folder) {
+Result<FolderListing, Win32Code> FolderListing::of(FileSystemApi& files, const NativePath& folder) {
   const auto entries = files.list_folder(to_wide(folder));
   if (!entries) {
     if (is_not_found(entries.error())) return FolderListing{};
@@ -22,7 +23,7 @@ std::expected<FolderListing, Win32Code> FolderListing::of(FileSystemApi& files, 
   return listing;
 }
 
-std::expected<void, Win32Code> FolderListing::add_folders(FileSystemApi& files, ThreadApi& threads,
+Result<void, Win32Code> FolderListing::add_folders(FileSystemApi& files, ThreadApi& threads,
                                                           const NativePath& folder,
                                                           std::span<const std::string> subfolders) {
   // A folder is listed once the listing of its parent shows it, so the folders of one depth are

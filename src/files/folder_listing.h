@@ -6,7 +6,7 @@
 // so a name that appears or goes after the listing is still handled as the act reports it.
 
 #include <cstdint>
-#include <expected>
+#include "system/result.h"
 #include <optional>
 #include <span>
 #include <string>
@@ -24,7 +24,7 @@ namespace tessaro {
 class FolderListing {
  public:
   // Lists the folder once; a folder that is not there lists as empty.
-  static std::expected<FolderListing, Win32Code> of(FileSystemApi& files, const NativePath& folder);
+  static Result<FolderListing, Win32Code> of(FileSystemApi& files, const NativePath& folder);
   // A listing of a folder known to hold nothing.
   FolderListing() = default;
 
@@ -35,7 +35,7 @@ class FolderListing {
   // is not the installation's, so no name below it is known and none is ever acted on. The
   // folders of one depth are listed on several threads at once, outermost first; a failure is
   // that of the first folder in that order that could not be listed.
-  std::expected<void, Win32Code> add_folders(FileSystemApi& files, ThreadApi& threads, const NativePath& folder,
+  Result<void, Win32Code> add_folders(FileSystemApi& files, ThreadApi& threads, const NativePath& folder,
                                              std::span<const std::string> subfolders);
 
   // The attributes of the name (UTF-8, relative to the folder) as listed; none when it was not

@@ -1,4 +1,5 @@
 #include "files/new_file.h"
+#include "system/result.h"
 
 #include <algorithm>
 #include <utility>
@@ -8,7 +9,7 @@
 
 namespace tessaro {
 
-std::expected<NewFile, IoError> NewFile::create(FileSystemApi& files, const NativePath& path) {
+Result<NewFile, IoError> NewFile::create(FileSystemApi& files, const NativePath& path) {
   const auto create_new = [&] {
     return files.create_file(to_wide(path), file_access::generic_read | file_access::generic_write, file_share::all,
                              file_disposition::create_new);
@@ -29,7 +30,7 @@ NewFile::~NewFile() {
   if (owns_handle_) files_->close_file(handle_);
 }
 
-std::expected<void, IoError> NewFile::write_all(std::span<const std::byte> bytes) {
+Result<void, IoError> NewFile::write_all(std::span<const std::byte> bytes) {
   while (!bytes.empty()) {
     const auto written = files_->write_file(handle_, bytes);
     if (!written) return std::unexpected(IoError::os(written.error()));
@@ -39,7 +40,7 @@ std::expected<void, IoError> NewFile::write_all(std::span<const std::byte> bytes
   return {};
 }
 
-std::expected<void, IoError> NewFile::flush() {
+Result<void, IoError> NewFile::flush() {
   if (const auto flushed = files_->flush_file_buffers(handle_); !flushed) {
     return std::unexpected(IoError::os(flushed.error()));
   }

@@ -2,7 +2,7 @@
 // A file created anew for writing, closed when the value goes away.
 
 #include <cstddef>
-#include <expected>
+#include "system/result.h"
 #include <span>
 
 #include "errors/errors.h"
@@ -16,7 +16,7 @@ class NewFile {
   // Creates the file exclusively, open for reading and writing and shared for reading, writing
   // and deleting. A file already at `path` is deleted and the create tried once more: the
   // name is asked about only when the create says it is taken.
-  static std::expected<NewFile, IoError> create(FileSystemApi& files, const NativePath& path);
+  static Result<NewFile, IoError> create(FileSystemApi& files, const NativePath& path);
 
   NewFile(NewFile&& other) noexcept;
   NewFile& operator=(NewFile&&) = delete;
@@ -26,9 +26,9 @@ class NewFile {
 
   // Writes every byte, continuing after partial writes. A write that takes no byte is the I/O
   // fault WriteTookNothing.
-  std::expected<void, IoError> write_all(std::span<const std::byte> bytes);
+  Result<void, IoError> write_all(std::span<const std::byte> bytes);
   // Forces the written data to disk.
-  std::expected<void, IoError> flush();
+  Result<void, IoError> flush();
 
  private:
   NewFile(FileSystemApi& files, FileHandle handle) : files_(&files), handle_(handle) {}

@@ -2,7 +2,7 @@
 // The durable write of a new file: delete, create exclusively, write all, flush to disk, close.
 
 #include <cstddef>
-#include <expected>
+#include "system/result.h"
 #include <span>
 
 #include "errors/errors.h"
@@ -13,7 +13,7 @@ namespace tessaro {
 
 // Writes `bytes` as the new file `path`. A file already at `path` is deleted first (not found is
 // no error). The handle is closed on every path; a failure leaves the file as far as it got.
-std::expected<void, IoError> write_new_file(FileSystemApi& files, const NativePath& path,
+Result<void, IoError> write_new_file(FileSystemApi& files, const NativePath& path,
                                             std::span<const std::byte> bytes);
 
 }  // namespace tessaro

@@ -1,4 +1,5 @@
 #include "install/entry_folders.h"
+#include "system/result.h"
 
 #include <algorithm>
 
@@ -41,7 +42,7 @@ bool names_as_file(const Manifest& manifest, std::string_view path) {
 
 }  // namespace
 
-std::expected<FolderSurvey, InstallError> survey_folders(const FolderListing& listing, const NativePath& folder,
+Result<FolderSurvey, InstallError> survey_folders(const FolderListing& listing, const NativePath& folder,
                                                          std::span<const std::string> entry_paths,
                                                          const std::optional<Manifest>& old_manifest) {
   FolderSurvey survey{folders_of(entry_paths), {}, {}};
@@ -83,7 +84,7 @@ bool holds_only_ours(const FolderListing& listing, std::string_view folder, cons
   });
 }
 
-std::expected<void, IoError> create_folders(FileSystemApi& files, const NativePath& folder,
+Result<void, IoError> create_folders(FileSystemApi& files, const NativePath& folder,
                                             std::span<const std::string> folders, std::vector<std::string>& made) {
   for (const std::string& path : folders) {
     const auto created = files.create_directory(to_wide(join_path(folder, path)));

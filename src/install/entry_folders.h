@@ -3,7 +3,7 @@
 // its manifest the folders it made, and only those: it makes them before it stages a file in
 // them and removes them, deepest first, only once they are empty.
 
-#include <expected>
+#include "system/result.h"
 #include <optional>
 #include <span>
 #include <string>
@@ -42,7 +42,7 @@ std::vector<std::string> folders_of(const Manifest& manifest);
 // each of those folders. A link at one of them is LinkInTheWay naming it; a file that the old
 // manifest names, as a file or as a folder of its own (a run that was undone put it back
 // there), is displaced; anything else but a folder is NotAFolder.
-std::expected<FolderSurvey, InstallError> survey_folders(const FolderListing& listing, const NativePath& folder,
+Result<FolderSurvey, InstallError> survey_folders(const FolderListing& listing, const NativePath& folder,
                                                          std::span<const std::string> entry_paths,
                                                          const std::optional<Manifest>& old_manifest);
 
@@ -56,7 +56,7 @@ bool holds_only_ours(const FolderListing& listing, std::string_view folder, cons
 
 // Creates the folders, outermost first, adding each one this call made to `made`; a folder that
 // is there by now is not the installation's. The first failure ends it.
-std::expected<void, IoError> create_folders(FileSystemApi& files, const NativePath& folder,
+Result<void, IoError> create_folders(FileSystemApi& files, const NativePath& folder,
                                             std::span<const std::string> folders, std::vector<std::string>& made);
 
 // The folders, the deepest first; folders of one depth keep their order.

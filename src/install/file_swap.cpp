@@ -1,4 +1,5 @@
 #include "install/file_swap.h"
+#include "system/result.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -24,7 +25,7 @@ bool name_taken(Win32Code code) { return code == win32_error::already_exists || 
 
 // With target missing, a backup that an earlier run left may be the only copy of what was
 // installed, so it is deleted only once the move finds its name taken.
-std::expected<bool, InstallError> move_aside(FileRetry& files, const NativePath& target, const NativePath& backup) {
+Result<bool, InstallError> move_aside(FileRetry& files, const NativePath& target, const NativePath& backup) {
   bool cleared = false;
   for (;;) {
     const auto moved = files.move_file(target, backup);
@@ -44,7 +45,7 @@ bool backup_is_folder(const FolderListing& listing, std::string_view name) {
   return listing.has_folder(name) || (!listing.has(name) && listing.has_folder(backup_name(name)));
 }
 
-std::expected<void, InstallError> remove_folder_backup(FileRetry& files, const NativePath& folder,
+Result<void, InstallError> remove_folder_backup(FileRetry& files, const NativePath& folder,
                                                        const std::string& name, const OldInstallation& old) {
   const std::string backup = backup_name(name);
   const auto in_backup = [&](std::string_view rest) { return join_path(folder, backup + "/" + std::string(rest)); };
@@ -78,7 +79,7 @@ std::expected<void, InstallError> remove_folder_backup(FileRetry& files, const N
 
 namespace {
 
-std::expected<void, InstallError> place(FileRetry& files, const NativePath& folder, const FolderListing& listing,
+Result<void, InstallError> place(FileRetry& files, const NativePath& folder, const FolderListing& listing,
                                         const std::string& name, const OldInstallation& old, SwapRecords& records) {
   SwapRecord record{join_path(folder, name), join_path(folder, staging_name(name)), join_path(folder, backup_name(name))};
   record.folder = backup_is_folder(listing, name);
@@ -135,7 +136,7 @@ StepError file_step_error(const NativePath& path, Win32Code code) {
   return FileInUse{path, {}};
 }
 
-std::expected<SwapRecords, InstallError> swap_in(FileRetry& files, const NativePath& folder,
+Result<SwapRecords, InstallError> swap_in(FileRetry& files, const NativePath& folder,
                                                  const FolderListing& listing, std::span<const std::string> names,
                                                  const OldInstallation& old) {
   if (files.progress().cancel_requested()) return std::unexpected(Cancelled{});
@@ -177,7 +178,7 @@ void discard_staged(FileRetry& files, const NativePath& folder, std::span<const 
   for (const std::string& name : names) delete_if_possible(files, join_path(folder, staging_name(name)));
 }
 
-std::expected<void, InstallError> commit_manifest(FileRetry& files, const NativePath& folder, std::string_view text) {
+Result<void, InstallError> commit_manifest(FileRetry& files, const NativePath& folder, std::string_view text) {
   const NativePath staging = join_path(folder, staging_name(manifest_file_name));
   // The write deletes a leftover itself, but without waiting for a holder.
   if (auto removed = delete_patiently(files, staging); !removed) {

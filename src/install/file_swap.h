@@ -9,7 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
+#include "system/result.h"
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,12 +56,12 @@ bool backup_is_folder(const FolderListing& listing, std::string_view name);
 // Moves the installed file or folder at target to backup; whether there was one. Only "not
 // found" means that nothing is installed under the name. A file that an earlier run left under
 // the backup name is deleted first, and only when target holds something to take its place.
-std::expected<bool, InstallError> move_aside(FileRetry& files, const NativePath& target, const NativePath& backup);
+Result<bool, InstallError> move_aside(FileRetry& files, const NativePath& target, const NativePath& backup);
 
 // Removes the backup of a folder of the installation at name: the files the manifest names in
 // it, under their own, staging and backup names, then its folders, deepest first, then itself.
 // What is not the installation's stays, and with it the folders around it.
-std::expected<void, InstallError> remove_folder_backup(FileRetry& files, const NativePath& folder,
+Result<void, InstallError> remove_folder_backup(FileRetry& files, const NativePath& folder,
                                                        const std::string& name, const OldInstallation& old);
 
 // Puts each name's staged file in place of the installed one, keeping the installed one under
@@ -74,7 +74,7 @@ std::expected<void, InstallError> remove_folder_backup(FileRetry& files, const N
 // returned; staging files not reached are left for discard_staged. On success the records
 // stay with the caller, which can still roll the swap back. A cancel counts up to the first
 // change of an installed name and then no more.
-std::expected<SwapRecords, InstallError> swap_in(FileRetry& files, const NativePath& folder,
+Result<SwapRecords, InstallError> swap_in(FileRetry& files, const NativePath& folder,
                                                  const FolderListing& listing, std::span<const std::string> names,
                                                  const OldInstallation& old = {});
 
@@ -98,7 +98,7 @@ void discard_staged(FileRetry& files, const NativePath& folder, std::span<const 
 
 // Writes the manifest text under its staging name and renames it over the manifest, so the
 // old manifest is either kept whole or replaced whole.
-std::expected<void, InstallError> commit_manifest(FileRetry& files, const NativePath& folder, std::string_view text);
+Result<void, InstallError> commit_manifest(FileRetry& files, const NativePath& folder, std::string_view text);
 
 // Deletes each name's backup file after a swap: those of the names that held a file when the
 // folder was listed, and those that an earlier run left, several at once. Never fails.

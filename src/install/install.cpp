@@ -1,4 +1,5 @@
 #include "install/install.h"
+#include "system/result.h"
 
 #include <algorithm>
 #include <optional>
@@ -57,7 +58,7 @@ std::vector<NativePath> close_list(const FolderListing& listing, const NativePat
 
 // CreateDirectoryW one level at a time, parents first; a folder that exists is fine. Whether
 // this call created the folder itself.
-std::expected<bool, IoError> create_folder_with_parents(FileSystemApi& files, const NativePath& folder) {
+Result<bool, IoError> create_folder_with_parents(FileSystemApi& files, const NativePath& folder) {
   auto created = files.create_directory(to_wide(folder));
   if (!created && created.error() == win32_error::path_not_found) {
     const auto parent = parent_folder(folder);
@@ -115,7 +116,7 @@ std::vector<std::string> entry_file_names(std::span<const std::string> names) {
 // the install refuses it before anything changes, unless it is one of the `own_folders`, which
 // the swap moves aside whole. Adds the staging files that an earlier run left, which staging
 // replaces, to `leftovers`.
-std::expected<void, InstallError> check_owned_names(WindowsApi& system, const NativePath& folder,
+Result<void, InstallError> check_owned_names(WindowsApi& system, const NativePath& folder,
                                                     const FolderListing& listing, std::span<const std::string> owned,
                                                     std::span<const std::string> own_folders,
                                                     std::vector<NativePath>& leftovers) {
@@ -195,7 +196,7 @@ struct PathTexts {
   std::string uninstaller;
 };
 
-std::expected<PathTexts, InstallError> path_texts(const NativePath& folder, const NativePath& program,
+Result<PathTexts, InstallError> path_texts(const NativePath& folder, const NativePath& program,
                                                   const NativePath& uninstaller) {
   PathTexts texts;
   const std::pair<const NativePath*, std::string*> wanted[] = {
@@ -208,7 +209,7 @@ std::expected<PathTexts, InstallError> path_texts(const NativePath& folder, cons
   return texts;
 }
 
-std::expected<void, IoError> register_url_protocol(RegistryApi& registry, const AppInfo& app,
+Result<void, IoError> register_url_protocol(RegistryApi& registry, const AppInfo& app,
                                                    const std::string& program_text) {
   if (auto deleted = delete_registry_tree(registry, url_scheme_key); !deleted) return deleted;
   for (const RegistryKeyWrite& key : url_protocol_keys(program_text, app.display_name)) {
@@ -217,7 +218,7 @@ std::expected<void, IoError> register_url_protocol(RegistryApi& registry, const 
   return {};
 }
 
-std::expected<void, IoError> register_uninstall_entry(RegistryApi& registry, const AppInfo& app, const PathTexts& texts,
+Result<void, IoError> register_uninstall_entry(RegistryApi& registry, const AppInfo& app, const PathTexts& texts,
                                                       std::uint64_t size) {
   const std::string key = uninstall_entry_key_path(app.id);
   if (auto deleted = delete_registry_tree(registry, key); !deleted) return deleted;
@@ -315,7 +316,7 @@ struct InstallRun {
 
 // Staging writes each file anew and deletes what stands at its name first, but without waiting
 // for a scanner that holds a leftover for a moment; those go here, patiently.
-std::expected<void, InstallError> remove_leftovers(InstallRun& run) {
+Result<void, InstallError> remove_leftovers(InstallRun& run) {
   for (const NativePath& leftover : run.leftovers) {
     if (auto deleted = delete_patiently(run.files, leftover); !deleted) {
       return std::unexpected(widen<InstallError>(file_step_error(leftover, deleted.error())));
@@ -341,7 +342,7 @@ void respell_own_folders(InstallRun& run) {
 }
 
 // Creates the folders the payload needs that are missing, after the journal has named them.
-std::expected<void, InstallError> make_folders(InstallRun& run) {
+Result<void, InstallError> make_folders(InstallRun& run) {
   auto created = create_folders(run.system.files, run.folder, run.folders.missing, run.made_folders);
   run.own_folders = merged_paths(run.own_folders, run.made_folders);
   if (!created) return std::unexpected(InstallError{std::move(created.error())});
@@ -356,7 +357,7 @@ std::expected<void, InstallError> make_folders(InstallRun& run) {
 // carries a staging or backup suffix; an installation without a version
 // (the first) gets an empty version, which gates nothing. After the swap it names the new
 // version. Returns the total size and the manifest on disk.
-std::expected<std::pair<std::uint64_t, Manifest>, InstallError> place_files(InstallRun& run) {
+Result<std::pair<std::uint64_t, Manifest>, InstallError> place_files(InstallRun& run) {
   const auto& entries = run.payload.entries;
   const std::optional<Manifest>& old = run.old_manifest;
   // Under the manifest that names them, the files where folders go are moved aside first; the
@@ -460,7 +461,7 @@ std::unexpected<InstallError> missing(Registration what, IoError error) {
 }
 
 // The registrations and the shortcut, which later runs overwrite, so none is undone.
-std::expected<void, InstallError> register_installation(InstallRun& run, const PathTexts& texts,
+Result<void, InstallError> register_installation(InstallRun& run, const PathTexts& texts,
                                                         const NativePath& program_path, std::uint64_t total_size) {
   WindowsApi& system = run.system;
   if (auto registered = register_url_protocol(system.registry, run.app, texts.program); !registered) {
@@ -591,7 +592,7 @@ std::string case_line(const std::optional<Manifest>& old, const std::string& ver
 
 // The install once it goes ahead: the running program closed, the files placed, the
 // installation registered and what the old version left removed.
-std::expected<void, InstallError> install_files(InstallRun& run, Ui& ui, const PathTexts& texts,
+Result<void, InstallError> install_files(InstallRun& run, Ui& ui, const PathTexts& texts,
                                                 const NativePath& program_path) {
   WindowsApi& system = run.system;
   const std::optional<Manifest>& old_manifest = run.old_manifest;
@@ -623,14 +624,14 @@ std::expected<void, InstallError> install_files(InstallRun& run, Ui& ui, const P
 
 }  // namespace
 
-std::expected<ManifestFile, UnreadableManifest> read_manifest_patiently(FileRetry& files, const NativePath& folder) {
+Result<ManifestFile, UnreadableManifest> read_manifest_patiently(FileRetry& files, const NativePath& folder) {
   auto read = files.while_held_elsewhere([&] { return read_manifest(files.files(), folder); });
   if (!read) return std::unexpected(UnreadableManifest{join_path(folder, manifest_file_name), IoError::os(read.error())});
   if (read->unused) files.log().write_line("manifest not used: " + read->unused->fault);
   return std::move(*read);
 }
 
-std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, const InstallTexts& texts, const AppInfo& app,
+Result<void, InstallError> install(WindowsApi& system, Ui& ui, const InstallTexts& texts, const AppInfo& app,
                                           const Payload& payload) {
   const std::vector<PayloadEntry>& entries = payload.entries;
   if (entries.empty()) return std::unexpected(InstallError{NoPayload{}});

@@ -2,7 +2,7 @@
 // One whole installation for the current user: first install, update or reinstall.
 
 #include <cstdint>
-#include <expected>
+#include "system/result.h"
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,14 +36,14 @@ struct InstallTexts {
 
 // The manifest file of the folder; waits while another process holds it, and logs why a file
 // that is there is not used. Any other failure to read it is an error: unreadable is not absent.
-std::expected<ManifestFile, UnreadableManifest> read_manifest_patiently(FileRetry& files, const NativePath& folder);
+Result<ManifestFile, UnreadableManifest> read_manifest_patiently(FileRetry& files, const NativePath& folder);
 
 // Stages the entries, swaps them into the install folder as one transaction, records them in
 // the manifest and registers the installation. Shows nothing itself: only closing the running
 // program may ask the user through `ui`. Once it has decided to go ahead it reports to
 // system.progress, and a cancel that comes before the first installed file changes rolls
 // the install back as a failure would, ending as Cancelled.
-std::expected<void, InstallError> install(WindowsApi& system, Ui& ui, const InstallTexts& texts, const AppInfo& app,
+Result<void, InstallError> install(WindowsApi& system, Ui& ui, const InstallTexts& texts, const AppInfo& app,
                                           const Payload& payload);
 
 }  // namespace tessaro

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <expected>
+#include "system/result.h"
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,14 +31,14 @@
 namespace tessaro {
 namespace {
 
-using Step = std::expected<void, UninstallError>;
+using Step = Result<void, UninstallError>;
 
 std::unexpected<UninstallError> io_failure(IoError error) { return std::unexpected(UninstallError{std::move(error)}); }
 
 // Whether the uninstall entry that our install wrote under HKEY_CURRENT_USER names this folder
 // and this program as its uninstaller. Only an install writes it, so a manifest planted beside
 // some program cannot fake it, and it still holds after the per-user programs folder moved.
-std::expected<bool, IoError> registered_as_uninstaller(RegistryApi& registry, const std::string& entry_key,
+Result<bool, IoError> registered_as_uninstaller(RegistryApi& registry, const std::string& entry_key,
                                                        const RunningUninstaller& self) {
   const auto folder_text = usable_path_text(self.folder);
   const auto self_text = usable_path_text(self.path);
@@ -56,7 +56,7 @@ std::expected<bool, IoError> registered_as_uninstaller(RegistryApi& registry, co
 // of our install names with this program. Anything else is not ours to act on: a setup started
 // with --uninstall in a downloads folder beside a file that happens to bear the manifest's
 // name, a copy of the uninstaller, an install folder moved elsewhere.
-std::expected<bool, IoError> runs_as_installed_uninstaller(WindowsApi& system, const std::string& entry_key,
+Result<bool, IoError> runs_as_installed_uninstaller(WindowsApi& system, const std::string& entry_key,
                                                            const RunningUninstaller& self, const Manifest& manifest) {
   const bool named = std::ranges::any_of(manifest.entries, [&](const ManifestEntry& entry) {
     return entry.role == EntryRole::Uninstaller &&
@@ -279,7 +279,7 @@ std::string user_data_text(ProcessApi& process) {
   return folder ? from_wide_lossy(*folder) : std::string();
 }
 
-std::expected<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, const UninstallTexts& texts,
+Result<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, const UninstallTexts& texts,
                                               const AppInfo& app, const RunningUninstaller& self) {
   const std::string entry_key = uninstall_entry_key_path(app.id);
   const std::optional<NativePath> temp = temp_folder(system.process);

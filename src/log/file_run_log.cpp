@@ -1,4 +1,5 @@
 #include "log/file_run_log.h"
+#include "system/result.h"
 
 #include <cstdio>
 #include <span>
@@ -9,7 +10,7 @@
 
 namespace tessaro {
 
-std::expected<std::unique_ptr<FileRunLog>, IoError> FileRunLog::create(FileSystemApi& files, ProcessApi& clock,
+Result<std::unique_ptr<FileRunLog>, IoError> FileRunLog::create(FileSystemApi& files, ProcessApi& clock,
                                                                       const NativePath& path) {
   const WideString name = to_wide(path);
   // A log of an earlier run goes first: the file is created exclusively, like every file the

@@ -3,7 +3,7 @@
 // that a run that dies leaves every line it wrote before. Each line starts with the
 // milliseconds since the log was made, which is the start of the run.
 
-#include <expected>
+#include "system/result.h"
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -21,7 +21,7 @@ class FileRunLog final : public RunLog {
  public:
   // Replaces the file at path with an empty log. The calls of the log itself are never
   // logged: `files` and `clock` (whose tick count times the lines) are the undecorated port.
-  static std::expected<std::unique_ptr<FileRunLog>, IoError> create(FileSystemApi& files, ProcessApi& clock,
+  static Result<std::unique_ptr<FileRunLog>, IoError> create(FileSystemApi& files, ProcessApi& clock,
                                                                     const NativePath& path);
 
   FileRunLog(const FileRunLog&) = delete;

@@ -1,4 +1,5 @@
 #include "manifest/manifest.h"
+#include "system/result.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -73,7 +74,7 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 // before it.
 class ManifestBuilder {
  public:
-  std::expected<void, TextFault> add(std::size_t line_number, std::string_view key, std::string_view value) {
+  Result<void, TextFault> add(std::size_t line_number, std::string_view key, std::string_view value) {
     if (key == "version") {
       if (version_seen_) return unknown(line_number, key);
       manifest_.version = std::string(value);
@@ -102,7 +103,7 @@ class ManifestBuilder {
     return unknown(line_number, key);
   }
 
-  std::expected<Manifest, TextFault> finish() && {
+  Result<Manifest, TextFault> finish() && {
     if (!version_seen_) return std::unexpected(TextFault{std::nullopt, "no version line"});
     return std::move(manifest_);
   }
@@ -140,7 +141,7 @@ bool is_skipped(std::string_view line) {
   return line.starts_with('#') || is_blank(line);
 }
 
-std::expected<Manifest, TextFault> parse_text(std::string_view text) {
+Result<Manifest, TextFault> parse_text(std::string_view text) {
   ManifestBuilder builder;
   std::size_t line_number = 0;
   for (const std::string_view line : split_lines(text)) {
@@ -184,7 +185,7 @@ std::string render_manifest(const Manifest& manifest) {
   return text;
 }
 
-std::expected<Manifest, ManifestError> parse_manifest(std::string_view text) {
+Result<Manifest, ManifestError> parse_manifest(std::string_view text) {
   auto parsed = parse_text(text);
   if (parsed) return std::move(*parsed);
   const TextFault& fault = parsed.error();
@@ -197,7 +198,7 @@ std::optional<std::string> installed_version(const ManifestFile& file) {
   return std::nullopt;
 }
 
-std::expected<ManifestFile, Win32Code> read_manifest(FileSystemApi& files, const NativePath& folder) {
+Result<ManifestFile, Win32Code> read_manifest(FileSystemApi& files, const NativePath& folder) {
   const auto file = files.create_file(to_wide(join_path(folder, manifest_file_name)), file_access::generic_read,
                                       file_share::all, file_disposition::open_existing);
   if (!file) {

@@ -2,7 +2,7 @@
 // The install manifest "tessaro-install.txt": the record of what an install put into the
 // install folder, which updates and the uninstaller act on.
 
-#include <expected>
+#include "system/result.h"
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,7 +42,7 @@ std::string render_manifest(const Manifest& manifest);
 
 // The manifest a text records, or the first fault in it. Lines end with LF or CR LF;
 // blank lines and lines starting with "#" are skipped but counted.
-std::expected<Manifest, ManifestError> parse_manifest(std::string_view text);
+Result<Manifest, ManifestError> parse_manifest(std::string_view text);
 
 // A manifest file that is there but that this setup cannot use: one of a later format, or
 // damaged. It still guards against a downgrade by the version it names.
@@ -67,6 +67,6 @@ std::optional<std::string> installed_version(const ManifestFile& file);
 // UTF-8, is larger than any manifest can be or does not parse. A file that is there but cannot
 // be opened or read gives the system's code: it may name an installation that nothing else
 // knows about.
-std::expected<ManifestFile, Win32Code> read_manifest(FileSystemApi& files, const NativePath& folder);
+Result<ManifestFile, Win32Code> read_manifest(FileSystemApi& files, const NativePath& folder);
 
 }  // namespace tessaro

@@ -1,4 +1,5 @@
 #include "messages/reason_text.h"
+#include "system/result.h"
 
 #include <utility>
 
@@ -133,7 +134,7 @@ std::string bad_payload_text(const BadPayload& reason) {
   std::unreachable();
 }
 
-std::expected<std::string, std::string> system_text(ProcessApi& system, std::uint32_t code) {
+Result<std::string, std::string> system_text(ProcessApi& system, std::uint32_t code) {
   std::uint32_t flags = format_message_flags::from_system | format_message_flags::ignore_inserts;
   std::optional<ModuleHandle> module;
   std::uint32_t looked_up = code;

@@ -2,7 +2,7 @@
 // The English texts of the failure reasons, as they fill {reason}.
 
 #include <cstdint>
-#include <expected>
+#include "system/result.h"
 #include <string>
 #include <vector>
 
@@ -26,7 +26,7 @@ std::string internal_error_text(const InternalError& error);
 // The system's text of an error code (FormatMessageW; from ntdll for a code with bit
 // 0x10000000 set, which carries an NT status), without its trailing line break; or why the
 // system has none: the call failed, or gave a text that is not valid UTF-16.
-std::expected<std::string, std::string> system_text(ProcessApi& system, std::uint32_t code);
+Result<std::string, std::string> system_text(ProcessApi& system, std::uint32_t code);
 // The system's message for an error code, then " (os error N)". N, like every code in
 // these texts, is the code read as a signed 32-bit number: a Win32 code shows as itself,
 // an HRESULT as the negative number it is (0x80070005 is -2147024891). A code with bit

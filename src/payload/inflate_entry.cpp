@@ -1,4 +1,5 @@
 #include "payload/inflate_entry.h"
+#include "system/result.h"
 
 #include <zlib.h>
 
@@ -17,7 +18,7 @@ enum class StreamEnd { Complete, Damaged, OverLimit, OutOfMemory };
 
 }  // namespace
 
-std::expected<void, ContentError> inflate_entry(ZlibInflater& inflater, std::span<std::byte> piece,
+Result<void, ContentError> inflate_entry(ZlibInflater& inflater, std::span<std::byte> piece,
                                                 const PayloadEntry& entry, const ContentSink& sink) {
   if (inflater.init_status() == Z_MEM_ERROR) return std::unexpected(out_of_memory());
   if (!inflater.reset(MAX_WBITS)) return std::unexpected(BadPayload::damaged());
@@ -66,7 +67,7 @@ std::expected<void, ContentError> inflate_entry(ZlibInflater& inflater, std::spa
   return {};
 }
 
-std::expected<void, ContentError> inflate_entry(const PayloadEntry& entry, const ContentSink& sink) {
+Result<void, ContentError> inflate_entry(const PayloadEntry& entry, const ContentSink& sink) {
   ZlibInflater inflater;
   std::vector<std::byte> piece(inflate_piece_size);
   return inflate_entry(inflater, piece, entry, sink);

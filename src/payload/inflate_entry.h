@@ -2,7 +2,7 @@
 // Inflating the stored stream of one payload entry, a fixed-size piece at a time.
 
 #include <cstddef>
-#include <expected>
+#include "system/result.h"
 #include <functional>
 #include <span>
 #include <variant>
@@ -32,11 +32,11 @@ inline IoError out_of_memory() { return IoError::fault(IoFault::OutOfMemory); }
 // - a complete stream whose length is not size: WrongSize.
 // Stored bytes after the end of the stream are ignored. `inflater` and `piece` are the caller's:
 // the pieces are handed out of `piece`, which must not be empty.
-std::expected<void, ContentError> inflate_entry(ZlibInflater& inflater, std::span<std::byte> piece,
+Result<void, ContentError> inflate_entry(ZlibInflater& inflater, std::span<std::byte> piece,
                                                 const PayloadEntry& entry, const ContentSink& sink);
 
 // The same with a state and a piece buffer of its own.
-std::expected<void, ContentError> inflate_entry(const PayloadEntry& entry, const ContentSink& sink);
+Result<void, ContentError> inflate_entry(const PayloadEntry& entry, const ContentSink& sink);
 
 // The size of the piece buffer that inflate_entry hands its content out of.
 inline constexpr std::size_t inflate_piece_size = 256 * 1024;

@@ -1,4 +1,5 @@
 #include "payload/payload.h"
+#include "system/result.h"
 
 #include <algorithm>
 #include <optional>
@@ -44,7 +45,7 @@ bool is_acceptable_path(std::string_view name, EntryRole role) {
   return is_file_path(name) && (role == EntryRole::File || is_top_level(name));
 }
 
-std::expected<PayloadEntry, PayloadError> read_entry(Reader& reader, PathCollisions& earlier) {
+Result<PayloadEntry, PayloadError> read_entry(Reader& reader, PathCollisions& earlier) {
   if (reader.left() == 0) return fail(FormatFault::Truncated);
   const auto role = role_from_byte(reader.take_uint(1));
   if (!role) return fail(FormatFault::Role);
@@ -67,7 +68,7 @@ std::expected<PayloadEntry, PayloadError> read_entry(Reader& reader, PathCollisi
   return PayloadEntry{name, stored, stored_size, size, *role};
 }
 
-std::expected<PayloadEntry, BadPayload> find_role(const Payload& payload, EntryRole role, FormatFault missing) {
+Result<PayloadEntry, BadPayload> find_role(const Payload& payload, EntryRole role, FormatFault missing) {
   const auto found = std::ranges::find(payload.entries, role, &PayloadEntry::role);
   if (found == payload.entries.end()) return std::unexpected(BadPayload::format(missing));
   return *found;
@@ -91,7 +92,7 @@ std::optional<EntryRole> role_from_byte(std::uint64_t byte) {
   return std::nullopt;
 }
 
-std::expected<Payload, PayloadError> parse_payload(std::span<const std::byte> range) {
+Result<Payload, PayloadError> parse_payload(std::span<const std::byte> range) {
   if (range.empty()) return Payload{};
   if (range.size() < payload_header_size || as_text(range.first(payload_magic.size())) != payload_magic) {
     return fail(FormatFault::MissingHeader);
@@ -117,11 +118,11 @@ std::expected<Payload, PayloadError> parse_payload(std::span<const std::byte> ra
 
 BadPayload to_bad_payload(const PayloadError& error) { return BadPayload::format(error.fault); }
 
-std::expected<PayloadEntry, BadPayload> find_program(const Payload& payload) {
+Result<PayloadEntry, BadPayload> find_program(const Payload& payload) {
   return find_role(payload, EntryRole::Program, FormatFault::NoProgram);
 }
 
-std::expected<PayloadEntry, BadPayload> find_uninstaller(const Payload& payload) {
+Result<PayloadEntry, BadPayload> find_uninstaller(const Payload& payload) {
   return find_role(payload, EntryRole::Uninstaller, FormatFault::NoUninstaller);
 }
 

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
+#include "system/result.h"
 #include <optional>
 #include <span>
 #include <string>
@@ -53,13 +53,13 @@ struct PayloadError {
 };
 
 // Reads the container in place; copies and inflates nothing. An empty range is an empty Payload.
-std::expected<Payload, PayloadError> parse_payload(std::span<const std::byte> range);
+Result<Payload, PayloadError> parse_payload(std::span<const std::byte> range);
 
 // The payload error as the install reason that reports it.
 BadPayload to_bad_payload(const PayloadError& error);
 
 // The first entry with that role, or BadPayload Format NoProgram / NoUninstaller.
-std::expected<PayloadEntry, BadPayload> find_program(const Payload& payload);
-std::expected<PayloadEntry, BadPayload> find_uninstaller(const Payload& payload);
+Result<PayloadEntry, BadPayload> find_program(const Payload& payload);
+Result<PayloadEntry, BadPayload> find_uninstaller(const Payload& payload);
 
 }  // namespace tessaro

@@ -1,4 +1,5 @@
 #include "payload/stage_payload.h"
+#include "system/result.h"
 
 #include <algorithm>
 #include <functional>
@@ -29,12 +30,12 @@ NativePath staging_path(const NativePath& folder, const PayloadEntry& entry) {
 class StagingFile final : public EntryOutput {
  public:
   StagingFile(NewFile file, RunProgress& progress) : file_(std::move(file)), progress_(progress) {}
-  std::expected<void, IoError> write(std::span<const std::byte> piece) override {
+  Result<void, IoError> write(std::span<const std::byte> piece) override {
     auto written = file_.write_all(piece);
     if (written) progress_.bytes_staged(piece.size());
     return written;
   }
-  std::expected<void, IoError> finish() override {
+  Result<void, IoError> finish() override {
     auto flushed = file_.flush();
     if (flushed) progress_.file_staged();
     return flushed;
@@ -83,7 +84,7 @@ class ComparedFile final : public EntryOutput {
   ComparedFile& operator=(const ComparedFile&) = delete;
   ~ComparedFile() override { close_installed(); }
 
-  std::expected<void, IoError> write(std::span<const std::byte> piece) override {
+  Result<void, IoError> write(std::span<const std::byte> piece) override {
     if (!staged_) {
       if (holds_next(piece)) {
         compared_ += piece.size();
@@ -95,7 +96,7 @@ class ComparedFile final : public EntryOutput {
     return staged_->write(piece);
   }
 
-  std::expected<void, IoError> finish() override {
+  Result<void, IoError> finish() override {
     if (!staged_) {
       if (ends_here()) {
         unchanged_ = 1;
@@ -134,7 +135,7 @@ class ComparedFile final : public EntryOutput {
 
   // Makes the staging file and copies into it the bytes compared so far, read anew from the
   // start of the installed file through a second handle while the first keeps writers out.
-  std::expected<void, IoError> stage_compared() {
+  Result<void, IoError> stage_compared() {
     auto file = NewFile::create(files_, staging_);
     if (!file) return std::unexpected(std::move(file.error()));
     if (compared_ > 0) {
@@ -149,7 +150,7 @@ class ComparedFile final : public EntryOutput {
     return {};
   }
 
-  std::expected<void, IoError> copy_compared(FileHandle from, NewFile& to) {
+  Result<void, IoError> copy_compared(FileHandle from, NewFile& to) {
     for (std::uint64_t left = compared_; left > 0;) {
       const auto chunk = buffer_.span().first(static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size, left)));
       const auto read = read_fully(files_, from, chunk);
@@ -208,12 +209,12 @@ InstallError install_error_of(ContentError reason) {
 // Deletes one staging file after a failed staging.
 using DeleteStaged = std::function<void(const NativePath&)>;
 
-std::expected<StagedPayload, InstallError> stage(FileSystemApi& files, ThreadApi& threads, const NativePath& folder,
+Result<StagedPayload, InstallError> stage(FileSystemApi& files, ThreadApi& threads, const NativePath& folder,
                                                  const Payload& payload, std::span<const char> comparable,
                                                  RunProgress& progress, ZlibMemory memory,
                                                  const DeleteStaged& delete_staged) {
   StagedPayload staged{.unchanged = std::vector<char>(payload.entries.size())};
-  const OpenOutput open = [&](const PayloadEntry& entry) -> std::expected<std::unique_ptr<EntryOutput>, IoError> {
+  const OpenOutput open = [&](const PayloadEntry& entry) -> Result<std::unique_ptr<EntryOutput>, IoError> {
     if (progress.cancel_requested()) return std::unexpected(IoError::os(win32_error::cancelled));
     const auto index = static_cast<std::size_t>(&entry - payload.entries.data());
     if (index < comparable.size() && comparable[index] != 0) {
@@ -233,7 +234,7 @@ std::expected<StagedPayload, InstallError> stage(FileSystemApi& files, ThreadApi
 
 }  // namespace
 
-std::expected<StagedPayload, InstallError> stage_payload(FileSystemApi& files, ThreadApi& threads,
+Result<StagedPayload, InstallError> stage_payload(FileSystemApi& files, ThreadApi& threads,
                                                          const NativePath& folder, const Payload& payload,
                                                          std::span<const char> comparable, RunProgress& progress,
                                                          ZlibMemory memory) {
@@ -242,7 +243,7 @@ std::expected<StagedPayload, InstallError> stage_payload(FileSystemApi& files, T
                [&](const NativePath& path) { (void)delete_once(files, path); });
 }
 
-std::expected<StagedPayload, InstallError> stage_payload(FileRetry& files, ThreadApi& threads,
+Result<StagedPayload, InstallError> stage_payload(FileRetry& files, ThreadApi& threads,
                                                          const NativePath& folder, const Payload& payload,
                                                          std::span<const char> comparable, ZlibMemory memory) {
   return stage(files.files(), threads, folder, payload, comparable, files.progress(), memory,

@@ -2,7 +2,7 @@
 // Writing every payload entry, inflated, under its staging name in the install folder.
 
 #include <cstdint>
-#include <expected>
+#include "system/result.h"
 #include <span>
 #include <vector>
 
@@ -47,14 +47,14 @@ struct StagedPayload {
 // The bytes written or found unchanged are reported to `progress`; a cancel is looked at before
 // each entry's file is made and ends the staging there as Cancelled, like a failure of that
 // entry.
-std::expected<StagedPayload, InstallError> stage_payload(FileSystemApi& files, ThreadApi& threads,
+Result<StagedPayload, InstallError> stage_payload(FileSystemApi& files, ThreadApi& threads,
                                                          const NativePath& folder, const Payload& payload,
                                                          std::span<const char> comparable = {},
                                                          RunProgress& progress = no_run_progress(),
                                                          ZlibMemory memory = {});
 // The same, with the progress of `files`; on a failure each staging file is deleted patiently,
 // and a file that stays is noted in the log (deletion.h).
-std::expected<StagedPayload, InstallError> stage_payload(FileRetry& files, ThreadApi& threads,
+Result<StagedPayload, InstallError> stage_payload(FileRetry& files, ThreadApi& threads,
                                                          const NativePath& folder, const Payload& payload,
                                                          std::span<const char> comparable = {},
                                                          ZlibMemory memory = {});

@@ -1,4 +1,5 @@
 #include "payload/staging_pipeline.h"
+#include "system/result.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -84,7 +85,7 @@ class Pipeline {
     first_failure_ = entries.size();
   }
 
-  std::expected<void, ContentError> run(ThreadApi& threads, ZlibMemory memory) {
+  Result<void, ContentError> run(ThreadApi& threads, ZlibMemory memory) {
     const SegmentPlan layout = staging_layout(longest_segment_, segment_count_, jobs_.size(), threads.processors());
     // Fewer buffers or threads than that only make the staging slower; none at all is out
     // of memory.
@@ -188,7 +189,7 @@ class Pipeline {
   }
 
   void stage(std::size_t e, Worker& worker) {
-    std::optional<std::expected<void, ContentError>> outcome;
+    std::optional<Result<void, ContentError>> outcome;
     // An allocation refused on this thread (a path, a message) fails this entry; an exception
     // must not end a thread of ours. The slots it held are then only waited for by entries
     // after it, which its failure makes unneeded.
@@ -205,7 +206,7 @@ class Pipeline {
   }
 
   // The entry's outcome with its output closed; none when an earlier entry failed meanwhile.
-  std::optional<std::expected<void, ContentError>> staged(std::size_t e, Worker& worker) {
+  std::optional<Result<void, ContentError>> staged(std::size_t e, Worker& worker) {
     const EntryWork& work = entries_[e];
     auto output = open_(*work.entry);
     std::optional<IoError> io_failure;
@@ -214,7 +215,7 @@ class Pipeline {
       if (io_failure) return;
       if (auto written = (*output)->write(piece); !written) io_failure = std::move(written.error());
     };
-    std::optional<std::expected<void, ContentError>> inflated;
+    std::optional<Result<void, ContentError>> inflated;
     if (!work.segments.empty()) {
       inflated = write_segments(e, worker, write);
       if (!inflated) return std::nullopt;
@@ -226,12 +227,12 @@ class Pipeline {
     if (!*inflated) return inflated;
     if (io_failure) return std::unexpected(std::move(*io_failure));
     if (auto finished = (*output)->finish(); !finished) return std::unexpected(std::move(finished.error()));
-    return std::expected<void, ContentError>{};
+    return Result<void, ContentError>{};
   }
 
   // Hands the entry's segments to `write` in order, each once verified; a segment that no
   // thread has taken yet is inflated here. None when an earlier entry failed meanwhile.
-  std::optional<std::expected<void, ContentError>> write_segments(std::size_t e, Worker& worker,
+  std::optional<Result<void, ContentError>> write_segments(std::size_t e, Worker& worker,
                                                                   const ContentSink& write) {
     const EntryWork& work = entries_[e];
     for (std::size_t s = 0; s < work.segments.size(); ++s) {
@@ -262,7 +263,7 @@ class Pipeline {
       if (*check == SegmentCheck::Damaged) return std::unexpected(BadPayload::damaged());
       if (*check == SegmentCheck::OutOfMemory) return std::unexpected(out_of_memory());
     }
-    return std::expected<void, ContentError>{};
+    return Result<void, ContentError>{};
   }
 
   const OpenOutput& open_;
@@ -282,11 +283,11 @@ class Pipeline {
 class SinkOutput final : public EntryOutput {
  public:
   explicit SinkOutput(const ContentSink& sink) : sink_(sink) {}
-  std::expected<void, IoError> write(std::span<const std::byte> piece) override {
+  Result<void, IoError> write(std::span<const std::byte> piece) override {
     sink_(piece);
     return {};
   }
-  std::expected<void, IoError> finish() override { return {}; }
+  Result<void, IoError> finish() override { return {}; }
 
  private:
   const ContentSink& sink_;
@@ -294,15 +295,15 @@ class SinkOutput final : public EntryOutput {
 
 }  // namespace
 
-std::expected<void, ContentError> stage_entries(std::span<const PayloadEntry> entries, const OpenOutput& open,
+Result<void, ContentError> stage_entries(std::span<const PayloadEntry> entries, const OpenOutput& open,
                                                 ThreadApi& threads, ZlibMemory memory) {
   Pipeline pipeline(entries, open);
   return pipeline.run(threads, memory);
 }
 
-std::expected<void, ContentError> inflate_content(const PayloadEntry& entry, const ContentSink& sink,
+Result<void, ContentError> inflate_content(const PayloadEntry& entry, const ContentSink& sink,
                                                   ThreadApi& threads, ZlibMemory memory) {
-  const OpenOutput open = [&](const PayloadEntry&) -> std::expected<std::unique_ptr<EntryOutput>, IoError> {
+  const OpenOutput open = [&](const PayloadEntry&) -> Result<std::unique_ptr<EntryOutput>, IoError> {
     return std::make_unique<SinkOutput>(sink);
   };
   return stage_entries(std::span(&entry, 1), open, threads, memory);

@@ -3,7 +3,7 @@
 // thread, with the outcome the same as inflating them one after another on one thread.
 
 #include <cstddef>
-#include <expected>
+#include "system/result.h"
 #include <functional>
 #include <memory>
 #include <span>
@@ -21,13 +21,13 @@ namespace tessaro {
 class EntryOutput {
  public:
   virtual ~EntryOutput() = default;
-  virtual std::expected<void, IoError> write(std::span<const std::byte> piece) = 0;
+  virtual Result<void, IoError> write(std::span<const std::byte> piece) = 0;
   // Called once every piece was written: what remains to do before the content is complete.
-  virtual std::expected<void, IoError> finish() = 0;
+  virtual Result<void, IoError> finish() = 0;
 };
 
 // Opens the output of an entry, on the thread that stages it.
-using OpenOutput = std::function<std::expected<std::unique_ptr<EntryOutput>, IoError>(const PayloadEntry&)>;
+using OpenOutput = std::function<Result<std::unique_ptr<EntryOutput>, IoError>(const PayloadEntry&)>;
 
 // Inflates every entry into the output `open` gives it. An entry ending in a segment table for
 // its declared size inflates by its segments, which any thread may take, and is written a
@@ -42,13 +42,13 @@ using OpenOutput = std::function<std::expected<std::unique_ptr<EntryOutput>, IoE
 // The work is shared by the calling thread and as many threads of `threads` as the memory budget allows
 // and the system gives; with none the calling thread does it all. Every thread has ended and
 // every output is closed when this returns.
-std::expected<void, ContentError> stage_entries(std::span<const PayloadEntry> entries, const OpenOutput& open,
+Result<void, ContentError> stage_entries(std::span<const PayloadEntry> entries, const OpenOutput& open,
                                                 ThreadApi& threads, ZlibMemory memory = {});
 
 // One entry's content, handed to `sink` in order: by its segments when its stored bytes end in
 // a segment table for its declared size, else as one stream (inflate_entry), which also decides
 // any size mismatch. The sink runs on one thread, not necessarily the calling one.
-std::expected<void, ContentError> inflate_content(const PayloadEntry& entry, const ContentSink& sink,
+Result<void, ContentError> inflate_content(const PayloadEntry& entry, const ContentSink& sink,
                                                   ThreadApi& threads = system_threads(), ZlibMemory memory = {});
 
 }  // namespace tessaro

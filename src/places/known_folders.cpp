@@ -1,4 +1,5 @@
 #include "places/known_folders.h"
+#include "system/result.h"
 
 #include <string>
 
@@ -15,18 +16,18 @@ bool means_missing_folder(const IoError& error) {
                            os->code == static_cast<std::uint32_t>(hresult::path_not_found));
 }
 
-std::expected<NativePath, IoError> install_folder_with(ShellApi& shell, std::uint32_t flags) {
-  const std::expected<NativePath, IoError> parent = known_folder_path(shell, known_folder::user_program_files, flags);
+Result<NativePath, IoError> install_folder_with(ShellApi& shell, std::uint32_t flags) {
+  const Result<NativePath, IoError> parent = known_folder_path(shell, known_folder::user_program_files, flags);
   if (!parent) return std::unexpected(parent.error());
   return join_path(*parent, install_folder_name);
 }
 
 }  // namespace
 
-std::expected<NativePath, IoError> known_folder_path(ShellApi& shell, const Guid& id, std::uint32_t flags) {
+Result<NativePath, IoError> known_folder_path(ShellApi& shell, const Guid& id, std::uint32_t flags) {
   char16_t* path = nullptr;
   const HResult hr = shell.sh_get_known_folder_path(id, flags, &path);
-  std::expected<NativePath, IoError> result = std::unexpected(IoError::fault(IoFault::NoKnownFolder));
+  Result<NativePath, IoError> result = std::unexpected(IoError::fault(IoFault::NoKnownFolder));
   if (failed(hr)) {
     result = std::unexpected(IoError::os(static_cast<std::uint32_t>(hr)));
   } else if (path != nullptr) {
@@ -37,16 +38,16 @@ std::expected<NativePath, IoError> known_folder_path(ShellApi& shell, const Guid
   return result;
 }
 
-std::expected<std::optional<NativePath>, IoError> existing_known_folder_path(ShellApi& shell, const Guid& id) {
+Result<std::optional<NativePath>, IoError> existing_known_folder_path(ShellApi& shell, const Guid& id) {
   auto folder = known_folder_path(shell, id, 0);
   if (folder) return std::move(*folder);
   if (means_missing_folder(folder.error())) return std::nullopt;
   return std::unexpected(folder.error());
 }
 
-std::expected<NativePath, IoError> install_folder(ShellApi& shell) { return install_folder_with(shell, kf_flag_create); }
+Result<NativePath, IoError> install_folder(ShellApi& shell) { return install_folder_with(shell, kf_flag_create); }
 
-std::expected<NativePath, IoError> planned_install_folder(ShellApi& shell) {
+Result<NativePath, IoError> planned_install_folder(ShellApi& shell) {
   return install_folder_with(shell, kf_flag_dont_verify);
 }
 

@@ -1,4 +1,5 @@
 #include "registration/registry_values.h"
+#include "system/result.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -44,7 +45,7 @@ std::u16string units_of(std::span<const std::byte> bytes, std::size_t count) {
 
 }  // namespace
 
-std::expected<void, IoError> write_registry_key(RegistryApi& registry, const RegistryKeyWrite& write) {
+Result<void, IoError> write_registry_key(RegistryApi& registry, const RegistryKeyWrite& write) {
   const Win32Result<RegistryKey> key = registry.reg_create_key(to_wide(write.key));
   if (!key) return std::unexpected(IoError::os(key.error()));
   for (const RegistryValue& value : write.values) {
@@ -59,7 +60,7 @@ std::expected<void, IoError> write_registry_key(RegistryApi& registry, const Reg
   return {};
 }
 
-std::expected<std::optional<std::string>, IoError> read_registry_string(RegistryApi& registry,
+Result<std::optional<std::string>, IoError> read_registry_string(RegistryApi& registry,
                                                                         std::string_view key,
                                                                         std::string_view name) {
   // Without RRF_NOEXPAND the call would expand a REG_EXPAND_SZ and hand it back as REG_SZ:
@@ -89,7 +90,7 @@ std::expected<std::optional<std::string>, IoError> read_registry_string(Registry
   return from_wide_lossy(units_of(buffer, std::min(reported_units, capacity_units)));
 }
 
-std::expected<std::optional<std::string>, IoError> read_registration_string(RegistryApi& registry,
+Result<std::optional<std::string>, IoError> read_registration_string(RegistryApi& registry,
                                                                             std::string_view key,
                                                                             std::string_view name) {
   auto text = read_registry_string(registry, key, name);
@@ -97,7 +98,7 @@ std::expected<std::optional<std::string>, IoError> read_registration_string(Regi
   return text;
 }
 
-std::expected<void, IoError> delete_registry_tree(RegistryApi& registry, std::string_view key) {
+Result<void, IoError> delete_registry_tree(RegistryApi& registry, std::string_view key) {
   const Win32Result<> deleted = registry.reg_delete_tree(to_wide(key));
   if (!deleted && deleted.error() != win32_error::file_not_found) return std::unexpected(IoError::os(deleted.error()));
   return {};

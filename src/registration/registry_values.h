@@ -3,7 +3,7 @@
 // its values, read one string value, delete a key with everything below it.
 
 #include <cstdint>
-#include <expected>
+#include "system/result.h"
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,22 +31,22 @@ struct RegistryKeyWrite {
 
 // Creates or opens the key and writes the values in order. The first failure ends it; the
 // key and the values written before stay.
-std::expected<void, IoError> write_registry_key(RegistryApi& registry, const RegistryKeyWrite& write);
+Result<void, IoError> write_registry_key(RegistryApi& registry, const RegistryKeyWrite& write);
 
 // The text of a REG_SZ value; none when the key or the value does not exist. A value of
 // another type, REG_EXPAND_SZ included, is the error ERROR_UNSUPPORTED_TYPE.
-std::expected<std::optional<std::string>, IoError> read_registry_string(RegistryApi& registry,
+Result<std::optional<std::string>, IoError> read_registry_string(RegistryApi& registry,
                                                                         std::string_view key,
                                                                         std::string_view name);
 
 // The text of a value that the setup writes as REG_SZ, read to decide whether a registration
 // is ours: none also when the value has another type (REG_EXPAND_SZ, REG_DWORD, ...), since
 // the setup never wrote it and leaves it alone.
-std::expected<std::optional<std::string>, IoError> read_registration_string(RegistryApi& registry,
+Result<std::optional<std::string>, IoError> read_registration_string(RegistryApi& registry,
                                                                             std::string_view key,
                                                                             std::string_view name);
 
 // Deletes the key with all its subkeys and values; a key that does not exist is success.
-std::expected<void, IoError> delete_registry_tree(RegistryApi& registry, std::string_view key);
+Result<void, IoError> delete_registry_tree(RegistryApi& registry, std::string_view key);
 
 }  // namespace tessaro

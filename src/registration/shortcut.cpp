@@ -1,4 +1,5 @@
 #include "registration/shortcut.h"
+#include "system/result.h"
 
 #include <memory>
 
@@ -23,7 +24,7 @@ IoError hresult_error(HResult result) { return IoError::os(static_cast<std::uint
 // Obtains an interface through query: a failure, or a success that leaves the pointer
 // null, is an error.
 template <class Interface, class Query>
-std::expected<Owned<Interface>, IoError> obtain(Query query) {
+Result<Owned<Interface>, IoError> obtain(Query query) {
   Interface* raw = nullptr;
   const HResult result = query(&raw);
   Owned<Interface> owned(raw);
@@ -32,14 +33,14 @@ std::expected<Owned<Interface>, IoError> obtain(Query query) {
   return owned;
 }
 
-std::expected<void, IoError> succeeded(HResult result) {
+Result<void, IoError> succeeded(HResult result) {
   if (failed(result)) return std::unexpected(hresult_error(result));
   return {};
 }
 
 // Everything after CoInitializeEx. The interfaces are released on return in the reverse
 // order of obtaining them: persist file, property store, shell link.
-std::expected<void, IoError> write_link(ComApi& com, const NativePath& link_path, const ShortcutContent& shortcut) {
+Result<void, IoError> write_link(ComApi& com, const NativePath& link_path, const ShortcutContent& shortcut) {
   auto link = obtain<ShellLinkObject>([&](ShellLinkObject** out) { return com.co_create_shell_link(out); });
   if (!link) return std::unexpected(link.error());
 
@@ -59,7 +60,7 @@ std::expected<void, IoError> write_link(ComApi& com, const NativePath& link_path
 
 // Reads the saved link into a new shell link: the shell saves a link whose target it cannot
 // store (a path of MAX_PATH characters or more) without complaint, and such a link opens nothing.
-std::expected<void, IoError> check_saved_link(ComApi& com, const NativePath& link_path, const NativePath& target) {
+Result<void, IoError> check_saved_link(ComApi& com, const NativePath& link_path, const NativePath& target) {
   auto link = obtain<ShellLinkObject>([&](ShellLinkObject** out) { return com.co_create_shell_link(out); });
   if (!link) return std::unexpected(link.error());
   auto file = obtain<PersistFileObject>([&](PersistFileObject** out) { return (*link)->query_persist_file(out); });
@@ -75,7 +76,7 @@ std::expected<void, IoError> check_saved_link(ComApi& com, const NativePath& lin
 
 }  // namespace
 
-std::expected<void, IoError> create_shortcut(ComApi& com, const NativePath& link, const ShortcutContent& shortcut) {
+Result<void, IoError> create_shortcut(ComApi& com, const NativePath& link, const ShortcutContent& shortcut) {
   const HResult initialised = com.co_initialize_ex(coinit_apartmentthreaded | coinit_disable_ole1dde);
   if (failed(initialised)) return std::unexpected(hresult_error(initialised));
   // S_FALSE (already initialised in this mode) counts too: one CoUninitialize balances it.

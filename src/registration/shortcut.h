@@ -1,7 +1,7 @@
 #pragma once
 // The Start-menu shortcut to the installed client.
 
-#include <expected>
+#include "system/result.h"
 #include <string>
 
 #include "errors/errors.h"
@@ -24,6 +24,6 @@ struct ShortcutContent {
 // names) is the I/O fault ShortcutLeadsElsewhere.
 // A failing HRESULT is an operating-system error with the HRESULT's bits; a success that
 // hands out no interface is the I/O fault NoInterface.
-std::expected<void, IoError> create_shortcut(ComApi& com, const NativePath& link, const ShortcutContent& shortcut);
+Result<void, IoError> create_shortcut(ComApi& com, const NativePath& link, const ShortcutContent& shortcut);
 
 }  // namespace tessaro

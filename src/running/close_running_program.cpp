@@ -1,4 +1,5 @@
 #include "running/close_running_program.h"
+#include "system/result.h"
 
 #include <algorithm>
 #include <iterator>
@@ -84,7 +85,7 @@ std::vector<std::uint32_t> ids_in_folder(std::span<const RunningProgram> program
 }
 
 // One check after the request to close: who still holds the files.
-std::expected<std::vector<RunningProgram>, IoError> check_again(ClosingSystem system, Checks& checks,
+Result<std::vector<RunningProgram>, IoError> check_again(ClosingSystem system, Checks& checks,
                                                                 std::span<const NativePath> paths) {
   std::vector<AffectedProgram> listed;
   if (checks.ask_restart_manager) {
@@ -137,7 +138,7 @@ std::vector<AffectedProgram> closable_programs(std::span<const AffectedProgram> 
 
 // Shuts down only the processes of the given programs: a session of their own, in which
 // neither the files nor anything else that holds them is registered.
-std::expected<void, IoError> shut_down_processes(RestartManagerApi& restart_manager,
+Result<void, IoError> shut_down_processes(RestartManagerApi& restart_manager,
                                                  std::span<const AffectedProgram> programs) {
   std::vector<RmUniqueProcess> processes;
   for (const AffectedProgram& program : programs) processes.push_back(program.process);
@@ -177,7 +178,7 @@ std::vector<ProcessInFolder> processes_before_the_question(ClosingSystem system,
 
 // Asks the programs the user agreed to close: the Restart Manager's through a shutdown, the
 // processes of the install folder through their windows.
-std::expected<void, IoError> request_close(ClosingSystem system, Checks& checks, const FirstAnswer* answer,
+Result<void, IoError> request_close(ClosingSystem system, Checks& checks, const FirstAnswer* answer,
                                            std::span<const AffectedProgram> closable,
                                            std::span<const ProcessInFolder> in_folder) {
   RestartManagerApi& restart_manager = system.restart_manager;
@@ -199,7 +200,7 @@ std::expected<void, IoError> request_close(ClosingSystem system, Checks& checks,
   return {};
 }
 
-using CloseResult = std::expected<void, StepError>;
+using CloseResult = Result<void, StepError>;
 
 struct ToResult {
   CloseResult operator()(const close_outcome::NothingRunning&) const { return {}; }
@@ -267,7 +268,7 @@ void name_holders(ClosingSystem system, const NativePath& folder, FileInUse& hel
   held.holders = names_of(merged(listed ? *listed : std::vector<AffectedProgram>{}, running_it));
 }
 
-std::expected<void, StepError> close_running_program(ClosingSystem system, Ui& ui, const std::string& question,
+Result<void, StepError> close_running_program(ClosingSystem system, Ui& ui, const std::string& question,
                                                      const NativePath& folder, std::span<const NativePath> paths) {
   return std::visit(ToResult{}, run_closing_procedure(system, ui, question, folder, paths));
 }

@@ -2,7 +2,7 @@
 // Closing the running client before its files are replaced or removed.
 
 #include <cstdint>
-#include <expected>
+#include "system/result.h"
 #include <span>
 #include <string>
 #include <variant>
@@ -82,7 +82,7 @@ CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, const std::stri
 void name_holders(ClosingSystem system, const NativePath& folder, FileInUse& held);
 
 // Success when nothing runs or everything closed; else Cancelled, StillRunning or Io.
-std::expected<void, StepError> close_running_program(ClosingSystem system, Ui& ui, const std::string& question,
+Result<void, StepError> close_running_program(ClosingSystem system, Ui& ui, const std::string& question,
                                                      const NativePath& folder, std::span<const NativePath> paths);
 
 }  // namespace tessaro

@@ -1,4 +1,5 @@
 #include "running/running_programs.h"
+#include "system/result.h"
 
 #include <algorithm>
 #include <array>
@@ -29,7 +30,7 @@ bool may_be_shut_down(const AffectedProgram& program) {
          program.app_type != rm_app_type::critical;
 }
 
-std::expected<std::uint32_t, IoError> start_session_with(RestartManagerApi& restart_manager,
+Result<std::uint32_t, IoError> start_session_with(RestartManagerApi& restart_manager,
                                                          std::span<const NativePath> paths,
                                                          std::span<const RmUniqueProcess> processes) {
   std::array<char16_t, rm_session_key_units> key{};
@@ -47,7 +48,7 @@ std::expected<std::uint32_t, IoError> start_session_with(RestartManagerApi& rest
   return session;
 }
 
-std::expected<std::vector<AffectedProgram>, IoError> list_affected_programs(RestartManagerApi& restart_manager,
+Result<std::vector<AffectedProgram>, IoError> list_affected_programs(RestartManagerApi& restart_manager,
                                                                             std::uint32_t session) {
   std::vector<RmProcessInfo> entries;
   for (int attempt = 0; attempt < get_list_attempts; ++attempt) {
@@ -69,7 +70,7 @@ std::expected<std::vector<AffectedProgram>, IoError> list_affected_programs(Rest
   return std::unexpected(IoError::fault(IoFault::RunningListKeptChanging));
 }
 
-std::expected<std::vector<AffectedProgram>, IoError> query_running_programs(RestartManagerApi& restart_manager,
+Result<std::vector<AffectedProgram>, IoError> query_running_programs(RestartManagerApi& restart_manager,
                                                                             std::span<const NativePath> paths) {
   const auto session = start_session_with(restart_manager, paths);
   if (!session) return std::unexpected(session.error());

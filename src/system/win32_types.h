@@ -4,7 +4,7 @@
 // collide with the macros of <windows.h> in the adapter.
 
 #include <cstdint>
-#include <expected>
+#include "system/result.h"
 
 namespace tessaro {
 
@@ -13,7 +13,7 @@ using HResult = std::int32_t;     // negative is failure
 
 // Result of a call that reports a Win32 error code.
 template <class T = void>
-using Win32Result = std::expected<T, Win32Code>;
+using Win32Result = Result<T, Win32Code>;
 
 // Opaque handles handed out by the port. The adapter stores the real HANDLE / HKEY
 // bits; the simulation numbers them.

@@ -101,7 +101,7 @@ TEST(German, AnInteractiveUninstallAsksShowsItsProgressAndSaysWhereTheDataStays)
 TEST(German, AnUninstallWithoutTheUsersDataAndOneOutsideAnInstallation) {
   sim::SimulatedWindows world;
   install_then_start_uninstaller(world, payload_of(release_files("new")));
-  world.files.remove_directory(WideString(u"C:\\Users\\Ann\\AppData\\Local\\tessaro"));
+  ASSERT_TRUE(world.files.remove_directory(WideString(u"C:\\Users\\Ann\\AppData\\Local\\tessaro")));
   world.process.ui_languages = {u"de-DE"};
   EXPECT_EQ(run(world, Uninstall{.quiet = true}, Bytes{}), 0);
   EXPECT_EQ(world.process.standard_error(), "Tessaro wurde entfernt.\n");

@@ -137,8 +137,8 @@ TEST(Links, AnUninstallFromAFolderThatIsALinkTouchesNoFile) {
   // The same files, now reached through a link where the folder was.
   std::map<NativePath, std::string> files;
   for (const NativePath& name : world.files.list(install_dir)) files[name] = *world.files.content(join_path(install_dir, name));
-  for (const auto& [name, content] : files) world.files.delete_file(WideString(join_path(install_dir, name)));
-  world.files.remove_directory(WideString(install_dir));
+  for (const auto& [name, content] : files) ASSERT_TRUE(world.files.delete_file(WideString(join_path(install_dir, name))));
+  ASSERT_TRUE(world.files.remove_directory(WideString(install_dir)));
   world.files.add_directory(elsewhere);
   world.files.add_link(install_dir, elsewhere, true);
   for (const auto& [name, content] : files) world.files.add_file(join_path(install_dir, name), content);

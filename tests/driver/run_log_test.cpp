@@ -540,8 +540,8 @@ INSTANTIATE_TEST_SUITE_P(Runs, EveryFailure,
 TEST(RunLog, AnUninstallLogsTheFolderItRemovesAndWhatItIgnored) {
   sim::SimulatedWindows world;
   install_then_start_uninstaller(world, payload_of(release_files("new")));
-  world.files.delete_file(WideString(shortcut_path()));
-  world.files.remove_directory(WideString(programs_dir));
+  ASSERT_TRUE(world.files.delete_file(WideString(shortcut_path())));
+  ASSERT_TRUE(world.files.remove_directory(WideString(programs_dir)));
   world.process.has_temp_path2 = false;
   world.process.messages[{false, 145}] = u"The directory is not empty.\r\n";
   world.process.messages[{false, 0x80070003u}] = u"The system cannot find the path specified.\r\n";

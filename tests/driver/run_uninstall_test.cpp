@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Uninstall, ThePerUserProgramsFolderUnknownStopsItBeforeAnything) {
   // Nor does an uninstall entry of ours name this folder.
-  world.registry.reg_delete_tree(to_wide(entry_key));
+  ASSERT_TRUE(world.registry.reg_delete_tree(to_wide(entry_key)));
   world.core.fail_operation(sim::Operation::sh_get_known_folder_path, sim::SimulatedShell::default_user_program_files,
                             win32_error::access_denied);
   world.process.messages[{false, 0x80070005u}] = u"Access is denied.\r\n";
@@ -543,7 +543,7 @@ TEST_F(Uninstall, WithoutLocalAppDataThePathTextIsEmpty) {
 TEST(UninstallMessage, SaysWhereTheUsersDataStaysOnlyWhenItIsThere) {
   const NativePath data = u"C:\\Users\\Ann\\AppData\\Local\\tessaro";
   const NativePath elsewhere = u"C:\\Profiles\\Ann\\tessaro";
-  const auto no_folder = [&](sim::SimulatedWindows& world) { world.files.remove_directory(WideString(data)); };
+  const auto no_folder = [&](sim::SimulatedWindows& world) { ASSERT_TRUE(world.files.remove_directory(WideString(data))); };
   struct Case {
     const char* name;
     std::function<void(sim::SimulatedWindows&)> prepare;

@@ -1,4 +1,5 @@
 #include "entry/command_line.h"
+#include "system/result.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace tessaro {
 namespace {
 
 // What a parse gives, a rejection as the problem line that the user reads.
-using Expected = std::expected<CommandLineAction, std::string>;
+using Expected = Result<CommandLineAction, std::string>;
 
 Expected parsed(std::span<const std::string> arguments) {
   auto action = parse_command_line(arguments);

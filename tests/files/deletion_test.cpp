@@ -1,4 +1,5 @@
 #include "files/deletion.h"
+#include "system/result.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,7 @@ struct AllOrNone : testing::Test {
   AllOrNone() {
     for (const char* name : {"a.dll", "b.dll", "c.dll"}) world.files.add_file(join_path(folder, name), name);
   }
-  std::expected<void, UndeletableFile> run() { return world.of_listed({"a.dll", "b.dll", "c.dll"}, delete_all_or_none); }
+  Result<void, UndeletableFile> run() { return world.of_listed({"a.dll", "b.dll", "c.dll"}, delete_all_or_none); }
   World world;
 };
 

@@ -6,6 +6,7 @@
 // after "--log".
 
 #include <algorithm>
+#include "system/result.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +24,7 @@
 namespace {
 
 using tessaro::fuzz::require;
-using Parsed = std::expected<tessaro::CommandLineAction, tessaro::UsageError>;
+using Parsed = tessaro::Result<tessaro::CommandLineAction, tessaro::UsageError>;
 
 template <class Char>
 std::vector<std::basic_string<Char>> split_at_nul(std::basic_string_view<Char> text) {

@@ -2,6 +2,7 @@
 // reinstall leave on disk, in the registry and in the Start menu, and where each stops.
 
 #include <gtest/gtest.h>
+#include "system/result.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -26,21 +27,21 @@ const std::string entry_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uni
 const AppInfo app{"app.tessaro.desktop", "Tessaro", "1.0.0-beta.1", "Quillmore"};
 
 // The install of the files, as entries that the payload views, with the quiet interface.
-std::expected<void, InstallError> install_with(WindowsApi& api, sim::SimulatedWindows& world,
+Result<void, InstallError> install_with(WindowsApi& api, sim::SimulatedWindows& world,
                                                const std::vector<PayloadFile>& files, Lang lang) {
   const std::vector<StoredEntry> entries = stored_entries(files);
   QuietUi ui(world.process);
   return install(api, ui, install_texts(lang, app), app, payload_viewing(entries));
 }
 
-std::expected<void, InstallError> run_install(sim::SimulatedWindows& world, const std::vector<PayloadFile>& files,
+Result<void, InstallError> run_install(sim::SimulatedWindows& world, const std::vector<PayloadFile>& files,
                                               Lang lang = Lang::English) {
   return install_with(world.api(), world, files, lang);
 }
 
 // An install whose known-folder lookup names the folder without creating it, as when the
 // folder is gone again before the install creates its own inside it.
-std::expected<void, InstallError> run_install_into_missing_folder(sim::SimulatedWindows& world,
+Result<void, InstallError> run_install_into_missing_folder(sim::SimulatedWindows& world,
                                                                   const NativePath& user_program_files,
                                                                   const std::vector<PayloadFile>& files) {
   sim::SimulatedShell shell{world.core, nullptr};

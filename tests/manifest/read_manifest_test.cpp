@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "system/result.h"
 
 #include <functional>
 #include <optional>
@@ -26,7 +27,7 @@ struct World {
 struct ReadCase {
   std::string label;
   std::function<void(World&)> arrange;
-  std::expected<ManifestFile, Win32Code> expected;
+  Result<ManifestFile, Win32Code> expected;
 };
 
 void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.label; }

@@ -1,4 +1,5 @@
 #include "payload/inflate_entry.h"
+#include "system/result.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 using test::Bytes;
 
 struct Inflated {
-  std::expected<void, ContentError> result;
+  Result<void, ContentError> result;
   std::string content;
   std::size_t pieces = 0;
 };
@@ -136,7 +137,7 @@ struct CountedMemory {
   static void release(voidpf, voidpf address) { std::free(address); }
 };
 
-std::expected<void, ContentError> inflate_with(ZlibInflater& inflater, const Bytes& stored, std::size_t size) {
+Result<void, ContentError> inflate_with(ZlibInflater& inflater, const Bytes& stored, std::size_t size) {
   std::vector<std::byte> piece(4096);
   const PayloadEntry entry{"f.bin", stored, stored.size(), size, EntryRole::File};
   return inflate_entry(inflater, piece, entry, [](std::span<const std::byte>) {});

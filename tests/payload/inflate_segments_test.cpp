@@ -1,4 +1,5 @@
 #include "payload/inflate_segments.h"
+#include "system/result.h"
 
 #include "payload/staging_pipeline.h"
 
@@ -38,13 +39,13 @@ Packed packed() {
 }
 
 struct Delivered {
-  std::expected<void, ContentError> result;
+  Result<void, ContentError> result;
   std::string content;
   std::vector<std::size_t> pieces;
 };
 
 Delivered inflate(const Bytes& stored, std::uint64_t size,
-                  const std::function<std::expected<void, ContentError>(const PayloadEntry&, const ContentSink&)>& how) {
+                  const std::function<Result<void, ContentError>(const PayloadEntry&, const ContentSink&)>& how) {
   Delivered out;
   const PayloadEntry entry{"f.bin", stored, stored.size(), size, EntryRole::File};
   out.result = how(entry, [&](std::span<const std::byte> piece) {

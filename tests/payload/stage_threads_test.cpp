@@ -3,6 +3,7 @@
 // threads, however many of them the system refuses, and when zlib is refused memory.
 
 #include <gtest/gtest.h>
+#include "system/result.h"
 #include <zlib.h>
 
 #include <chrono>
@@ -172,7 +173,7 @@ std::vector<FaultCase> fault_cases() {
 }
 
 struct Staged {
-  std::expected<StagedPayload, InstallError> result;
+  Result<StagedPayload, InstallError> result;
   std::vector<NativePath> left;
   std::map<NativePath, std::string> flushed;  // what a crash right after would leave
   std::size_t open_handles = 0;

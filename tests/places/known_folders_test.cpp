@@ -1,4 +1,5 @@
 #include "places/known_folders.h"
+#include "system/result.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 namespace tessaro {
 namespace {
 
-using Result = std::expected<NativePath, IoError>;
+using Expected = Result<NativePath, IoError>;
 
 class KnownFoldersTest : public ::testing::Test {
  protected:
@@ -29,7 +30,7 @@ TEST_F(KnownFoldersTest, TakesTheShellsPathUnchangedAndFreesItOnce) {
     shell.set_folder(known_folder::programs, path);
     const std::size_t frees_before = shell.frees();
 
-    EXPECT_EQ(known_folder_path(shell, known_folder::programs, 0), Result(path));
+    EXPECT_EQ(known_folder_path(shell, known_folder::programs, 0), Expected(path));
     EXPECT_EQ(shell.frees(), frees_before + 1);
     EXPECT_EQ(shell.outstanding_allocations(), 0u);
   }
@@ -53,7 +54,7 @@ TEST_F(KnownFoldersTest, FailuresAreIoErrorsAndTheNullStringIsFreedToo) {
     const std::size_t null_frees_before = shell.null_frees();
 
     EXPECT_EQ(known_folder_path(shell, known_folder::user_program_files, kf_flag_create),
-              Result(std::unexpect, c.error));
+              Expected(std::unexpect, c.error));
     EXPECT_EQ(shell.null_frees(), null_frees_before + 1);
   }
   EXPECT_EQ(shell.frees(), std::size(cases));
@@ -71,7 +72,7 @@ TEST_F(KnownFoldersTest, TheInstallFolderIsTessaroInTheUsersProgramFiles) {
   };
   for (const Case& c : cases) {
     shell.set_folder(known_folder::user_program_files, c.program_files);
-    EXPECT_EQ(install_folder(shell), Result(c.install_folder));
+    EXPECT_EQ(install_folder(shell), Expected(c.install_folder));
     EXPECT_EQ(shell.requests().back().id, known_folder::user_program_files);
     EXPECT_EQ(shell.requests().back().flags, kf_flag_create);
   }
@@ -80,11 +81,11 @@ TEST_F(KnownFoldersTest, TheInstallFolderIsTessaroInTheUsersProgramFiles) {
 
 TEST_F(KnownFoldersTest, TheInstallFolderPassesAFailureOnUnchanged) {
   shell.set_folder(known_folder::user_program_files, hresult::e_invalidarg);
-  EXPECT_EQ(install_folder(shell), Result(std::unexpect, IoError::os(0x80070057u)));
+  EXPECT_EQ(install_folder(shell), Expected(std::unexpect, IoError::os(0x80070057u)));
 }
 
 TEST_F(KnownFoldersTest, AnExistingFolderIsLookedUpWithoutCreatingIt) {
-  using Existing = std::expected<std::optional<NativePath>, IoError>;
+  using Existing = Result<std::optional<NativePath>, IoError>;
   struct Case {
     sim::KnownFolderAnswer answer;
     Existing expected;
@@ -124,7 +125,7 @@ TEST(InstallFolder, ThePlannedFolderIsNamedWithoutCreatingOrVerifyingAnything) {
   sim::SimulatedFileSystem files{core};
   sim::SimulatedShell shell{core, &files};
 
-  EXPECT_EQ(planned_install_folder(shell), Result(test::install_dir));
+  EXPECT_EQ(planned_install_folder(shell), Expected(test::install_dir));
   EXPECT_EQ(shell.requests().back().flags, kf_flag_dont_verify);
   EXPECT_FALSE(files.exists(u"C:\\Users\\Ann\\AppData\\Local\\Programs"));
 }

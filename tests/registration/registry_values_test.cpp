@@ -1,4 +1,5 @@
 #include "registration/registry_values.h"
+#include "system/result.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ std::vector<std::byte> bytes(std::initializer_list<unsigned> values) {
   return out;
 }
 
-using ReadResult = std::expected<std::optional<std::string>, IoError>;
+using ReadResult = Result<std::optional<std::string>, IoError>;
 
 ReadResult text(std::string value) { return ReadResult(std::optional<std::string>(std::move(value))); }
 ReadResult absent() { return ReadResult(std::optional<std::string>()); }

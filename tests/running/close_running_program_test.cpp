@@ -1,4 +1,5 @@
 #include "running/close_running_program.h"
+#include "system/result.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ const NativePath library = folder + u"\\lib\\crypto.dll";
 const std::string english_question =
     "Tessaro is running and has to close first. Open connections will end. Close Tessaro now?";
 
-using Result = std::expected<void, StepError>;
+using Expected = Result<void, StepError>;
 
 // The lines a run writes to its log.
 struct LineLog final : RunLog {
@@ -68,7 +69,7 @@ class ClosingTest : public testing::Test {
   CloseOutcome run(const std::string& question = english_question) {
     return run_closing_procedure({restart_manager, files, process, log}, ui, question, folder, paths);
   }
-  Result close(const std::string& question = english_question) {
+  Expected close(const std::string& question = english_question) {
     return close_running_program({restart_manager, files, process, log}, ui, question, folder, paths);
   }
 
@@ -108,7 +109,7 @@ TEST_F(ClosingTest, DeclinedIsCancelledAndNothingIsShutDown) {
   restart_manager.applications = {{u"Tessaro", {program}}};
   ui.answer = false;
 
-  const Result result = close();
+  const Expected result = close();
 
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), StepError{Cancelled{}});
@@ -202,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ClosingTest, StillRunningCarriesTheNamesToTheCaller) {
   restart_manager.applications = {{u"Tessaro", {program}, never}};
 
-  const Result result = close();
+  const Expected result = close();
 
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), StepError{StillRunning{{"Tessaro"}}});
@@ -385,7 +386,7 @@ TEST_F(ClosingTest, AWindowListThatFailsAfterTheQuestionIsAnIoError) {
   process.processes = {{412, program, 1, never}};
   core.fail_operation(sim::Operation::top_level_windows, u"", 1400);
 
-  EXPECT_EQ(close(), Result(std::unexpect, IoError::os(1400)));
+  EXPECT_EQ(close(), Expected(std::unexpect, IoError::os(1400)));
   EXPECT_EQ(process.sleeps(), 0u);
 }
 
@@ -516,7 +517,7 @@ TEST_F(ClosingTest, TheShutdownSessionHoldsOnlyTheOrdinaryProcesses) {
   restart_manager.applications = {holding(u"Windows Explorer", library, rm_app_type::explorer),
                                   holding(u"Tessaro", program, rm_app_type::main_window)};
 
-  EXPECT_EQ(close(), Result(std::unexpect, StillRunning{{"Windows Explorer"}}));
+  EXPECT_EQ(close(), Expected(std::unexpect, StillRunning{{"Windows Explorer"}}));
   ASSERT_GE(restart_manager.registrations().size(), 2u);
   EXPECT_TRUE(restart_manager.registrations()[1].empty()) << "no file in the shutdown session";
   EXPECT_EQ(restart_manager.process_registrations()[1],
@@ -528,7 +529,7 @@ TEST_F(ClosingTest, AShutdownSessionThatCannotStartIsAnIoError) {
                                   holding(u"Tessaro", program, rm_app_type::main_window)};
   core.fail_operation(sim::Operation::rm_start_session, u"2", 1816);
 
-  EXPECT_EQ(close(), Result(std::unexpect, IoError::os(1816)));
+  EXPECT_EQ(close(), Expected(std::unexpect, IoError::os(1816)));
   EXPECT_FALSE(restart_manager.was_asked_to_close(0));
   EXPECT_FALSE(restart_manager.was_asked_to_close(1));
   EXPECT_EQ(process.sleeps(), 0u);
@@ -593,7 +594,7 @@ TEST_F(ClosingTest, AFailedProbeIsNeverBlamedOnTheRestartManager) {
   core.fail_operation(sim::Operation::create_file, program, 33);
   probe_waits_for_a_held_file();
 
-  const Result result = close();
+  const Expected result = close();
 
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), StepError{StillRunning{{"tessaro.exe"}}});
@@ -617,7 +618,7 @@ TEST_P(QueryFailingAfterTheShutdown, IsAnIoErrorWithTheCode) {
   restart_manager.applications = {{u"Tessaro", {program}, never}};
   core.fail_operation(c.operation, c.session, c.code);
 
-  const Result result = close();
+  const Expected result = close();
 
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), StepError{IoError::os(c.code)});
@@ -638,7 +639,7 @@ TEST_F(ClosingTest, AListThatKeepsChangingAfterTheShutdownIsAnIoErrorWithItsText
   restart_manager.applications = {{u"Tessaro", {program}, never}};
   restart_manager.answer_more_data(5, 2);
 
-  const Result result = close();
+  const Expected result = close();
 
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), StepError{IoError::fault(IoFault::RunningListKeptChanging)});

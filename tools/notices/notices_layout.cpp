@@ -1,4 +1,5 @@
 #include "notices_layout.h"
+#include "system/result.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -96,7 +97,7 @@ class ComponentReader {
 
 }  // namespace
 
-std::expected<std::vector<Component>, std::string> parse_components(std::string_view input) {
+Result<std::vector<Component>, std::string> parse_components(std::string_view input) {
   if (input.find('\r') != std::string_view::npos) return std::unexpected("the component list holds a carriage return");
   ComponentReader reader;
   for (const std::string_view line : split_lines(input)) {

@@ -2,7 +2,7 @@
 // The notices text: the components linked into the setup and the licence texts they
 // cite, laid out as the setup prints them.
 
-#include <expected>
+#include "system/result.h"
 #include <map>
 #include <optional>
 #include <string>
@@ -24,7 +24,7 @@ struct Component {
 // Reads the component list: blocks of "key: value" lines (name, version, licence,
 // source, optional note, texts as names joined by ", ", package) separated by empty lines;
 // lines starting with '#' are comments. The error is a message for the build log.
-std::expected<std::vector<Component>, std::string> parse_components(std::string_view input);
+Result<std::vector<Component>, std::string> parse_components(std::string_view input);
 
 // The names of the licence texts in the order of their first citation.
 std::vector<std::string> texts_in_citation_order(const std::vector<Component>& components);

@@ -1,4 +1,5 @@
 #include "container_writer.h"
+#include "system/result.h"
 
 #include <zlib.h>
 
@@ -13,7 +14,7 @@
 namespace tessaro::pack {
 namespace {
 
-std::expected<std::vector<char>, PackError> read_file(const PackItem& item) {
+Result<std::vector<char>, PackError> read_file(const PackItem& item) {
   std::ifstream in(item.path, std::ios::binary);
   if (!in) return std::unexpected(PackError{item.origin + ": cannot read " + item.path.string()});
   std::vector<char> content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -21,7 +22,7 @@ std::expected<std::vector<char>, PackError> read_file(const PackItem& item) {
   return content;
 }
 
-std::expected<std::vector<std::byte>, PackError> stored_bytes(const std::vector<char>& content, const PackItem& item) {
+Result<std::vector<std::byte>, PackError> stored_bytes(const std::vector<char>& content, const PackItem& item) {
   if (content.size() > std::numeric_limits<uLong>::max()) {
     return std::unexpected(PackError{item.origin + ": " + item.path.string() + " is too large"});
   }
@@ -32,7 +33,7 @@ std::expected<std::vector<std::byte>, PackError> stored_bytes(const std::vector<
 
 }  // namespace
 
-std::expected<std::vector<std::byte>, PackError> build_container(const std::vector<PackItem>& items) {
+Result<std::vector<std::byte>, PackError> build_container(const std::vector<PackItem>& items) {
   std::vector<std::byte> out;
   for (char c : payload_magic) out.push_back(static_cast<std::byte>(c));
   append_little_endian(out, items.size(), 4);

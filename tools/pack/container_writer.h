@@ -3,7 +3,7 @@
 // large one in segments with their table after the stream (compress_entry.h).
 
 #include <cstddef>
-#include <expected>
+#include "system/result.h"
 #include <vector>
 
 #include "pack_list.h"
@@ -11,6 +11,6 @@
 namespace tessaro::pack {
 
 // The container bytes for the items, in their order. Same files in, same bytes out.
-std::expected<std::vector<std::byte>, PackError> build_container(const std::vector<PackItem>& items);
+Result<std::vector<std::byte>, PackError> build_container(const std::vector<PackItem>& items);
 
 }  // namespace tessaro::pack

@@ -1,6 +1,7 @@
 // tessaro-pack: writes, lists and checks the payload container that the setup carries.
 
 #include <algorithm>
+#include "system/result.h"
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -82,7 +83,7 @@ enum class PairFiles { MustBeReadable, MayComeLater };
 // The items of LIST and of the ROLE PATH pairs after it (the first pair is argument number
 // first_pair), with every rule of the setup's reader applied and the files checked as
 // readable before anything reads them whole.
-std::expected<std::vector<PackItem>, std::vector<PackError>> checked_items(
+Result<std::vector<PackItem>, std::vector<PackError>> checked_items(
     const std::string& list_path, std::span<const std::string_view> pairs, std::size_t first_pair,
     PairFiles pair_files) {
   auto items = read_pack_list(list_path);

@@ -1,4 +1,5 @@
 #include "pack_list.h"
+#include "system/result.h"
 
 #include <algorithm>
 #include <fstream>
@@ -44,7 +45,7 @@ std::optional<std::string> name_in_list_folder(std::string_view path_text) {
   return normal.generic_string();
 }
 
-std::expected<std::vector<ListLine>, PackError> read_lines(const fs::path& list_file) {
+Result<std::vector<ListLine>, PackError> read_lines(const fs::path& list_file) {
   std::ifstream in(list_file);
   if (!in) return std::unexpected(PackError{"cannot read " + list_file.string()});
   std::vector<ListLine> lines;
@@ -69,7 +70,7 @@ std::expected<std::vector<ListLine>, PackError> read_lines(const fs::path& list_
 
 // The files below a folder of the list, sorted by their names. Links to files are taken as
 // the files; a link to a folder is refused, so that a tree never leaves its folder.
-std::expected<std::vector<std::string>, PackError> tree_names(const fs::path& base, const ListLine& line,
+Result<std::vector<std::string>, PackError> tree_names(const fs::path& base, const ListLine& line,
                                                               const std::string& folder_name,
                                                               const fs::path& list_file) {
   const fs::path folder = base / folder_name;
@@ -92,7 +93,7 @@ std::expected<std::vector<std::string>, PackError> tree_names(const fs::path& ba
   return names;
 }
 
-std::expected<PackItem, PackError> make_item(std::string_view word, std::string_view path_text,
+Result<PackItem, PackError> make_item(std::string_view word, std::string_view path_text,
                                              const fs::path& base, std::string origin) {
   const auto role = role_named(word);
   if (!role) {
@@ -160,7 +161,7 @@ std::string conflict_text(const PackItem& item, const PackItem& earlier) {
 
 }  // namespace
 
-std::expected<std::vector<PackItem>, PackError> read_pack_list(const fs::path& list_file) {
+Result<std::vector<PackItem>, PackError> read_pack_list(const fs::path& list_file) {
   const auto lines = read_lines(list_file);
   if (!lines) return std::unexpected(lines.error());
   const fs::path base = list_file.parent_path();
@@ -193,7 +194,7 @@ std::expected<std::vector<PackItem>, PackError> read_pack_list(const fs::path& l
   return items;
 }
 
-std::expected<std::vector<PackItem>, PackError> items_from_arguments(std::span<const std::string_view> arguments,
+Result<std::vector<PackItem>, PackError> items_from_arguments(std::span<const std::string_view> arguments,
                                                                      std::size_t first_argument) {
   std::vector<PackItem> items;
   for (std::size_t i = 0; i < arguments.size(); i += 2) {

@@ -3,7 +3,7 @@
 // paths, and every rule a list must keep before anything is written.
 
 #include <cstdint>
-#include <expected>
+#include "system/result.h"
 #include <filesystem>
 #include <span>
 #include <string>
@@ -35,11 +35,11 @@ struct PackError {
 //   relative to the list's folder; files that a ROLE line of the list names, and the list
 //   itself, are left to those.
 // A PATH outside the list's folder is refused.
-std::expected<std::vector<PackItem>, PackError> read_pack_list(const std::filesystem::path& list_file);
+Result<std::vector<PackItem>, PackError> read_pack_list(const std::filesystem::path& list_file);
 
 // ROLE PATH pairs from the command line, PATH as given; the entry's name is the last
 // component of PATH. The first pair is argument number first_argument.
-std::expected<std::vector<PackItem>, PackError> items_from_arguments(std::span<const std::string_view> arguments,
+Result<std::vector<PackItem>, PackError> items_from_arguments(std::span<const std::string_view> arguments,
                                                                      std::size_t first_argument);
 
 // What the setup's reader would refuse, one fault per item at fault, saying which name breaks

@@ -258,7 +258,7 @@ Win32Result<std::optional<FileHandle>> Win32FileSystem::open_marked_for_deletion
 
 Win32Result<> Win32FileSystem::set_delete_on_close(FileHandle file, bool remove) {
   // The classic form, which a later call can take back; the POSIX form of mark_deleted cannot.
-  FILE_DISPOSITION_INFO disposition{remove ? TRUE : FALSE};
+  FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(remove ? TRUE : FALSE)};
   return result_of(SetFileInformationByHandle(to_handle(file), FileDispositionInfo, &disposition, sizeof disposition));
 }
 

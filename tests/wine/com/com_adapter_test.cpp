@@ -2,6 +2,7 @@
 // own link object.
 
 #include <windows.h>
+#include "system/result.h"
 #include <objbase.h>
 #include <objidl.h>
 #include <propkey.h>
@@ -90,7 +91,7 @@ class ComAdapter : public testing::Test {
 };
 
 TEST_F(ComAdapter, WritesALinkThatTheShellReadsBack) {
-  ASSERT_EQ(create_shortcut(com_, link_, spec_), (std::expected<void, IoError>()));
+  ASSERT_EQ(create_shortcut(com_, link_, spec_), (Result<void, IoError>()));
   ASSERT_TRUE(file_exists(link_));
   expect_link_as_written();
   // COM was left: the thread can enter the other apartment mode now.
@@ -105,14 +106,14 @@ TEST_F(ComAdapter, ReplacesAnExistingLink) {
   WriteFile(old, "not a link", 10, &written, nullptr);
   CloseHandle(old);
 
-  ASSERT_EQ(create_shortcut(com_, link_, spec_), (std::expected<void, IoError>()));
+  ASSERT_EQ(create_shortcut(com_, link_, spec_), (Result<void, IoError>()));
   expect_link_as_written();
 }
 
 TEST_F(ComAdapter, InTheSameApartmentModeWritesTheLinkAndLeavesComAsItWas) {
   ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
 
-  EXPECT_EQ(create_shortcut(com_, link_, spec_), (std::expected<void, IoError>()));
+  EXPECT_EQ(create_shortcut(com_, link_, spec_), (Result<void, IoError>()));
 
   // Still initialised once, in the same mode: another call in it answers S_FALSE.
   EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_FALSE);
@@ -125,7 +126,7 @@ TEST_F(ComAdapter, InTheOtherApartmentModeFailsWithoutWritingOrLeavingCom) {
   ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
 
   EXPECT_EQ(create_shortcut(com_, link_, spec_),
-            (std::expected<void, IoError>(std::unexpect, IoError::os(static_cast<std::uint32_t>(RPC_E_CHANGED_MODE)))));
+            (Result<void, IoError>(std::unexpect, IoError::os(static_cast<std::uint32_t>(RPC_E_CHANGED_MODE)))));
 
   EXPECT_FALSE(file_exists(link_));
   // No CoUninitialize was made for the failed call: the thread is still in its own mode.

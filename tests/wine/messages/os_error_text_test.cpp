@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <expected>
+#include "system/result.h"
 #include <string>
 
 #include "messages/reason_text.h"
@@ -16,7 +16,7 @@ namespace {
 
 // What FormatMessageW itself gives for code, trailing line breaks and blanks removed,
 // or the error of the call.
-std::expected<std::string, DWORD> system_text(DWORD flags, HMODULE module, DWORD code) {
+Result<std::string, DWORD> system_text(DWORD flags, HMODULE module, DWORD code) {
   wchar_t buffer[2048];
   SetLastError(0);
   const DWORD length = FormatMessageW(flags | FORMAT_MESSAGE_IGNORE_INSERTS, module, code, 0, buffer, 2048, nullptr);

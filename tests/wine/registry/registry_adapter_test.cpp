@@ -3,6 +3,7 @@
 // those Windows gives.
 
 #include <windows.h>
+#include "system/result.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,7 @@ TEST_F(RegistryAdapterTest, ReadsBackWhatWasWritten) {
   ASSERT_TRUE(write_registry_key(registry, {key, {{"", path}, {"Empty", std::string()}, {"Number", std::uint32_t{7}}}})
                   .has_value());
 
-  using Read = std::expected<std::optional<std::string>, IoError>;
+  using Read = Result<std::optional<std::string>, IoError>;
   EXPECT_EQ(read_registry_string(registry, key, ""), Read(std::optional<std::string>(path)));
   EXPECT_EQ(read_registry_string(registry, key, "empty"), Read(std::optional<std::string>("")));
   EXPECT_EQ(read_registry_string(registry, key, "Missing"), Read(std::optional<std::string>()));
@@ -120,7 +121,7 @@ TEST_F(RegistryAdapterTest, TextOfAnotherTypeIsNotReadAsAString) {
   ASSERT_TRUE(write_registry_key(registry, {key, {{"Number", std::uint32_t{7}}, {"Text", std::string("C:\\x")}}})
                   .has_value());
 
-  using Read = std::expected<std::optional<std::string>, IoError>;
+  using Read = Result<std::optional<std::string>, IoError>;
   for (const char* name : {"Expand", "Multi", "Number"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(read_registry_string(registry, key, name), Read(std::unexpected(IoError::os(ERROR_UNSUPPORTED_TYPE))));

@@ -3,6 +3,7 @@
 // as the other process that holds a file open without sharing.
 
 #include <windows.h>
+#include "system/result.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ TEST_F(RunningUnderWine, TheRestartManagerIsThereAndReportsNothingRunning) {
   // Wine loads its own rstrtmgr.dll from the system folder; its sessions list nobody, even
   // for a file that another process holds.
   EXPECT_EQ(query_running_programs(restart_manager_, paths),
-            (std::expected<std::vector<AffectedProgram>, IoError>()));
+            (Result<std::vector<AffectedProgram>, IoError>()));
 }
 
 // Wine's Restart Manager is a stub: every call succeeds and the list is always empty.

@@ -3,6 +3,7 @@
 // would be: the adapter reports the load error and closing falls back to the probe.
 
 #include <windows.h>
+#include "system/result.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TEST_F(RunningUnderWine, ClosingProbesTheFilesInstead) {
   CountingUi ui;
 
   EXPECT_EQ(close_running_program({restart_manager_, files_, process_}, ui, "Close Tessaro now?", folder_, paths),
-            (std::expected<void, StepError>(std::unexpect, StillRunning{{"tessaro.exe"}})));
+            (Result<void, StepError>(std::unexpect, StillRunning{{"tessaro.exe"}})));
   EXPECT_EQ(ui.questions, 0);
 }
 

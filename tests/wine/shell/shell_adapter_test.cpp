@@ -1,6 +1,7 @@
 // The shell adapter as the release build links it.
 
 #include <windows.h>
+#include "system/result.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ TEST(ShellAdapter, TheUsersProgramFilesFolderFailsUnderWine) {
   EXPECT_EQ(path, nullptr);
   shell.co_task_mem_free(path);
 
-  EXPECT_EQ(install_folder(shell), (std::expected<NativePath, IoError>(std::unexpect, IoError::os(0x80070057u))));
+  EXPECT_EQ(install_folder(shell), (Result<NativePath, IoError>(std::unexpect, IoError::os(0x80070057u))));
 }
 
 }  // namespace

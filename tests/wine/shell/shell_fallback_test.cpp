@@ -1,6 +1,7 @@
 // The test-only shell adapter: FOLDERID_UserProgramFiles as Windows gives it by default.
 
 #include <windows.h>
+#include "system/result.h"
 
 #include <knownfolders.h>
 #include <shlobj.h>
@@ -38,9 +39,9 @@ TEST(ShellFallbackAdapter, TheUsersProgramFilesFolderIsProgramsInTheLocalApplica
   win32::Win32Shell shell;
 
   EXPECT_EQ(known_folder_path(shell, known_folder::user_program_files, kf_flag_create),
-            (std::expected<NativePath, IoError>(expected)));
+            (Result<NativePath, IoError>(expected)));
   EXPECT_TRUE(is_folder(expected));
-  EXPECT_EQ(install_folder(shell), (std::expected<NativePath, IoError>(expected + u"\\tessaro")));
+  EXPECT_EQ(install_folder(shell), (Result<NativePath, IoError>(expected + u"\\tessaro")));
 }
 
 TEST(ShellFallbackAdapter, LeavesTheOtherFoldersToTheShell) {
