@@ -96,7 +96,7 @@ Win32Result<> PosixFileSystem::move_file(const WideString& from, const WideStrin
 
 // A file without write permission for its owner reads as read-only.
 Win32Result<std::uint32_t> PosixFileSystem::get_file_attributes(const WideString& path) {
-  struct stat status{};
+  struct stat status {};
   if (::lstat(posix_path(path).c_str(), &status) != 0) return std::unexpected(last_error());
   return attributes_of(status);
 }
@@ -107,7 +107,7 @@ Win32Result<> PosixFileSystem::set_file_attributes(const WideString& path, std::
 }
 
 Win32Result<FileMetadata> PosixFileSystem::query_metadata(const WideString& path) {
-  struct stat status{};
+  struct stat status {};
   if (::stat(posix_path(path).c_str(), &status) != 0) return std::unexpected(last_error());
   return FileMetadata{S_ISDIR(status.st_mode)};
 }
@@ -131,7 +131,7 @@ Win32Result<std::vector<FolderEntry>> PosixFileSystem::list_folder(const WideStr
   while (const dirent* entry = ::readdir(directory)) {
     const std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
-    struct stat status{};
+    struct stat status {};
     if (::fstatat(::dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
     entries.push_back({native_path(name), attributes_of(status)});
   }

@@ -9,6 +9,8 @@
 // "stage" and "baseline" differ only by the staging, so the difference of their peak
 // resident sizes (/usr/bin/time -v) is the memory that staging takes.
 
+#include "payload/stage_payload.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -26,7 +28,6 @@
 
 #include "messages/reason_text.h"
 #include "payload/payload.h"
-#include "payload/stage_payload.h"
 #include "posix_file_system.h"
 #include "text/wide_text.h"
 
@@ -40,7 +41,7 @@ class MappedFile {
   explicit MappedFile(const char* path) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
-    struct stat status{};
+    struct stat status {};
     if (::fstat(fd, &status) == 0 && status.st_size > 0) {
       size_ = static_cast<std::size_t>(status.st_size);
       void* view = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
@@ -115,9 +116,10 @@ double median(std::vector<double> values) {
 }
 
 int usage() {
-  std::fputs("usage: stage_payload_bench stage CONTAINER FOLDER | baseline CONTAINER |"
-             " compare CONTAINER FOLDER [ROUNDS]\n",
-             stderr);
+  std::fputs(
+      "usage: stage_payload_bench stage CONTAINER FOLDER | baseline CONTAINER |"
+      " compare CONTAINER FOLDER [ROUNDS]\n",
+      stderr);
   return 2;
 }
 

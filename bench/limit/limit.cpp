@@ -25,11 +25,11 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <expected>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -85,8 +85,8 @@ double now_ms() {
 
 std::wstring wide(std::string_view utf8) {
   std::wstring text(utf8.size(), L'\0');
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                         text.data(), static_cast<int>(text.size()));
+  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(),
+                                         static_cast<int>(text.size()));
   text.resize(static_cast<std::size_t>(length));
   return text;
 }
@@ -168,8 +168,8 @@ constexpr std::string_view wrong_size = "the stream does not inflate to its decl
 
 // The whole content in one buffer of the declared size, as a plain in-memory inflate holds
 // it, then written in one go.
-std::expected<void, std::string> inflate_whole_then_write(const tessaro::PayloadEntry& entry,
-                                                          const std::wstring& path, Times& times) {
+std::expected<void, std::string> inflate_whole_then_write(const tessaro::PayloadEntry& entry, const std::wstring& path,
+                                                          Times& times) {
   const double started = now_ms();
   // One byte more than declared, so that a longer stream shows; and never an empty buffer,
   // which zlib would refuse.
@@ -205,7 +205,8 @@ std::expected<void, std::string> inflate_in_pieces(const tessaro::PayloadEntry& 
     times.write_ms += now_ms() - inflated;
     times.inflate_ms += inflated - started;
     produced += filled;
-    if (state == EntryInflater::State::Damaged || produced > entry.size) return std::unexpected(std::string(wrong_size));
+    if (state == EntryInflater::State::Damaged || produced > entry.size)
+      return std::unexpected(std::string(wrong_size));
     if (state == EntryInflater::State::Complete) break;
   }
   if (produced != entry.size) return std::unexpected(std::string(wrong_size));
@@ -361,7 +362,8 @@ std::expected<void, std::string> write_files_on_threads(const tessaro::Payload& 
     const std::wstring staged = entry_path(folder, tessaro::staging_name(entry.name));
     if (auto written = inflate_in_pieces(entry, staged, piece, own); !written) return written;
     if (!MoveFileExW(staged.c_str(), path.c_str(), 0)) {
-      return std::expected<void, std::string>(std::unexpect, "renaming failed with code " + std::to_string(GetLastError()));
+      return std::expected<void, std::string>(std::unexpect,
+                                              "renaming failed with code " + std::to_string(GetLastError()));
     }
     return std::expected<void, std::string>();
   });
@@ -372,7 +374,8 @@ std::expected<void, std::string> delete_files_on_threads(const tessaro::Payload&
   const double started = now_ms();
   const auto deleted = each_entry_on_threads(payload, times, [&](const tessaro::PayloadEntry& entry, Times&) {
     if (!DeleteFileW(entry_path(folder, entry.name).c_str())) {
-      return std::expected<void, std::string>(std::unexpect, "deleting failed with code " + std::to_string(GetLastError()));
+      return std::expected<void, std::string>(std::unexpect,
+                                              "deleting failed with code " + std::to_string(GetLastError()));
     }
     return std::expected<void, std::string>();
   });

@@ -1,6 +1,6 @@
 #include "driver/launch_program.h"
-#include "system/result.h"
 
+#include "system/result.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
 

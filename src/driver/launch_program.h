@@ -1,9 +1,8 @@
 #pragma once
 
-#include "system/result.h"
-
 #include "errors/errors.h"
 #include "system/process_api.h"
+#include "system/result.h"
 #include "system/wide_string.h"
 
 namespace tessaro {

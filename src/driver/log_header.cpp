@@ -1,5 +1,4 @@
 #include "driver/log_header.h"
-#include "system/result.h"
 
 #include <string>
 #include <type_traits>
@@ -8,8 +7,9 @@
 #include "driver/log_place.h"
 #include "log/logging_windows.h"
 #include "messages/reason_text.h"
-#include "text/wide_text.h"
 #include "product.h"
+#include "system/result.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {
@@ -31,8 +31,7 @@ std::string command_line_text(ProcessApi& process) {
 std::string windows_version_text(ProcessApi& process) {
   const auto version = process.windows_version();
   if (!version) return "unknown";
-  return std::to_string(version->major) + "." + std::to_string(version->minor) + "." +
-         std::to_string(version->build);
+  return std::to_string(version->major) + "." + std::to_string(version->minor) + "." + std::to_string(version->build);
 }
 
 std::string folder_text(const Result<NativePath, IoError>& folder) {

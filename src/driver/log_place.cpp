@@ -1,5 +1,4 @@
 #include "driver/log_place.h"
-#include "system/result.h"
 
 #include <optional>
 #include <string>
@@ -8,8 +7,9 @@
 
 #include "files/same_path.h"
 #include "places/known_folders.h"
-#include "text/native_path.h"
 #include "product.h"
+#include "system/result.h"
+#include "text/native_path.h"
 
 namespace tessaro {
 

@@ -1,10 +1,9 @@
 #pragma once
 // Where a run's log may go: nowhere that a file of the installation is, or will be.
 
-#include "system/result.h"
-
 #include "driver/request.h"
 #include "errors/errors.h"
+#include "system/result.h"
 #include "system/windows_api.h"
 
 namespace tessaro {

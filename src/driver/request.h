@@ -9,7 +9,7 @@ namespace tessaro {
 
 struct Install {
   bool quiet = false;
-  bool launch = true;  // start the installed program after a successful install
+  bool launch = true;                   // start the installed program after a successful install
   std::optional<std::string> log_path;  // "--log PATH": where the run writes its log (UTF-8)
   friend bool operator==(const Install&, const Install&) = default;
 };

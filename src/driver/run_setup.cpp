@@ -4,9 +4,9 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <variant>
-#include <string>
 
 #include "driver/choose_language.h"
 #include "driver/launch_program.h"
@@ -23,13 +23,13 @@
 #include "messages/reason_text.h"
 #include "payload/payload.h"
 #include "places/known_folders.h"
+#include "product.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
 #include "ui/dialog_ui.h"
 #include "ui/quiet_ui.h"
 #include "ui/ui.h"
 #include "ui/window_progress.h"
-#include "product.h"
 
 namespace tessaro {
 namespace {
@@ -59,8 +59,7 @@ void start_installed_program(WindowsApi& system, const Payload& payload) {
   }
 }
 
-ExitCode run_install(WindowsApi& system, Ui& ui, Lang lang, const Install& request,
-                     std::span<const std::byte> range) {
+ExitCode run_install(WindowsApi& system, Ui& ui, Lang lang, const Install& request, std::span<const std::byte> range) {
   const auto payload = parse_payload(range);
   if (!payload) return install_failed(system.process, ui, lang, to_bad_payload(payload.error()));
   const AppInfo app = app_info();
@@ -90,7 +89,8 @@ ExitCode run_install(WindowsApi& system, Ui& ui, Lang lang, const Install& reque
 // The uninstaller is this program built without payload: started without "--uninstall" (a
 // double click in its folder), it still does the one thing it can.
 Request as_uninstall(const Request& request) {
-  return std::visit([](const auto& r) -> Request { return Uninstall{.quiet = r.quiet, .log_path = r.log_path}; }, request);
+  return std::visit([](const auto& r) -> Request { return Uninstall{.quiet = r.quiet, .log_path = r.log_path}; },
+                    request);
 }
 
 const std::optional<std::string>& log_path_of(const Request& request) {
@@ -194,8 +194,8 @@ void make_ui(Run& run) {
   }
   const std::string caption = message(run.lang, "installer.title");
   run.ui = std::make_unique<DialogUi>(system.dialogs, caption);
-  run.progress =
-      std::make_unique<WindowProgress>(system.progress_window, caption, message(run.lang, "installer.cancel"), run.lang);
+  run.progress = std::make_unique<WindowProgress>(system.progress_window, caption,
+                                                  message(run.lang, "installer.cancel"), run.lang);
   run.shown.emplace(with_progress(system, *run.progress));
 }
 
@@ -241,7 +241,8 @@ ExitCode report_thrown(Run& run, const std::exception_ptr& thrown) noexcept {
     const std::string reason = thrown_reason(thrown);
     if (run.log) run.log->write_line("thrown: " + reason);
     if (!run.ui) make_ui(run);
-    const char* key = std::holds_alternative<Uninstall>(run.request) ? "installer.uninstall_failed" : "installer.failed";
+    const char* key =
+        std::holds_alternative<Uninstall>(run.request) ? "installer.uninstall_failed" : "installer.failed";
     run.current_ui().error(message(run.lang, key, {{"reason", reason}}));
     return run.finish(ExitCode::failed);
   } catch (...) {

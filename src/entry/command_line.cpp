@@ -1,5 +1,4 @@
 #include "entry/command_line.h"
-#include "system/result.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "system/result.h"
 #include "text/wide_text.h"
 
 namespace tessaro {
@@ -85,8 +85,7 @@ Result<CommandLineAction, UsageError> decide(const Flags& flags) {
     if (flags.log_path) return not_together("--license-notices", "--log");
     return WriteNotices{};
   }
-  return Request{
-      Install{.quiet = flags.quiet, .launch = !flags.quiet && !flags.no_launch, .log_path = flags.log_path}};
+  return Request{Install{.quiet = flags.quiet, .launch = !flags.quiet && !flags.no_launch, .log_path = flags.log_path}};
 }
 
 }  // namespace

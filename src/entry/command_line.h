@@ -4,12 +4,12 @@
 // request for the usage text.
 
 #include <cstddef>
-#include "system/result.h"
 #include <span>
 #include <string>
 #include <variant>
 
 #include "driver/request.h"
+#include "system/result.h"
 
 namespace tessaro {
 

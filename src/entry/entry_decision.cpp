@@ -10,17 +10,17 @@
 namespace tessaro {
 namespace {
 
-std::span<const std::byte> bytes_of(std::string_view text) { return std::as_bytes(std::span(text.data(), text.size())); }
+std::span<const std::byte> bytes_of(std::string_view text) {
+  return std::as_bytes(std::span(text.data(), text.size()));
+}
 
 // Text the user asked for on standard output: without a stream it is dropped, and the run
 // still succeeds; a write that fails does not.
 EntryExit write_requested(ProcessApi& process, std::string_view text) {
   switch (write_standard_stream(process, StandardStream::Output, bytes_of(text))) {
     case StandardStreamResult::Written:
-    case StandardStreamResult::NoStream:
-      return EntryExit{ExitCode::success};
-    case StandardStreamResult::WriteFailed:
-      break;
+    case StandardStreamResult::NoStream: return EntryExit{ExitCode::success};
+    case StandardStreamResult::WriteFailed: break;
   }
   return EntryExit{ExitCode::failed};
 }

@@ -79,10 +79,10 @@ struct NoPayload {
 enum class FormatFault {
   MissingHeader,  // too short, or no magic
   Truncated,
-  Role,           // an entry's role byte is none we know
-  Name,           // an entry's name breaks the name rules or repeats one
+  Role,  // an entry's role byte is none we know
+  Name,  // an entry's name breaks the name rules or repeats one
   TrailingBytes,
-  RoleCounts,     // not exactly one program and one uninstaller
+  RoleCounts,  // not exactly one program and one uninstaller
   NoProgram,
   NoUninstaller,
 };
@@ -147,9 +147,9 @@ struct Incomplete {
   friend bool operator==(const Incomplete&, const Incomplete&) = default;
 };
 
-using InstallError = std::variant<NewerInstalled, Cancelled, StillRunning, NoPayload, BadPayload, UnusablePath, IoError,
-                                  FolderInTheWay, NotAFolder, LinkInTheWay, InstallFolderInTheWay, UnreadableManifest,
-                                  Incomplete, FileInUse>;
+using InstallError =
+    std::variant<NewerInstalled, Cancelled, StillRunning, NoPayload, BadPayload, UnusablePath, IoError, FolderInTheWay,
+                 NotAFolder, LinkInTheWay, InstallFolderInTheWay, UnreadableManifest, Incomplete, FileInUse>;
 using UninstallError = std::variant<NoInstallation, Cancelled, StillRunning, IoError, UnreadableManifest, FileInUse>;
 // How a step on the installation's files or on its running program ends, in an install and in
 // an uninstall alike.

@@ -52,8 +52,7 @@ std::vector<std::thread> start_threads(ThreadApi& threads, std::size_t count,
     started.reserve(count);
     for (std::size_t i = 0; i < count; ++i) started.push_back(threads.start_thread([work, i] { work(i); }));
   } catch (const std::system_error&) {
-  } catch (const std::bad_alloc&) {
-  }
+  } catch (const std::bad_alloc&) {}
   return started;
 }
 

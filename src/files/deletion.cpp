@@ -1,8 +1,8 @@
 #include "files/deletion.h"
-#include "system/result.h"
 
 #include "errors/errors.h"
 #include "files/calls_on_threads.h"
+#include "system/result.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
 
@@ -101,7 +101,7 @@ class MarkedFiles {
 };
 
 Result<void, UndeletableFile> delete_all_or_none(FileRetry& files, ThreadApi& threads, ListedNames& names,
-                                                        std::span<const std::string> listed) {
+                                                 std::span<const std::string> listed) {
   if (listed.empty()) return {};
   // Asked here, before the threads start, so that they only read it.
   (void)names.canonical_folder();

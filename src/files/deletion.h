@@ -13,7 +13,6 @@
 // thread. A deletion that nothing waits on notes a file that stays in the log (note_if_kept).
 
 #include <optional>
-#include "system/result.h"
 #include <span>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "files/file_retry.h"
 #include "files/name_kind.h"
 #include "system/file_system_api.h"
+#include "system/result.h"
 #include "system/run_log.h"
 #include "system/thread_api.h"
 #include "system/wide_string.h"
@@ -65,9 +65,8 @@ struct UndeletableFile {
 // deletion would. Only when every file is marked are the handles closed, and the files go. When
 // one cannot be marked, every mark is cleared again and nothing is deleted; the error names the
 // first such file in their order. A name that is missing counts as deleted.
-[[nodiscard]] Result<void, UndeletableFile> delete_all_or_none(FileRetry& files, ThreadApi& threads,
-                                                                      ListedNames& names,
-                                                                      std::span<const std::string> listed);
+[[nodiscard]] Result<void, UndeletableFile> delete_all_or_none(FileRetry& files, ThreadApi& threads, ListedNames& names,
+                                                               std::span<const std::string> listed);
 
 // One file at once, for a caller that keeps the answer (a running program may hold the file):
 // no pause, but a read-only attribute that refuses the deletion is cleared and the deletion

@@ -21,7 +21,8 @@ ReadOnlyCheck clear_read_only(FileSystemApi& files, const NativePath& path) {
 }
 
 Win32Result<> FileRetry::delete_file(const NativePath& path, std::optional<Win32Result<>> first) {
-  return patiently(path, &path, [&] { return files_.delete_file(to_wide(path)); }, first);
+  return patiently(
+      path, &path, [&] { return files_.delete_file(to_wide(path)); }, first);
 }
 
 Win32Result<> FileRetry::move_file(const NativePath& from, const NativePath& to) {

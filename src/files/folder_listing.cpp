@@ -1,13 +1,13 @@
 #include "files/folder_listing.h"
-#include "system/result.h"
 
 #include <algorithm>
 #include <functional>
 
 #include "errors/errors.h"
 #include "files/calls_on_threads.h"
-#include "text/native_path.h"
+#include "system/result.h"
 #include "text/case_fold.h"
+#include "text/native_path.h"
 #include "text/wide_text.h"
 
 namespace tessaro {
@@ -23,9 +23,8 @@ Result<FolderListing, Win32Code> FolderListing::of(FileSystemApi& files, const N
   return listing;
 }
 
-Result<void, Win32Code> FolderListing::add_folders(FileSystemApi& files, ThreadApi& threads,
-                                                          const NativePath& folder,
-                                                          std::span<const std::string> subfolders) {
+Result<void, Win32Code> FolderListing::add_folders(FileSystemApi& files, ThreadApi& threads, const NativePath& folder,
+                                                   std::span<const std::string> subfolders) {
   // A folder is listed once the listing of its parent shows it, so the folders of one depth are
   // listed together, several at once, and the next depth after them.
   const auto depth = [](const std::string& path) { return std::ranges::count(path, '/'); };

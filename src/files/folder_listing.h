@@ -6,7 +6,6 @@
 // so a name that appears or goes after the listing is still handled as the act reports it.
 
 #include <cstdint>
-#include "system/result.h"
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "system/file_system_api.h"
+#include "system/result.h"
 #include "system/thread_api.h"
 #include "system/wide_string.h"
 
@@ -36,7 +36,7 @@ class FolderListing {
   // folders of one depth are listed on several threads at once, outermost first; a failure is
   // that of the first folder in that order that could not be listed.
   Result<void, Win32Code> add_folders(FileSystemApi& files, ThreadApi& threads, const NativePath& folder,
-                                             std::span<const std::string> subfolders);
+                                      std::span<const std::string> subfolders);
 
   // The attributes of the name (UTF-8, relative to the folder) as listed; none when it was not
   // there, or lies in a folder that was not listed.

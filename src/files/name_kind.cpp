@@ -26,8 +26,8 @@ bool lies_elsewhere(const NativePath& found, const std::optional<NativePath>& ca
 
 // Whether the file at folder\name is found elsewhere than under the name itself; when a
 // canonical form cannot be had, nothing says it is a link.
-bool reached_elsewhere(FileSystemApi& files, const std::optional<NativePath>& canonical_folder,
-                       const NativePath& path, const NativePath& name) {
+bool reached_elsewhere(FileSystemApi& files, const std::optional<NativePath>& canonical_folder, const NativePath& path,
+                       const NativePath& name) {
   if (!canonical_folder) return false;
   const auto found = canonical(files, path);
   return found && lies_elsewhere(*found, canonical_folder, name);
@@ -56,7 +56,7 @@ NameKind ListedNames::kind(std::string_view name) {
   if (kind != NameKind::File) return kind;
   const NativePath native = native_relative_path(name);
   return reached_elsewhere(files_, canonical_folder(), join_path(folder_, native), native) ? NameKind::Link
-                                                                                         : NameKind::File;
+                                                                                           : NameKind::File;
 }
 
 std::vector<NameKind> ListedNames::kinds(std::span<const std::string> names, ThreadApi& threads) {

@@ -1,10 +1,10 @@
 #include "files/new_file.h"
-#include "system/result.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "files/deletion.h"
+#include "system/result.h"
 #include "text/wide_text.h"
 
 namespace tessaro {

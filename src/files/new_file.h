@@ -2,11 +2,11 @@
 // A file created anew for writing, closed when the value goes away.
 
 #include <cstddef>
-#include "system/result.h"
 #include <span>
 
 #include "errors/errors.h"
 #include "system/file_system_api.h"
+#include "system/result.h"
 #include "system/wide_string.h"
 
 namespace tessaro {

@@ -1,11 +1,11 @@
 #include "install/entry_folders.h"
-#include "system/result.h"
 
 #include <algorithm>
 
 #include "files/deletion.h"
 #include "files/staging_names.h"
 #include "manifest/name_rules.h"
+#include "system/result.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
 
@@ -43,8 +43,8 @@ bool names_as_file(const Manifest& manifest, std::string_view path) {
 }  // namespace
 
 Result<FolderSurvey, InstallError> survey_folders(const FolderListing& listing, const NativePath& folder,
-                                                         std::span<const std::string> entry_paths,
-                                                         const std::optional<Manifest>& old_manifest) {
+                                                  std::span<const std::string> entry_paths,
+                                                  const std::optional<Manifest>& old_manifest) {
   FolderSurvey survey{folders_of(entry_paths), {}, {}};
   const auto ours = [&](const std::string& path) {
     return old_manifest && (names_as_file(*old_manifest, path) || contains_path(old_manifest->folders, path));
@@ -85,7 +85,7 @@ bool holds_only_ours(const FolderListing& listing, std::string_view folder, cons
 }
 
 Result<void, IoError> create_folders(FileSystemApi& files, const NativePath& folder,
-                                            std::span<const std::string> folders, std::vector<std::string>& made) {
+                                     std::span<const std::string> folders, std::vector<std::string>& made) {
   for (const std::string& path : folders) {
     const auto created = files.create_directory(to_wide(join_path(folder, path)));
     if (created) {

@@ -3,7 +3,6 @@
 // its manifest the folders it made, and only those: it makes them before it stages a file in
 // them and removes them, deepest first, only once they are empty.
 
-#include "system/result.h"
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +14,7 @@
 #include "files/name_kind.h"
 #include "manifest/manifest.h"
 #include "system/file_system_api.h"
+#include "system/result.h"
 #include "system/wide_string.h"
 
 namespace tessaro {
@@ -43,8 +43,8 @@ std::vector<std::string> folders_of(const Manifest& manifest);
 // manifest names, as a file or as a folder of its own (a run that was undone put it back
 // there), is displaced; anything else but a folder is NotAFolder.
 Result<FolderSurvey, InstallError> survey_folders(const FolderListing& listing, const NativePath& folder,
-                                                         std::span<const std::string> entry_paths,
-                                                         const std::optional<Manifest>& old_manifest);
+                                                  std::span<const std::string> entry_paths,
+                                                  const std::optional<Manifest>& old_manifest);
 
 // The rest of path below folder ("docs/a/b.txt" below "docs" is "a/b.txt"), ignoring letter case;
 // none when path does not lie below it.
@@ -57,7 +57,7 @@ bool holds_only_ours(const FolderListing& listing, std::string_view folder, cons
 // Creates the folders, outermost first, adding each one this call made to `made`; a folder that
 // is there by now is not the installation's. The first failure ends it.
 Result<void, IoError> create_folders(FileSystemApi& files, const NativePath& folder,
-                                            std::span<const std::string> folders, std::vector<std::string>& made);
+                                     std::span<const std::string> folders, std::vector<std::string>& made);
 
 // The folders, the deepest first; folders of one depth keep their order.
 std::vector<std::string> deepest_first(std::span<const std::string> folders);

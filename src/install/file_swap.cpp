@@ -1,5 +1,4 @@
 #include "install/file_swap.h"
-#include "system/result.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -11,6 +10,7 @@
 #include "files/write_new_file.h"
 #include "install/entry_folders.h"
 #include "manifest/name_rules.h"
+#include "system/result.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
 
@@ -45,8 +45,8 @@ bool backup_is_folder(const FolderListing& listing, std::string_view name) {
   return listing.has_folder(name) || (!listing.has(name) && listing.has_folder(backup_name(name)));
 }
 
-Result<void, InstallError> remove_folder_backup(FileRetry& files, const NativePath& folder,
-                                                       const std::string& name, const OldInstallation& old) {
+Result<void, InstallError> remove_folder_backup(FileRetry& files, const NativePath& folder, const std::string& name,
+                                                const OldInstallation& old) {
   const std::string backup = backup_name(name);
   const auto in_backup = [&](std::string_view rest) { return join_path(folder, backup + "/" + std::string(rest)); };
   for (const ManifestEntry& entry : old.entries) {
@@ -80,8 +80,9 @@ Result<void, InstallError> remove_folder_backup(FileRetry& files, const NativePa
 namespace {
 
 Result<void, InstallError> place(FileRetry& files, const NativePath& folder, const FolderListing& listing,
-                                        const std::string& name, const OldInstallation& old, SwapRecords& records) {
-  SwapRecord record{join_path(folder, name), join_path(folder, staging_name(name)), join_path(folder, backup_name(name))};
+                                 const std::string& name, const OldInstallation& old, SwapRecords& records) {
+  SwapRecord record{join_path(folder, name), join_path(folder, staging_name(name)),
+                    join_path(folder, backup_name(name))};
   record.folder = backup_is_folder(listing, name);
   if (listing.has(name) && listing.has_folder(backup_name(name))) {
     // An interrupted run moved a folder aside and placed its file: that file is moved aside now.
@@ -136,9 +137,8 @@ StepError file_step_error(const NativePath& path, Win32Code code) {
   return FileInUse{path, {}};
 }
 
-Result<SwapRecords, InstallError> swap_in(FileRetry& files, const NativePath& folder,
-                                                 const FolderListing& listing, std::span<const std::string> names,
-                                                 const OldInstallation& old) {
+Result<SwapRecords, InstallError> swap_in(FileRetry& files, const NativePath& folder, const FolderListing& listing,
+                                          std::span<const std::string> names, const OldInstallation& old) {
   if (files.progress().cancel_requested()) return std::unexpected(Cancelled{});
   SwapRecords records;
   for (const std::string& name : names) {

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include "system/result.h"
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +18,7 @@
 #include "files/file_retry.h"
 #include "files/folder_listing.h"
 #include "manifest/manifest.h"
+#include "system/result.h"
 #include "system/thread_api.h"
 #include "system/wide_string.h"
 
@@ -61,8 +61,8 @@ Result<bool, InstallError> move_aside(FileRetry& files, const NativePath& target
 // Removes the backup of a folder of the installation at name: the files the manifest names in
 // it, under their own, staging and backup names, then its folders, deepest first, then itself.
 // What is not the installation's stays, and with it the folders around it.
-Result<void, InstallError> remove_folder_backup(FileRetry& files, const NativePath& folder,
-                                                       const std::string& name, const OldInstallation& old);
+Result<void, InstallError> remove_folder_backup(FileRetry& files, const NativePath& folder, const std::string& name,
+                                                const OldInstallation& old);
 
 // Puts each name's staged file in place of the installed one, keeping the installed one under
 // its backup name; a folder of the installation at a name is moved aside the same way, and a
@@ -74,9 +74,8 @@ Result<void, InstallError> remove_folder_backup(FileRetry& files, const NativePa
 // returned; staging files not reached are left for discard_staged. On success the records
 // stay with the caller, which can still roll the swap back. A cancel counts up to the first
 // change of an installed name and then no more.
-Result<SwapRecords, InstallError> swap_in(FileRetry& files, const NativePath& folder,
-                                                 const FolderListing& listing, std::span<const std::string> names,
-                                                 const OldInstallation& old = {});
+Result<SwapRecords, InstallError> swap_in(FileRetry& files, const NativePath& folder, const FolderListing& listing,
+                                          std::span<const std::string> names, const OldInstallation& old = {});
 
 // Puts back, last to first, what the records say stood at each name: one replacing rename of
 // the backup onto the name, or, where nothing stood there, the deletion of the placed file.

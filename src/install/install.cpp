@@ -1,5 +1,4 @@
 #include "install/install.h"
-#include "system/result.h"
 
 #include <algorithm>
 #include <optional>
@@ -23,6 +22,7 @@
 #include "registration/uninstall_entry.h"
 #include "registration/url_protocol.h"
 #include "running/close_running_program.h"
+#include "system/result.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
 #include "version/version.h"
@@ -37,7 +37,8 @@ std::unexpected<InstallError> io_failure(IoError error) { return std::unexpected
 // with one plain name, so equal components are equal texts; names that differ in letter case
 // stay two members.
 std::vector<NativePath> close_list(const FolderListing& listing, const NativePath& folder,
-                                   const std::vector<PayloadEntry>& entries, const std::optional<Manifest>& old_manifest) {
+                                   const std::vector<PayloadEntry>& entries,
+                                   const std::optional<Manifest>& old_manifest) {
   std::vector<NativePath> list;
   std::unordered_set<NativePath> listed;
   const auto consider = [&](std::string_view name) {
@@ -116,10 +117,10 @@ std::vector<std::string> entry_file_names(std::span<const std::string> names) {
 // the install refuses it before anything changes, unless it is one of the `own_folders`, which
 // the swap moves aside whole. Adds the staging files that an earlier run left, which staging
 // replaces, to `leftovers`.
-Result<void, InstallError> check_owned_names(WindowsApi& system, const NativePath& folder,
-                                                    const FolderListing& listing, std::span<const std::string> owned,
-                                                    std::span<const std::string> own_folders,
-                                                    std::vector<NativePath>& leftovers) {
+Result<void, InstallError> check_owned_names(WindowsApi& system, const NativePath& folder, const FolderListing& listing,
+                                             std::span<const std::string> owned,
+                                             std::span<const std::string> own_folders,
+                                             std::vector<NativePath>& leftovers) {
   const std::vector<NameKind> kinds = ListedNames(system.files, folder, listing).kinds(owned, system.threads);
   for (std::size_t i = 0; i < owned.size(); ++i) {
     const std::string& name = owned[i];
@@ -128,13 +129,11 @@ Result<void, InstallError> check_owned_names(WindowsApi& system, const NativePat
       case NameKind::Folder:
         if (contains_path(own_folders, name)) break;
         return std::unexpected(InstallError{FolderInTheWay{std::move(path)}});
-      case NameKind::Link:
-        return std::unexpected(InstallError{LinkInTheWay{std::move(path)}});
+      case NameKind::Link: return std::unexpected(InstallError{LinkInTheWay{std::move(path)}});
       case NameKind::File:
         if (name.ends_with(staging_suffix)) leftovers.push_back(std::move(path));
         break;
-      case NameKind::Missing:
-        break;
+      case NameKind::Missing: break;
     }
   }
   return {};
@@ -197,7 +196,7 @@ struct PathTexts {
 };
 
 Result<PathTexts, InstallError> path_texts(const NativePath& folder, const NativePath& program,
-                                                  const NativePath& uninstaller) {
+                                           const NativePath& uninstaller) {
   PathTexts texts;
   const std::pair<const NativePath*, std::string*> wanted[] = {
       {&folder, &texts.folder}, {&program, &texts.program}, {&uninstaller, &texts.uninstaller}};
@@ -210,7 +209,7 @@ Result<PathTexts, InstallError> path_texts(const NativePath& folder, const Nativ
 }
 
 Result<void, IoError> register_url_protocol(RegistryApi& registry, const AppInfo& app,
-                                                   const std::string& program_text) {
+                                            const std::string& program_text) {
   if (auto deleted = delete_registry_tree(registry, url_scheme_key); !deleted) return deleted;
   for (const RegistryKeyWrite& key : url_protocol_keys(program_text, app.display_name)) {
     if (auto written = write_registry_key(registry, key); !written) return written;
@@ -219,7 +218,7 @@ Result<void, IoError> register_url_protocol(RegistryApi& registry, const AppInfo
 }
 
 Result<void, IoError> register_uninstall_entry(RegistryApi& registry, const AppInfo& app, const PathTexts& texts,
-                                                      std::uint64_t size) {
+                                               std::uint64_t size) {
   const std::string key = uninstall_entry_key_path(app.id);
   if (auto deleted = delete_registry_tree(registry, key); !deleted) return deleted;
   const UninstallEntryInfo info{
@@ -261,7 +260,7 @@ struct InstallRun {
   std::optional<FileCounts> counts;  // once the files are placed and the old ones removed
   // The old entries that the payload does not carry, but for those where it needs a folder.
   std::vector<ManifestEntry> dropped;
-  std::vector<NativePath> leftovers;   // staging files of an earlier run
+  std::vector<NativePath> leftovers;  // staging files of an earlier run
   std::string shortcut_name;
   FolderSurvey folders;
   // The folders that are the installation's, spelled as on disk: those an earlier install made
@@ -331,7 +330,8 @@ Result<void, InstallError> remove_leftovers(InstallRun& run) {
 // keeps its name, which serves all the same, and the manifest keeps that spelling.
 void respell_own_folders(InstallRun& run) {
   for (std::string& own : run.own_folders) {
-    const auto needed = std::ranges::find_if(run.folders.needed, [&](const std::string& n) { return names_equal(n, own); });
+    const auto needed =
+        std::ranges::find_if(run.folders.needed, [&](const std::string& n) { return names_equal(n, own); });
     if (needed == run.folders.needed.end() || *needed == own) continue;
     if (run.system.files.move_file(to_wide(join_path(run.folder, own)), to_wide(join_path(run.folder, *needed)))) {
       own = *needed;
@@ -372,9 +372,9 @@ Result<std::pair<std::uint64_t, Manifest>, InstallError> place_files(InstallRun&
   }
   // A folder that the swap moves aside is named, with what it holds, until its backup is gone,
   // and the file that takes its place only then: a manifest cannot name both.
-  const Manifest journal = manifest_of(old ? old->version : std::string(), entries, run.dropped,
-                                       old ? old->shortcut : run.shortcut_name,
-                                       merged_paths(run.own_folders, run.folders.missing), run.displaced_folders);
+  const Manifest journal =
+      manifest_of(old ? old->version : std::string(), entries, run.dropped, old ? old->shortcut : run.shortcut_name,
+                  merged_paths(run.own_folders, run.folders.missing), run.displaced_folders);
   if (journal != run.old_manifest) {
     if (auto committed = commit_manifest(run.files, run.folder, render_manifest(journal)); !committed) {
       return std::unexpected(committed.error());
@@ -383,8 +383,8 @@ Result<std::pair<std::uint64_t, Manifest>, InstallError> place_files(InstallRun&
   }
   if (auto made = make_folders(run); !made) return std::unexpected(made.error());
   if (auto removed = remove_leftovers(run); !removed) return std::unexpected(removed.error());
-  const auto staged = stage_payload(run.files, run.system.threads, run.folder, run.payload,
-                                    comparable_entries(run.listing, entries));
+  const auto staged =
+      stage_payload(run.files, run.system.threads, run.folder, run.payload, comparable_entries(run.listing, entries));
   // A failed staging deletes its files itself, patiently.
   if (!staged) return std::unexpected(staged.error());
   for (std::size_t e = 0; e < entries.size(); ++e) {
@@ -462,7 +462,7 @@ std::unexpected<InstallError> missing(Registration what, IoError error) {
 
 // The registrations and the shortcut, which later runs overwrite, so none is undone.
 Result<void, InstallError> register_installation(InstallRun& run, const PathTexts& texts,
-                                                        const NativePath& program_path, std::uint64_t total_size) {
+                                                 const NativePath& program_path, std::uint64_t total_size) {
   WindowsApi& system = run.system;
   if (auto registered = register_url_protocol(system.registry, run.app, texts.program); !registered) {
     return missing(Registration::UrlProtocol, registered.error());
@@ -533,7 +533,8 @@ void clean_up(InstallRun& run, const Manifest& installed) {
                           .replaced = replaced,
                           .added = run.swapped.size() - replaced,
                           .removed = in_place.size() - still_there.size()};
-  const std::vector<std::string> kept = remove_empty_folders(run.files, run.folder, run.listing, run.unneeded_folders());
+  const std::vector<std::string> kept =
+      remove_empty_folders(run.files, run.folder, run.listing, run.unneeded_folders());
   if (!folder_backups_gone) {
     // The manifest that the swap left names the folder, with what its backup holds, so that the
     // next run removes it; the file in its place is named once it is gone.
@@ -584,8 +585,8 @@ std::string case_line(const std::optional<Manifest>& old, const std::string& ver
   std::string line = "case: " + install_case(old, version);
   if (old && counts) {
     line += ": " + grouped(counts->unchanged) + (counts->unchanged == 1 ? " file" : " files") + " unchanged, " +
-            grouped(counts->replaced) + " replaced, " + grouped(counts->added) + " added, " +
-            grouped(counts->removed) + " removed";
+            grouped(counts->replaced) + " replaced, " + grouped(counts->added) + " added, " + grouped(counts->removed) +
+            " removed";
   }
   return line;
 }
@@ -593,7 +594,7 @@ std::string case_line(const std::optional<Manifest>& old, const std::string& ver
 // The install once it goes ahead: the running program closed, the files placed, the
 // installation registered and what the old version left removed.
 Result<void, InstallError> install_files(InstallRun& run, Ui& ui, const PathTexts& texts,
-                                                const NativePath& program_path) {
+                                         const NativePath& program_path) {
   WindowsApi& system = run.system;
   const std::optional<Manifest>& old_manifest = run.old_manifest;
   // The version of the installation found, when its manifest names one.
@@ -626,13 +627,14 @@ Result<void, InstallError> install_files(InstallRun& run, Ui& ui, const PathText
 
 Result<ManifestFile, UnreadableManifest> read_manifest_patiently(FileRetry& files, const NativePath& folder) {
   auto read = files.while_held_elsewhere([&] { return read_manifest(files.files(), folder); });
-  if (!read) return std::unexpected(UnreadableManifest{join_path(folder, manifest_file_name), IoError::os(read.error())});
+  if (!read)
+    return std::unexpected(UnreadableManifest{join_path(folder, manifest_file_name), IoError::os(read.error())});
   if (read->unused) files.log().write_line("manifest not used: " + read->unused->fault);
   return std::move(*read);
 }
 
 Result<void, InstallError> install(WindowsApi& system, Ui& ui, const InstallTexts& texts, const AppInfo& app,
-                                          const Payload& payload) {
+                                   const Payload& payload) {
   const std::vector<PayloadEntry>& entries = payload.entries;
   if (entries.empty()) return std::unexpected(InstallError{NoPayload{}});
   // Everything that can be known before a change is checked before the first one.
@@ -649,13 +651,10 @@ Result<void, InstallError> install(WindowsApi& system, Ui& ui, const InstallText
 
   std::vector<std::string> names = entry_names(entries);
   switch (name_kind(system.files, *folder)) {
-    case NameKind::File:
-      return std::unexpected(InstallError{InstallFolderInTheWay{*folder, false}});
-    case NameKind::Link:
-      return std::unexpected(InstallError{InstallFolderInTheWay{*folder, true}});
+    case NameKind::File: return std::unexpected(InstallError{InstallFolderInTheWay{*folder, false}});
+    case NameKind::Link: return std::unexpected(InstallError{InstallFolderInTheWay{*folder, true}});
     case NameKind::Missing:
-    case NameKind::Folder:
-      break;
+    case NameKind::Folder: break;
   }
   auto listing = FolderListing::of(system.files, *folder);
   if (!listing) return io_failure(IoError::os(listing.error()));

@@ -2,7 +2,6 @@
 // One whole installation for the current user: first install, update or reinstall.
 
 #include <cstdint>
-#include "system/result.h"
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +10,7 @@
 #include "files/file_retry.h"
 #include "manifest/manifest.h"
 #include "payload/payload.h"
+#include "system/result.h"
 #include "system/windows_api.h"
 #include "ui/ui.h"
 
@@ -44,6 +44,6 @@ Result<ManifestFile, UnreadableManifest> read_manifest_patiently(FileRetry& file
 // system.progress, and a cancel that comes before the first installed file changes rolls
 // the install back as a failure would, ending as Cancelled.
 Result<void, InstallError> install(WindowsApi& system, Ui& ui, const InstallTexts& texts, const AppInfo& app,
-                                          const Payload& payload);
+                                   const Payload& payload);
 
 }  // namespace tessaro

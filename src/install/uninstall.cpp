@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include "system/result.h"
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "registration/uninstall_entry.h"
 #include "registration/url_protocol.h"
 #include "running/close_running_program.h"
+#include "system/result.h"
 #include "text/native_path.h"
 #include "text/unicode_lower.h"
 #include "text/wide_text.h"
@@ -39,7 +39,7 @@ std::unexpected<UninstallError> io_failure(IoError error) { return std::unexpect
 // and this program as its uninstaller. Only an install writes it, so a manifest planted beside
 // some program cannot fake it, and it still holds after the per-user programs folder moved.
 Result<bool, IoError> registered_as_uninstaller(RegistryApi& registry, const std::string& entry_key,
-                                                       const RunningUninstaller& self) {
+                                                const RunningUninstaller& self) {
   const auto folder_text = usable_path_text(self.folder);
   const auto self_text = usable_path_text(self.path);
   if (!folder_text || !self_text) return false;
@@ -57,7 +57,7 @@ Result<bool, IoError> registered_as_uninstaller(RegistryApi& registry, const std
 // with --uninstall in a downloads folder beside a file that happens to bear the manifest's
 // name, a copy of the uninstaller, an install folder moved elsewhere.
 Result<bool, IoError> runs_as_installed_uninstaller(WindowsApi& system, const std::string& entry_key,
-                                                           const RunningUninstaller& self, const Manifest& manifest) {
+                                                    const RunningUninstaller& self, const Manifest& manifest) {
   const bool named = std::ranges::any_of(manifest.entries, [&](const ManifestEntry& entry) {
     return entry.role == EntryRole::Uninstaller &&
            same_path(system.files, join_path(self.folder, entry.name), self.path);
@@ -279,8 +279,8 @@ std::string user_data_text(ProcessApi& process) {
   return folder ? from_wide_lossy(*folder) : std::string();
 }
 
-Result<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, const UninstallTexts& texts,
-                                              const AppInfo& app, const RunningUninstaller& self) {
+Result<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, const UninstallTexts& texts, const AppInfo& app,
+                                       const RunningUninstaller& self) {
   const std::string entry_key = uninstall_entry_key_path(app.id);
   const std::optional<NativePath> temp = temp_folder(system.process);
   FileRetry files(system.files, system.process, system.log, system.progress);

@@ -1,12 +1,12 @@
 #pragma once
 // Removing an installation by its manifest.
 
-#include "system/result.h"
 #include <optional>
 #include <string>
 
 #include "errors/errors.h"
 #include "install/install.h"
+#include "system/result.h"
 #include "system/windows_api.h"
 #include "ui/ui.h"
 
@@ -36,7 +36,7 @@ std::string user_data_text(ProcessApi& process);
 // itself away and the folder goes when it is empty. Runs under the setup's single-instance
 // lock; shows nothing but its questions. After the user agreed it reports to system.progress,
 // and a cancel while the running program closes ends it as Cancelled with nothing removed.
-Result<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, const UninstallTexts& texts,
-                                              const AppInfo& app, const RunningUninstaller& self);
+Result<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, const UninstallTexts& texts, const AppInfo& app,
+                                       const RunningUninstaller& self);
 
 }  // namespace tessaro

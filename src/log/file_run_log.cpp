@@ -1,17 +1,17 @@
 #include "log/file_run_log.h"
-#include "system/result.h"
 
 #include <cstdio>
 #include <span>
 #include <string>
 
 #include "files/deletion.h"
+#include "system/result.h"
 #include "text/wide_text.h"
 
 namespace tessaro {
 
 Result<std::unique_ptr<FileRunLog>, IoError> FileRunLog::create(FileSystemApi& files, ProcessApi& clock,
-                                                                      const NativePath& path) {
+                                                                const NativePath& path) {
   const WideString name = to_wide(path);
   // A log of an earlier run goes first: the file is created exclusively, like every file the
   // setup writes.

@@ -3,7 +3,6 @@
 // that a run that dies leaves every line it wrote before. Each line starts with the
 // milliseconds since the log was made, which is the start of the run.
 
-#include "system/result.h"
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -12,6 +11,7 @@
 #include "errors/errors.h"
 #include "system/file_system_api.h"
 #include "system/process_api.h"
+#include "system/result.h"
 #include "system/run_log.h"
 #include "system/wide_string.h"
 
@@ -22,7 +22,7 @@ class FileRunLog final : public RunLog {
   // Replaces the file at path with an empty log. The calls of the log itself are never
   // logged: `files` and `clock` (whose tick count times the lines) are the undecorated port.
   static Result<std::unique_ptr<FileRunLog>, IoError> create(FileSystemApi& files, ProcessApi& clock,
-                                                                    const NativePath& path);
+                                                             const NativePath& path);
 
   FileRunLog(const FileRunLog&) = delete;
   FileRunLog& operator=(const FileRunLog&) = delete;

@@ -11,7 +11,6 @@ namespace {
 
 std::string text(const WideString& units) { return from_wide_lossy(units.view()); }
 
-
 // The system's text of a code, then the code as given: "Access is denied. (error 5)".
 std::string code_with_text(ProcessApi& texts, std::uint32_t code, const std::string& shown) {
   const auto found = system_text(texts, code);
@@ -34,8 +33,8 @@ std::string value_text(std::uint32_t type, std::span<const std::byte> data) {
   if (type == registry_type::sz) {
     std::u16string units;
     for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
-      units.push_back(static_cast<char16_t>(std::to_integer<unsigned>(data[i]) |
-                                            (std::to_integer<unsigned>(data[i + 1]) << 8)));
+      units.push_back(
+          static_cast<char16_t>(std::to_integer<unsigned>(data[i]) | (std::to_integer<unsigned>(data[i + 1]) << 8)));
     }
     while (!units.empty() && units.back() == u'\0') units.pop_back();
     return "\"" + from_wide_lossy(units) + "\"";
@@ -205,7 +204,7 @@ Win32Result<> LoggingFileSystem::delete_file(const WideString& path) {
 
 Win32Result<> LoggingFileSystem::move_file_replace(const WideString& from, const WideString& to) {
   return log_.move(ForwardingFileSystem::move_file_replace(from, to),
-                     "move " + text(from) + " to " + text(to) + ", replacing what is there");
+                   "move " + text(from) + " to " + text(to) + ", replacing what is there");
 }
 
 Win32Result<> LoggingFileSystem::move_file(const WideString& from, const WideString& to) {
@@ -441,8 +440,16 @@ LoggedWindows::LoggedWindows(WindowsApi& system, RunLog& log)
       com_(system.com, log, system.process),
       restart_manager_(system.restart_manager, log, system.process),
       process_(system.process, log),
-      api_{files_,   registry_, shell_, com_,           restart_manager_,
-           process_, system.dialogs, system.progress_window, log, system.threads,
+      api_{files_,
+           registry_,
+           shell_,
+           com_,
+           restart_manager_,
+           process_,
+           system.dialogs,
+           system.progress_window,
+           log,
+           system.threads,
            system.progress} {}
 
 }  // namespace tessaro

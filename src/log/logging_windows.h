@@ -3,8 +3,8 @@
 // for each call that changed something (the paths, keys and processes it touched) and for
 // each call that failed, with its code and the system's text of it. A lookup, a removal or a
 // move that finds nothing is logged as "absent", a folder made where one stands as "exists":
-// the logic decides whether that is a fault, and reports it when it is. The logic above sees the same results as without a log, so it runs
-// unchanged. Each decorator derives from the area's forwarding base and overrides only the
+// the logic decides whether that is a fault, and reports it when it is. The logic above sees the same results as
+// without a log, so it runs unchanged. Each decorator derives from the area's forwarding base and overrides only the
 // calls it logs.
 //
 // The file calls may come from several threads at once (the staging's); their lines then

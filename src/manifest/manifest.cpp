@@ -1,5 +1,4 @@
 #include "manifest/manifest.h"
-#include "system/result.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -7,6 +6,7 @@
 
 #include "errors/errors.h"
 #include "manifest/name_rules.h"
+#include "system/result.h"
 #include "text/native_path.h"
 #include "text/utf8.h"
 #include "text/wide_text.h"
@@ -25,8 +25,7 @@ constexpr std::size_t read_chunk = 64 * 1024;
 // The Unicode White_Space property.
 bool is_white_space(char32_t cp) {
   return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
 bool is_blank(std::string_view line) {

@@ -2,7 +2,6 @@
 // The install manifest "tessaro-install.txt": the record of what an install put into the
 // install folder, which updates and the uninstaller act on.
 
-#include "system/result.h"
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 
 #include "manifest/entry_role.h"
 #include "system/file_system_api.h"
+#include "system/result.h"
 #include "system/wide_string.h"
 
 namespace tessaro {

@@ -24,7 +24,8 @@ bool is_reserved_device_name(std::string_view stem) {
   if (!names_equal(port, "COM") && !names_equal(port, "LPT")) return false;
   const std::string_view digit = stem.substr(3);
   constexpr std::array<std::string_view, 3> superscripts{"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
-  return (digit.size() == 1 && is_ascii_digit(digit[0])) || std::ranges::find(superscripts, digit) != superscripts.end();
+  return (digit.size() == 1 && is_ascii_digit(digit[0])) ||
+         std::ranges::find(superscripts, digit) != superscripts.end();
 }
 
 bool has_device_stem(std::string_view name) { return is_reserved_device_name(name.substr(0, name.find('.'))); }

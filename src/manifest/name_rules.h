@@ -25,13 +25,13 @@ static_assert(staging_suffix.size() == backup_suffix.size());
 
 // Why a name is not a file name of the rule, the first fault found in this order.
 enum class NameFault {
-  NotUtf8,        // not valid UTF-8 (an unpaired surrogate included)
-  Length,         // empty, or longer than max_name_units
-  Character,      // a control character (below U+0020, or U+007F) or one of " * / : < > ? \ |
-  SpaceFirst,     // begins with a space
-  DotOrSpaceLast, // ends with "." or a space ("." and ".." included), which Windows drops
-  DeviceName,     // its stem is a device name
-  OwnName,        // the manifest's name, or a name ending in the staging or backup suffix
+  NotUtf8,         // not valid UTF-8 (an unpaired surrogate included)
+  Length,          // empty, or longer than max_name_units
+  Character,       // a control character (below U+0020, or U+007F) or one of " * / : < > ? \ |
+  SpaceFirst,      // begins with a space
+  DotOrSpaceLast,  // ends with "." or a space ("." and ".." included), which Windows drops
+  DeviceName,      // its stem is a device name
+  OwnName,         // the manifest's name, or a name ending in the staging or backup suffix
 };
 
 // The fault of a name by Windows' own rule for a name in a folder, kept safe: valid UTF-8 of
@@ -70,10 +70,10 @@ enum class PathKind { File, Folder };
 // Why a text is not an entry path.
 struct PathFault {
   enum class Kind {
-    Name,           // `component` has the name fault `name`
-    Components,     // more than max_path_components
-    Length,         // longer than max_path_units
-    FileNameLength, // the file's own name is longer than max_file_name_units
+    Name,            // `component` has the name fault `name`
+    Components,      // more than max_path_components
+    Length,          // longer than max_path_units
+    FileNameLength,  // the file's own name is longer than max_file_name_units
   };
   Kind kind;
   std::string_view component;  // for Name and FileNameLength

@@ -1,8 +1,8 @@
 #include "messages/reason_text.h"
-#include "system/result.h"
 
 #include <utility>
 
+#include "system/result.h"
 #include "text/wide_text.h"
 
 namespace tessaro {
@@ -18,9 +18,7 @@ std::u16string_view without_trailing_blanks(std::u16string_view units) {
 }
 
 // The texts of the reasons that need nothing from the system.
-std::string text_of(const NewerInstalled& reason) {
-  return "version " + reason.installed + " is installed already";
-}
+std::string text_of(const NewerInstalled& reason) { return "version " + reason.installed + " is installed already"; }
 std::string text_of(const Cancelled&) { return "cancelled"; }
 std::string text_of(const StillRunning& reason) { return "still running: " + joined_names(reason.names); }
 std::string text_of(const FileInUse& reason) {
@@ -29,9 +27,7 @@ std::string text_of(const FileInUse& reason) {
 }
 std::string text_of(const NoPayload&) { return "this build carries no payload"; }
 std::string text_of(const BadPayload& reason) { return bad_payload_text(reason); }
-std::string text_of(const UnusablePath& reason) {
-  return "unusable path " + from_wide_lossy(reason.path);
-}
+std::string text_of(const UnusablePath& reason) { return "unusable path " + from_wide_lossy(reason.path); }
 std::string text_of(const NoInstallation&) { return "no installation in this folder"; }
 std::string text_of(const FolderInTheWay& reason) {
   return "folder " + from_wide_lossy(reason.path) + " stands where a file of the installation belongs";
@@ -50,42 +46,32 @@ std::string text_of(const NotAFolder& reason) {
 // The texts of the reasons that carry a system error.
 std::string text_of(ProcessApi& system, const IoError& reason) { return io_error_text(system, reason); }
 std::string text_of(ProcessApi& system, const UnreadableManifest& reason) {
-  return "the install manifest " + from_wide_lossy(reason.path) + " cannot be read: " + io_error_text(system, reason.error);
+  return "the install manifest " + from_wide_lossy(reason.path) +
+         " cannot be read: " + io_error_text(system, reason.error);
 }
 std::string text_of(Registration registration) {
   switch (registration) {
-    case Registration::UrlProtocol:
-      return "the URL protocol registration";
-    case Registration::UninstallEntry:
-      return "the uninstall entry";
-    case Registration::StartMenuShortcut:
-      return "the Start-menu shortcut";
+    case Registration::UrlProtocol: return "the URL protocol registration";
+    case Registration::UninstallEntry: return "the uninstall entry";
+    case Registration::StartMenuShortcut: return "the Start-menu shortcut";
   }
   std::unreachable();
 }
 std::string text_of(ProcessApi& system, const Incomplete& reason) {
-  return "the files are in place, but " + text_of(reason.missing) + " is missing: " +
-         io_error_text(system, reason.error);
+  return "the files are in place, but " + text_of(reason.missing) +
+         " is missing: " + io_error_text(system, reason.error);
 }
 
 std::string text_of(FormatFault fault) {
   switch (fault) {
-    case FormatFault::MissingHeader:
-      return "missing header";
-    case FormatFault::Truncated:
-      return "truncated";
-    case FormatFault::Role:
-      return "role";
-    case FormatFault::Name:
-      return "name";
-    case FormatFault::TrailingBytes:
-      return "trailing bytes";
-    case FormatFault::RoleCounts:
-      return "needs one program and one uninstaller";
-    case FormatFault::NoProgram:
-      return "no program";
-    case FormatFault::NoUninstaller:
-      return "no uninstaller";
+    case FormatFault::MissingHeader: return "missing header";
+    case FormatFault::Truncated: return "truncated";
+    case FormatFault::Role: return "role";
+    case FormatFault::Name: return "name";
+    case FormatFault::TrailingBytes: return "trailing bytes";
+    case FormatFault::RoleCounts: return "needs one program and one uninstaller";
+    case FormatFault::NoProgram: return "no program";
+    case FormatFault::NoUninstaller: return "no uninstaller";
   }
   std::unreachable();
 }
@@ -124,12 +110,9 @@ std::string joined_names(const std::vector<std::string>& names) {
 
 std::string bad_payload_text(const BadPayload& reason) {
   switch (reason.kind) {
-    case BadPayloadKind::Format:
-      return "payload format: " + text_of(reason.fault);
-    case BadPayloadKind::Damaged:
-      return "payload damaged";
-    case BadPayloadKind::WrongSize:
-      return "payload file has the wrong size";
+    case BadPayloadKind::Format: return "payload format: " + text_of(reason.fault);
+    case BadPayloadKind::Damaged: return "payload damaged";
+    case BadPayloadKind::WrongSize: return "payload file has the wrong size";
   }
   std::unreachable();
 }
@@ -167,20 +150,13 @@ std::string io_error_text(ProcessApi& system, const IoError& error) {
 
 std::string io_fault_text(IoFault fault) {
   switch (fault) {
-    case IoFault::WriteTookNothing:
-      return "failed to write whole buffer";
-    case IoFault::OutOfMemory:
-      return "out of memory";
-    case IoFault::NoInterface:
-      return "no interface";
-    case IoFault::NoKnownFolder:
-      return "no known folder";
-    case IoFault::ProgramPathHasNoFolder:
-      return "the program's path has no folder";
-    case IoFault::RunningListKeptChanging:
-      return "the list of running programs kept changing";
-    case IoFault::ShortcutLeadsElsewhere:
-      return "the saved shortcut does not lead to the program";
+    case IoFault::WriteTookNothing: return "failed to write whole buffer";
+    case IoFault::OutOfMemory: return "out of memory";
+    case IoFault::NoInterface: return "no interface";
+    case IoFault::NoKnownFolder: return "no known folder";
+    case IoFault::ProgramPathHasNoFolder: return "the program's path has no folder";
+    case IoFault::RunningListKeptChanging: return "the list of running programs kept changing";
+    case IoFault::ShortcutLeadsElsewhere: return "the saved shortcut does not lead to the program";
   }
   std::unreachable();
 }

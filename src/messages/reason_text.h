@@ -2,12 +2,12 @@
 // The English texts of the failure reasons, as they fill {reason}.
 
 #include <cstdint>
-#include "system/result.h"
 #include <string>
 #include <vector>
 
 #include "errors/errors.h"
 #include "system/process_api.h"
+#include "system/result.h"
 
 namespace tessaro {
 

@@ -1,5 +1,4 @@
 #include "payload/inflate_entry.h"
-#include "system/result.h"
 
 #include <zlib.h>
 
@@ -7,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 #include <vector>
+
+#include "system/result.h"
 
 namespace tessaro {
 namespace {
@@ -18,8 +19,8 @@ enum class StreamEnd { Complete, Damaged, OverLimit, OutOfMemory };
 
 }  // namespace
 
-Result<void, ContentError> inflate_entry(ZlibInflater& inflater, std::span<std::byte> piece,
-                                                const PayloadEntry& entry, const ContentSink& sink) {
+Result<void, ContentError> inflate_entry(ZlibInflater& inflater, std::span<std::byte> piece, const PayloadEntry& entry,
+                                         const ContentSink& sink) {
   if (inflater.init_status() == Z_MEM_ERROR) return std::unexpected(out_of_memory());
   if (!inflater.reset(MAX_WBITS)) return std::unexpected(BadPayload::damaged());
   const std::uint64_t size = entry.size;
@@ -51,7 +52,7 @@ Result<void, ContentError> inflate_entry(ZlibInflater& inflater, std::span<std::
 
       if (status == Z_STREAM_END) return StreamEnd::Complete;
       if (status == Z_MEM_ERROR) return StreamEnd::OutOfMemory;  // the window, taken at the first output
-      if (status != Z_OK) return StreamEnd::Damaged;  // data, header, dictionary, no progress
+      if (status != Z_OK) return StreamEnd::Damaged;             // data, header, dictionary, no progress
       // Room was left in the piece and no input remains: the stored bytes ended inside the stream.
       if (stream.avail_out > 0 && stream.avail_in == 0 && input.empty()) return StreamEnd::Damaged;
     }

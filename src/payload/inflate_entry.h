@@ -2,7 +2,6 @@
 // Inflating the stored stream of one payload entry, a fixed-size piece at a time.
 
 #include <cstddef>
-#include "system/result.h"
 #include <functional>
 #include <span>
 #include <variant>
@@ -10,6 +9,7 @@
 #include "errors/errors.h"
 #include "payload/payload.h"
 #include "payload/zlib_inflater.h"
+#include "system/result.h"
 
 namespace tessaro {
 
@@ -32,8 +32,8 @@ inline IoError out_of_memory() { return IoError::fault(IoFault::OutOfMemory); }
 // - a complete stream whose length is not size: WrongSize.
 // Stored bytes after the end of the stream are ignored. `inflater` and `piece` are the caller's:
 // the pieces are handed out of `piece`, which must not be empty.
-Result<void, ContentError> inflate_entry(ZlibInflater& inflater, std::span<std::byte> piece,
-                                                const PayloadEntry& entry, const ContentSink& sink);
+Result<void, ContentError> inflate_entry(ZlibInflater& inflater, std::span<std::byte> piece, const PayloadEntry& entry,
+                                         const ContentSink& sink);
 
 // The same with a state and a piece buffer of its own.
 Result<void, ContentError> inflate_entry(const PayloadEntry& entry, const ContentSink& sink);

@@ -93,9 +93,9 @@ SegmentCheck inflate_segment(ZlibInflater& inflater, const SegmentJob& job, std:
   if (stream.avail_out != 0) return SegmentCheck::Damaged;  // it ended early, or its data are damaged
 
   const bool ends_right =
-      job.trailer ? status == Z_STREAM_END && stream.avail_in >= trailer_size && big_endian_32(stream.next_in) == *job.trailer
-                  : (status == Z_OK || status == Z_BUF_ERROR) && stream.avail_in == 0 &&
-                        stream.data_type == at_block_boundary;
+      job.trailer
+          ? status == Z_STREAM_END && stream.avail_in >= trailer_size && big_endian_32(stream.next_in) == *job.trailer
+          : (status == Z_OK || status == Z_BUF_ERROR) && stream.avail_in == 0 && stream.data_type == at_block_boundary;
   const bool sound = ends_right && adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(out),
                                            static_cast<uInt>(job.length)) == job.adler;
   return sound ? SegmentCheck::Sound : SegmentCheck::Damaged;

@@ -1,10 +1,10 @@
 #include "payload/payload.h"
-#include "system/result.h"
 
 #include <algorithm>
 #include <optional>
 
 #include "manifest/name_rules.h"
+#include "system/result.h"
 
 namespace tessaro {
 namespace {

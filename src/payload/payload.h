@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include "system/result.h"
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +16,7 @@
 
 #include "errors/errors.h"
 #include "manifest/entry_role.h"
+#include "system/result.h"
 
 namespace tessaro {
 

@@ -1,5 +1,4 @@
 #include "payload/stage_payload.h"
-#include "system/result.h"
 
 #include <algorithm>
 #include <functional>
@@ -13,6 +12,7 @@
 #include "files/new_file.h"
 #include "files/staging_names.h"
 #include "payload/staging_pipeline.h"
+#include "system/result.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
 
@@ -74,11 +74,14 @@ Win32Result<std::size_t> read_fully(FileSystemApi& files, FileHandle file, std::
 // each byte is inflated once and written once.
 class ComparedFile final : public EntryOutput {
  public:
-  ComparedFile(FileSystemApi& files, FileHandle installed, std::unique_ptr<std::byte[]> buffer,
-               std::size_t buffer_size, NativePath installed_path, NativePath staging, RunProgress& progress,
-               char& unchanged)
-      : files_(files), installed_(installed), buffer_(std::move(buffer), buffer_size),
-        installed_path_(std::move(installed_path)), staging_(std::move(staging)), progress_(progress),
+  ComparedFile(FileSystemApi& files, FileHandle installed, std::unique_ptr<std::byte[]> buffer, std::size_t buffer_size,
+               NativePath installed_path, NativePath staging, RunProgress& progress, char& unchanged)
+      : files_(files),
+        installed_(installed),
+        buffer_(std::move(buffer), buffer_size),
+        installed_path_(std::move(installed_path)),
+        staging_(std::move(staging)),
+        progress_(progress),
         unchanged_(unchanged) {}
   ComparedFile(const ComparedFile&) = delete;
   ComparedFile& operator=(const ComparedFile&) = delete;
@@ -210,9 +213,8 @@ InstallError install_error_of(ContentError reason) {
 using DeleteStaged = std::function<void(const NativePath&)>;
 
 Result<StagedPayload, InstallError> stage(FileSystemApi& files, ThreadApi& threads, const NativePath& folder,
-                                                 const Payload& payload, std::span<const char> comparable,
-                                                 RunProgress& progress, ZlibMemory memory,
-                                                 const DeleteStaged& delete_staged) {
+                                          const Payload& payload, std::span<const char> comparable,
+                                          RunProgress& progress, ZlibMemory memory, const DeleteStaged& delete_staged) {
   StagedPayload staged{.unchanged = std::vector<char>(payload.entries.size())};
   const OpenOutput open = [&](const PayloadEntry& entry) -> Result<std::unique_ptr<EntryOutput>, IoError> {
     if (progress.cancel_requested()) return std::unexpected(IoError::os(win32_error::cancelled));
@@ -234,18 +236,17 @@ Result<StagedPayload, InstallError> stage(FileSystemApi& files, ThreadApi& threa
 
 }  // namespace
 
-Result<StagedPayload, InstallError> stage_payload(FileSystemApi& files, ThreadApi& threads,
-                                                         const NativePath& folder, const Payload& payload,
-                                                         std::span<const char> comparable, RunProgress& progress,
-                                                         ZlibMemory memory) {
+Result<StagedPayload, InstallError> stage_payload(FileSystemApi& files, ThreadApi& threads, const NativePath& folder,
+                                                  const Payload& payload, std::span<const char> comparable,
+                                                  RunProgress& progress, ZlibMemory memory) {
   // Best effort: every failure of these deletions, not found or other, is dropped.
   return stage(files, threads, folder, payload, comparable, progress, memory,
                [&](const NativePath& path) { (void)delete_once(files, path); });
 }
 
-Result<StagedPayload, InstallError> stage_payload(FileRetry& files, ThreadApi& threads,
-                                                         const NativePath& folder, const Payload& payload,
-                                                         std::span<const char> comparable, ZlibMemory memory) {
+Result<StagedPayload, InstallError> stage_payload(FileRetry& files, ThreadApi& threads, const NativePath& folder,
+                                                  const Payload& payload, std::span<const char> comparable,
+                                                  ZlibMemory memory) {
   return stage(files.files(), threads, folder, payload, comparable, files.progress(), memory,
                [&](const NativePath& path) { delete_if_possible(files, path); });
 }

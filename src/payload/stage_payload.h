@@ -2,7 +2,6 @@
 // Writing every payload entry, inflated, under its staging name in the install folder.
 
 #include <cstdint>
-#include "system/result.h"
 #include <span>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "payload/payload.h"
 #include "payload/zlib_inflater.h"
 #include "system/file_system_api.h"
+#include "system/result.h"
 #include "system/run_progress.h"
 #include "system/thread_api.h"
 #include "system/wide_string.h"
@@ -47,16 +47,13 @@ struct StagedPayload {
 // The bytes written or found unchanged are reported to `progress`; a cancel is looked at before
 // each entry's file is made and ends the staging there as Cancelled, like a failure of that
 // entry.
-Result<StagedPayload, InstallError> stage_payload(FileSystemApi& files, ThreadApi& threads,
-                                                         const NativePath& folder, const Payload& payload,
-                                                         std::span<const char> comparable = {},
-                                                         RunProgress& progress = no_run_progress(),
-                                                         ZlibMemory memory = {});
+Result<StagedPayload, InstallError> stage_payload(FileSystemApi& files, ThreadApi& threads, const NativePath& folder,
+                                                  const Payload& payload, std::span<const char> comparable = {},
+                                                  RunProgress& progress = no_run_progress(), ZlibMemory memory = {});
 // The same, with the progress of `files`; on a failure each staging file is deleted patiently,
 // and a file that stays is noted in the log (deletion.h).
-Result<StagedPayload, InstallError> stage_payload(FileRetry& files, ThreadApi& threads,
-                                                         const NativePath& folder, const Payload& payload,
-                                                         std::span<const char> comparable = {},
-                                                         ZlibMemory memory = {});
+Result<StagedPayload, InstallError> stage_payload(FileRetry& files, ThreadApi& threads, const NativePath& folder,
+                                                  const Payload& payload, std::span<const char> comparable = {},
+                                                  ZlibMemory memory = {});
 
 }  // namespace tessaro

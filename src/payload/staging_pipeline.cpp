@@ -1,5 +1,4 @@
 #include "payload/staging_pipeline.h"
-#include "system/result.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -14,6 +13,7 @@
 #include "files/calls_on_threads.h"
 #include "payload/inflate_segments.h"
 #include "payload/segment_table.h"
+#include "system/result.h"
 
 namespace tessaro {
 namespace {
@@ -132,7 +132,7 @@ class Pipeline {
   };
   struct Slot {
     std::unique_ptr<std::byte[]> buffer;
-    std::size_t ring = none;           // the segment it holds
+    std::size_t ring = none;            // the segment it holds
     std::optional<SegmentCheck> check;  // set once that segment is inflated
   };
 
@@ -181,8 +181,8 @@ class Pipeline {
     const std::size_t ring = ring_of(job);
     // The slot is this thread's until its check is set; its buffer never changes.
     Slot& slot = slots_[ring % slots_.size()];
-    const SegmentCheck check = inflate_segment(worker.inflater, entries_[job.entry].segments[job.segment],
-                                               slot.buffer.get());
+    const SegmentCheck check =
+        inflate_segment(worker.inflater, entries_[job.entry].segments[job.segment], slot.buffer.get());
     const std::lock_guard lock(mutex_);
     slot.check = check;
     changed_.notify_all();
@@ -232,8 +232,7 @@ class Pipeline {
 
   // Hands the entry's segments to `write` in order, each once verified; a segment that no
   // thread has taken yet is inflated here. None when an earlier entry failed meanwhile.
-  std::optional<Result<void, ContentError>> write_segments(std::size_t e, Worker& worker,
-                                                                  const ContentSink& write) {
+  std::optional<Result<void, ContentError>> write_segments(std::size_t e, Worker& worker, const ContentSink& write) {
     const EntryWork& work = entries_[e];
     for (std::size_t s = 0; s < work.segments.size(); ++s) {
       const std::size_t ring = work.first_ring + s;
@@ -241,7 +240,9 @@ class Pipeline {
       std::optional<SegmentCheck> check;
       {
         std::unique_lock lock(mutex_);
-        const auto is_head = [&] { return next_ < jobs_.size() && jobs_[next_].entry == e && jobs_[next_].segment == s; };
+        const auto is_head = [&] {
+          return next_ < jobs_.size() && jobs_[next_].entry == e && jobs_[next_].segment == s;
+        };
         changed_.wait(lock, [&] {
           return first_failure_ < e || (slot.ring == ring && slot.check) || (is_head() && slot.ring == none);
         });
@@ -260,8 +261,8 @@ class Pipeline {
         slot.check.reset();
         changed_.notify_all();
       }
-      if (*check == SegmentCheck::Damaged) return std::unexpected(BadPayload::damaged());
-      if (*check == SegmentCheck::OutOfMemory) return std::unexpected(out_of_memory());
+      if (*check == SegmentCheck::Damaged) return Result<void, ContentError>(std::unexpect, BadPayload::damaged());
+      if (*check == SegmentCheck::OutOfMemory) return Result<void, ContentError>(std::unexpect, out_of_memory());
     }
     return Result<void, ContentError>{};
   }
@@ -296,13 +297,13 @@ class SinkOutput final : public EntryOutput {
 }  // namespace
 
 Result<void, ContentError> stage_entries(std::span<const PayloadEntry> entries, const OpenOutput& open,
-                                                ThreadApi& threads, ZlibMemory memory) {
+                                         ThreadApi& threads, ZlibMemory memory) {
   Pipeline pipeline(entries, open);
   return pipeline.run(threads, memory);
 }
 
-Result<void, ContentError> inflate_content(const PayloadEntry& entry, const ContentSink& sink,
-                                                  ThreadApi& threads, ZlibMemory memory) {
+Result<void, ContentError> inflate_content(const PayloadEntry& entry, const ContentSink& sink, ThreadApi& threads,
+                                           ZlibMemory memory) {
   const OpenOutput open = [&](const PayloadEntry&) -> Result<std::unique_ptr<EntryOutput>, IoError> {
     return std::make_unique<SinkOutput>(sink);
   };

@@ -3,7 +3,6 @@
 // thread, with the outcome the same as inflating them one after another on one thread.
 
 #include <cstddef>
-#include "system/result.h"
 #include <functional>
 #include <memory>
 #include <span>
@@ -12,6 +11,7 @@
 #include "payload/inflate_entry.h"
 #include "payload/payload.h"
 #include "payload/zlib_inflater.h"
+#include "system/result.h"
 #include "system/thread_api.h"
 
 namespace tessaro {
@@ -43,12 +43,12 @@ using OpenOutput = std::function<Result<std::unique_ptr<EntryOutput>, IoError>(c
 // and the system gives; with none the calling thread does it all. Every thread has ended and
 // every output is closed when this returns.
 Result<void, ContentError> stage_entries(std::span<const PayloadEntry> entries, const OpenOutput& open,
-                                                ThreadApi& threads, ZlibMemory memory = {});
+                                         ThreadApi& threads, ZlibMemory memory = {});
 
 // One entry's content, handed to `sink` in order: by its segments when its stored bytes end in
 // a segment table for its declared size, else as one stream (inflate_entry), which also decides
 // any size mismatch. The sink runs on one thread, not necessarily the calling one.
 Result<void, ContentError> inflate_content(const PayloadEntry& entry, const ContentSink& sink,
-                                                  ThreadApi& threads = system_threads(), ZlibMemory memory = {});
+                                           ThreadApi& threads = system_threads(), ZlibMemory memory = {});
 
 }  // namespace tessaro

@@ -1,8 +1,8 @@
 #include "places/known_folders.h"
-#include "system/result.h"
 
 #include <string>
 
+#include "system/result.h"
 #include "text/native_path.h"
 
 namespace tessaro {

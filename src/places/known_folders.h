@@ -2,11 +2,11 @@
 // The folders the shell names for the current user, and the install folder.
 
 #include <cstdint>
-#include "system/result.h"
 #include <optional>
 #include <string_view>
 
 #include "errors/errors.h"
+#include "system/result.h"
 #include "system/shell_api.h"
 #include "system/wide_string.h"
 

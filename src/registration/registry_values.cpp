@@ -1,9 +1,9 @@
 #include "registration/registry_values.h"
-#include "system/result.h"
 
 #include <algorithm>
 #include <cstddef>
 
+#include "system/result.h"
 #include "text/wide_text.h"
 
 namespace tessaro {
@@ -60,17 +60,15 @@ Result<void, IoError> write_registry_key(RegistryApi& registry, const RegistryKe
   return {};
 }
 
-Result<std::optional<std::string>, IoError> read_registry_string(RegistryApi& registry,
-                                                                        std::string_view key,
-                                                                        std::string_view name) {
+Result<std::optional<std::string>, IoError> read_registry_string(RegistryApi& registry, std::string_view key,
+                                                                 std::string_view name) {
   // Without RRF_NOEXPAND the call would expand a REG_EXPAND_SZ and hand it back as REG_SZ:
   // only a real REG_SZ is read as text.
   constexpr std::uint32_t sz_only = rrf_rt_reg_sz | rrf_noexpand;
   const WideString wide_key = to_wide(key);
   const WideString wide_name = to_wide(name);
   std::uint32_t size = 0;
-  if (const Win32Result<> query = registry.reg_get_value(wide_key, wide_name, sz_only, std::nullopt, size);
-      !query) {
+  if (const Win32Result<> query = registry.reg_get_value(wide_key, wide_name, sz_only, std::nullopt, size); !query) {
     if (query.error() == win32_error::file_not_found) return std::nullopt;
     return std::unexpected(IoError::os(query.error()));
   }
@@ -90,9 +88,8 @@ Result<std::optional<std::string>, IoError> read_registry_string(RegistryApi& re
   return from_wide_lossy(units_of(buffer, std::min(reported_units, capacity_units)));
 }
 
-Result<std::optional<std::string>, IoError> read_registration_string(RegistryApi& registry,
-                                                                            std::string_view key,
-                                                                            std::string_view name) {
+Result<std::optional<std::string>, IoError> read_registration_string(RegistryApi& registry, std::string_view key,
+                                                                     std::string_view name) {
   auto text = read_registry_string(registry, key, name);
   if (!text && text.error() == IoError::os(win32_error::unsupported_type)) return std::nullopt;
   return text;

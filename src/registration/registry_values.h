@@ -3,7 +3,6 @@
 // its values, read one string value, delete a key with everything below it.
 
 #include <cstdint>
-#include "system/result.h"
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +11,7 @@
 
 #include "errors/errors.h"
 #include "system/registry_api.h"
+#include "system/result.h"
 
 namespace tessaro {
 
@@ -35,16 +35,14 @@ Result<void, IoError> write_registry_key(RegistryApi& registry, const RegistryKe
 
 // The text of a REG_SZ value; none when the key or the value does not exist. A value of
 // another type, REG_EXPAND_SZ included, is the error ERROR_UNSUPPORTED_TYPE.
-Result<std::optional<std::string>, IoError> read_registry_string(RegistryApi& registry,
-                                                                        std::string_view key,
-                                                                        std::string_view name);
+Result<std::optional<std::string>, IoError> read_registry_string(RegistryApi& registry, std::string_view key,
+                                                                 std::string_view name);
 
 // The text of a value that the setup writes as REG_SZ, read to decide whether a registration
 // is ours: none also when the value has another type (REG_EXPAND_SZ, REG_DWORD, ...), since
 // the setup never wrote it and leaves it alone.
-Result<std::optional<std::string>, IoError> read_registration_string(RegistryApi& registry,
-                                                                            std::string_view key,
-                                                                            std::string_view name);
+Result<std::optional<std::string>, IoError> read_registration_string(RegistryApi& registry, std::string_view key,
+                                                                     std::string_view name);
 
 // Deletes the key with all its subkeys and values; a key that does not exist is success.
 Result<void, IoError> delete_registry_tree(RegistryApi& registry, std::string_view key);

@@ -1,9 +1,9 @@
 #include "registration/shortcut.h"
-#include "system/result.h"
 
 #include <memory>
 
 #include "manifest/name_rules.h"
+#include "system/result.h"
 #include "text/wide_text.h"
 
 namespace tessaro {
@@ -47,7 +47,8 @@ Result<void, IoError> write_link(ComApi& com, const NativePath& link_path, const
   if (auto set = succeeded((*link)->set_path(to_wide(shortcut.target))); !set) return set;
   if (auto set = succeeded((*link)->set_description(to_wide(shortcut.description))); !set) return set;
 
-  auto store = obtain<PropertyStoreObject>([&](PropertyStoreObject** out) { return (*link)->query_property_store(out); });
+  auto store =
+      obtain<PropertyStoreObject>([&](PropertyStoreObject** out) { return (*link)->query_property_store(out); });
   if (!store) return std::unexpected(store.error());
   const WideString app_id = to_wide(shortcut.app_user_model_id);
   if (auto set = succeeded((*store)->set_string_value(pkey_app_user_model_id, app_id)); !set) return set;

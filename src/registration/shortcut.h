@@ -1,11 +1,11 @@
 #pragma once
 // The Start-menu shortcut to the installed client.
 
-#include "system/result.h"
 #include <string>
 
 #include "errors/errors.h"
 #include "system/com_api.h"
+#include "system/result.h"
 #include "system/wide_string.h"
 
 namespace tessaro {

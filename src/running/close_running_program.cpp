@@ -1,5 +1,4 @@
 #include "running/close_running_program.h"
-#include "system/result.h"
 
 #include <algorithm>
 #include <iterator>
@@ -11,6 +10,7 @@
 #include "running/files_in_use.h"
 #include "running/processes_in_folder.h"
 #include "running/running_programs.h"
+#include "system/result.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
 
@@ -86,7 +86,7 @@ std::vector<std::uint32_t> ids_in_folder(std::span<const RunningProgram> program
 
 // One check after the request to close: who still holds the files.
 Result<std::vector<RunningProgram>, IoError> check_again(ClosingSystem system, Checks& checks,
-                                                                std::span<const NativePath> paths) {
+                                                         std::span<const NativePath> paths) {
   std::vector<AffectedProgram> listed;
   if (checks.ask_restart_manager) {
     auto queried = query_running_programs(system.restart_manager, paths);
@@ -139,7 +139,7 @@ std::vector<AffectedProgram> closable_programs(std::span<const AffectedProgram> 
 // Shuts down only the processes of the given programs: a session of their own, in which
 // neither the files nor anything else that holds them is registered.
 Result<void, IoError> shut_down_processes(RestartManagerApi& restart_manager,
-                                                 std::span<const AffectedProgram> programs) {
+                                          std::span<const AffectedProgram> programs) {
   std::vector<RmUniqueProcess> processes;
   for (const AffectedProgram& program : programs) processes.push_back(program.process);
   const auto session = start_session_with(restart_manager, {}, processes);
@@ -179,8 +179,8 @@ std::vector<ProcessInFolder> processes_before_the_question(ClosingSystem system,
 // Asks the programs the user agreed to close: the Restart Manager's through a shutdown, the
 // processes of the install folder through their windows.
 Result<void, IoError> request_close(ClosingSystem system, Checks& checks, const FirstAnswer* answer,
-                                           std::span<const AffectedProgram> closable,
-                                           std::span<const ProcessInFolder> in_folder) {
+                                    std::span<const AffectedProgram> closable,
+                                    std::span<const ProcessInFolder> in_folder) {
   RestartManagerApi& restart_manager = system.restart_manager;
   if (answer != nullptr && !closable.empty() && closable.size() == answer->programs.size()) {
     restart_manager.rm_shutdown(answer->session);
@@ -236,8 +236,8 @@ CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, const std::stri
     // Only the shell or the system holds the files: nothing to ask about or to close, but
     // they may let go of them while we wait.
     restart_manager.rm_end_session(answer->session);
-    system.log.note("waiting", "only Explorer, services or system processes hold the files: " +
-                                   joined_names(names_of(running)));
+    system.log.note("waiting",
+                    "only Explorer, services or system processes hold the files: " + joined_names(names_of(running)));
     return wait_until_closed(system, checks, paths);
   }
   // The question does not name the applications.
@@ -269,7 +269,7 @@ void name_holders(ClosingSystem system, const NativePath& folder, FileInUse& hel
 }
 
 Result<void, StepError> close_running_program(ClosingSystem system, Ui& ui, const std::string& question,
-                                                     const NativePath& folder, std::span<const NativePath> paths) {
+                                              const NativePath& folder, std::span<const NativePath> paths) {
   return std::visit(ToResult{}, run_closing_procedure(system, ui, question, folder, paths));
 }
 

@@ -2,7 +2,6 @@
 // Closing the running client before its files are replaced or removed.
 
 #include <cstdint>
-#include "system/result.h"
 #include <span>
 #include <string>
 #include <variant>
@@ -12,6 +11,7 @@
 #include "system/file_system_api.h"
 #include "system/process_api.h"
 #include "system/restart_manager_api.h"
+#include "system/result.h"
 #include "system/windows_api.h"
 #include "ui/ui.h"
 
@@ -35,8 +35,12 @@ struct ClosingSystem {
   ClosingSystem(RestartManagerApi& restart_manager_api, FileSystemApi& files_api, ProcessApi& process_api,
                 RunLog& run_log = no_run_log(), RunProgress& run_progress = no_run_progress(),
                 ThreadApi& thread_api = system_threads())
-      : restart_manager(restart_manager_api), files(files_api), process(process_api), log(run_log),
-        progress(run_progress), threads(thread_api) {}
+      : restart_manager(restart_manager_api),
+        files(files_api),
+        process(process_api),
+        log(run_log),
+        progress(run_progress),
+        threads(thread_api) {}
   // Every caller holds the whole port; closing takes only its three areas, the log, the
   // progress and the threads.
   ClosingSystem(WindowsApi& system)
@@ -74,8 +78,8 @@ using CloseOutcome = std::variant<close_outcome::NothingRunning, close_outcome::
 // neither the Restart Manager nor the process list finds anyone before the question because
 // the Restart Manager cannot answer, the files are probed instead, and nothing is asked or
 // closed. `question` is asked in the user's language.
-CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, const std::string& question,
-                                   const NativePath& folder, std::span<const NativePath> paths);
+CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, const std::string& question, const NativePath& folder,
+                                   std::span<const NativePath> paths);
 
 // Fills in who holds the file, when its holders are not known yet: the applications that the
 // Restart Manager lists for that one file, and the install folder's processes that run it.
@@ -83,6 +87,6 @@ void name_holders(ClosingSystem system, const NativePath& folder, FileInUse& hel
 
 // Success when nothing runs or everything closed; else Cancelled, StillRunning or Io.
 Result<void, StepError> close_running_program(ClosingSystem system, Ui& ui, const std::string& question,
-                                                     const NativePath& folder, std::span<const NativePath> paths);
+                                              const NativePath& folder, std::span<const NativePath> paths);
 
 }  // namespace tessaro

@@ -18,8 +18,7 @@ namespace tessaro {
 // or lock violation once the probe's patience is spent (the pauses of FileRetry). Any other
 // outcome, a missing file included, means not in use. The first opens are made on several
 // threads at once.
-std::vector<std::string> find_files_in_use(FileSystemApi& files, ProcessApi& process,
-                                           std::span<const NativePath> paths, RunLog& log = no_run_log(),
-                                           ThreadApi& threads = system_threads());
+std::vector<std::string> find_files_in_use(FileSystemApi& files, ProcessApi& process, std::span<const NativePath> paths,
+                                           RunLog& log = no_run_log(), ThreadApi& threads = system_threads());
 
 }  // namespace tessaro

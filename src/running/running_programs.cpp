@@ -1,9 +1,9 @@
 #include "running/running_programs.h"
-#include "system/result.h"
 
 #include <algorithm>
 #include <array>
 
+#include "system/result.h"
 #include "text/wide_text.h"
 
 namespace tessaro {
@@ -30,9 +30,8 @@ bool may_be_shut_down(const AffectedProgram& program) {
          program.app_type != rm_app_type::critical;
 }
 
-Result<std::uint32_t, IoError> start_session_with(RestartManagerApi& restart_manager,
-                                                         std::span<const NativePath> paths,
-                                                         std::span<const RmUniqueProcess> processes) {
+Result<std::uint32_t, IoError> start_session_with(RestartManagerApi& restart_manager, std::span<const NativePath> paths,
+                                                  std::span<const RmUniqueProcess> processes) {
   std::array<char16_t, rm_session_key_units> key{};
   std::uint32_t session = 0;
   if (auto started = restart_manager.rm_start_session(session, key); !started) {
@@ -49,7 +48,7 @@ Result<std::uint32_t, IoError> start_session_with(RestartManagerApi& restart_man
 }
 
 Result<std::vector<AffectedProgram>, IoError> list_affected_programs(RestartManagerApi& restart_manager,
-                                                                            std::uint32_t session) {
+                                                                     std::uint32_t session) {
   std::vector<RmProcessInfo> entries;
   for (int attempt = 0; attempt < get_list_attempts; ++attempt) {
     std::uint32_t needed = 0;
@@ -71,7 +70,7 @@ Result<std::vector<AffectedProgram>, IoError> list_affected_programs(RestartMana
 }
 
 Result<std::vector<AffectedProgram>, IoError> query_running_programs(RestartManagerApi& restart_manager,
-                                                                            std::span<const NativePath> paths) {
+                                                                     std::span<const NativePath> paths) {
   const auto session = start_session_with(restart_manager, paths);
   if (!session) return std::unexpected(session.error());
   auto programs = list_affected_programs(restart_manager, *session);

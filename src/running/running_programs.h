@@ -2,13 +2,13 @@
 // Asking the Restart Manager which applications hold some files.
 
 #include <cstdint>
-#include "system/result.h"
 #include <span>
 #include <string>
 #include <vector>
 
 #include "errors/errors.h"
 #include "system/restart_manager_api.h"
+#include "system/result.h"
 #include "system/wide_string.h"
 
 namespace tessaro {
@@ -30,18 +30,17 @@ bool may_be_shut_down(const AffectedProgram& program);
 
 // Starts a session with a cleared key and registers the files and processes in it. When the
 // registration fails the session is ended before the error is returned.
-Result<std::uint32_t, IoError> start_session_with(RestartManagerApi& restart_manager,
-                                                         std::span<const NativePath> paths,
-                                                         std::span<const RmUniqueProcess> processes = {});
+Result<std::uint32_t, IoError> start_session_with(RestartManagerApi& restart_manager, std::span<const NativePath> paths,
+                                                  std::span<const RmUniqueProcess> processes = {});
 
 // The applications listed in an open session, in the order RmGetList gives them. RmGetList
 // is asked at most five times, growing the array to the size it asks for; then the list kept
 // changing (the I/O fault RunningListKeptChanging).
 Result<std::vector<AffectedProgram>, IoError> list_affected_programs(RestartManagerApi& restart_manager,
-                                                                            std::uint32_t session);
+                                                                     std::uint32_t session);
 
 // One whole session: start, register the files, list the applications, end.
 Result<std::vector<AffectedProgram>, IoError> query_running_programs(RestartManagerApi& restart_manager,
-                                                                            std::span<const NativePath> paths);
+                                                                     std::span<const NativePath> paths);
 
 }  // namespace tessaro

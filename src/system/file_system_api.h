@@ -35,7 +35,7 @@ inline constexpr std::uint32_t read_only = 0x1;
 inline constexpr std::uint32_t hidden = 0x2;
 inline constexpr std::uint32_t system = 0x4;
 inline constexpr std::uint32_t directory = 0x10;
-inline constexpr std::uint32_t normal = 0x80;  // no other attribute; only ever given alone
+inline constexpr std::uint32_t normal = 0x80;          // no other attribute; only ever given alone
 inline constexpr std::uint32_t reparse_point = 0x400;  // a symbolic link, junction or mount point
 }  // namespace file_attribute
 
@@ -57,7 +57,7 @@ class FileSystemApi {
 
   // CreateFileW(path, access, share, no security attributes, disposition, normal attributes).
   [[nodiscard]] virtual Win32Result<FileHandle> create_file(const WideString& path, std::uint32_t access,
-                                              std::uint32_t share, std::uint32_t disposition) = 0;
+                                                            std::uint32_t share, std::uint32_t disposition) = 0;
   // One write: the number of bytes the system took, which may be fewer than given, or 0.
   [[nodiscard]] virtual Win32Result<std::size_t> write_file(FileHandle file, std::span<const std::byte> bytes) = 0;
   // One read: the number of bytes read; 0 at the end of the file.

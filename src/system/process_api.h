@@ -72,8 +72,8 @@ class ProcessApi {
 
   // GetUserPreferredUILanguages(flags, &count, buffer or nullptr, &size); size in UTF-16 units.
   [[nodiscard]] virtual bool get_user_preferred_ui_languages(std::uint32_t flags, std::uint32_t& count,
-                                               std::optional<std::span<char16_t>> buffer,
-                                               std::uint32_t& size) = 0;
+                                                             std::optional<std::span<char16_t>> buffer,
+                                                             std::uint32_t& size) = 0;
 
   // CreateMutexW(nullptr, FALSE, name) and GetLastError directly after it.
   [[nodiscard]] virtual MutexResult create_mutex(const WideString& name) = 0;
@@ -83,8 +83,9 @@ class ProcessApi {
   // CreateProcessW(application, command_line, ..., inheriting the handles marked
   // inheritable (the standard streams a caller handed down), no flags, inherited
   // environment, working_directory, ...).
-  [[nodiscard]] virtual Win32Result<ProcessHandles> create_process(const WideString& application, const WideString& command_line,
-                                                     const WideString& working_directory) = 0;
+  [[nodiscard]] virtual Win32Result<ProcessHandles> create_process(const WideString& application,
+                                                                   const WideString& command_line,
+                                                                   const WideString& working_directory) = 0;
 
   // GetModuleFileNameW(nullptr, ...): the path of the running executable.
   [[nodiscard]] virtual Win32Result<NativePath> module_file_name() = 0;
@@ -106,8 +107,9 @@ class ProcessApi {
   [[nodiscard]] virtual std::optional<WindowsVersion> windows_version() = 0;
   // FormatMessageW(flags, module, code, language 0, buffer of buffer_units, no arguments):
   // the units written, or the error of the call.
-  [[nodiscard]] virtual Win32Result<std::u16string> format_message(std::uint32_t flags, std::optional<ModuleHandle> module,
-                                                     std::uint32_t code, std::size_t buffer_units) = 0;
+  [[nodiscard]] virtual Win32Result<std::u16string> format_message(std::uint32_t flags,
+                                                                   std::optional<ModuleHandle> module,
+                                                                   std::uint32_t code, std::size_t buffer_units) = 0;
 
   // CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0), Process32FirstW and Process32NextW to the
   // end, CloseHandle: every process of the system at that moment, in the snapshot's order.

@@ -27,13 +27,14 @@ class RegistryApi {
   [[nodiscard]] virtual Win32Result<RegistryKey> reg_create_key(const WideString& key) = 0;
   // RegSetValueExW(key, name, 0, type, data, data.size()).
   [[nodiscard]] virtual Win32Result<> reg_set_value(RegistryKey key, const WideString& name, std::uint32_t type,
-                                      std::span<const std::byte> data) = 0;
+                                                    std::span<const std::byte> data) = 0;
   // RegCloseKey.
   virtual void reg_close_key(RegistryKey key) = 0;
   // RegGetValueW(HKEY_CURRENT_USER, key, name, flags, no type, buffer, &size). With no buffer
   // it reports the size needed; size is in bytes, in and out.
   [[nodiscard]] virtual Win32Result<> reg_get_value(const WideString& key, const WideString& name, std::uint32_t flags,
-                                      std::optional<std::span<std::byte>> buffer, std::uint32_t& size) = 0;
+                                                    std::optional<std::span<std::byte>> buffer,
+                                                    std::uint32_t& size) = 0;
   // RegDeleteTreeW(HKEY_CURRENT_USER, key): the key with all its subkeys and values.
   [[nodiscard]] virtual Win32Result<> reg_delete_tree(const WideString& key) = 0;
 };

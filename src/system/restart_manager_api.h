@@ -33,9 +33,9 @@ inline constexpr std::uint32_t critical = 1000;
 
 // The part of RM_PROCESS_INFO that the setup reads.
 struct RmProcessInfo {
-  RmUniqueProcess process;                              // Process
+  RmUniqueProcess process;                             // Process
   std::array<char16_t, rm_app_name_units> app_name{};  // strAppName, NUL-terminated unless full
-  std::uint32_t app_type = rm_app_type::unknown;        // ApplicationType
+  std::uint32_t app_type = rm_app_type::unknown;       // ApplicationType
 };
 
 class RestartManagerApi {
@@ -44,15 +44,15 @@ class RestartManagerApi {
 
   // RmStartSession(&session, 0, key).
   [[nodiscard]] virtual Win32Result<> rm_start_session(std::uint32_t& session,
-                                         std::span<char16_t, rm_session_key_units> key) = 0;
+                                                       std::span<char16_t, rm_session_key_units> key) = 0;
   // RmRegisterResources(session, files.size(), files, processes.size(), processes, 0, nullptr);
   // an empty list goes as a null array.
   [[nodiscard]] virtual Win32Result<> rm_register_resources(std::uint32_t session, std::span<const WideString> files,
-                                              std::span<const RmUniqueProcess> processes) = 0;
+                                                            std::span<const RmUniqueProcess> processes) = 0;
   // RmGetList(session, &needed, &count, apps or nullptr when empty, &reboot_reasons).
   // count holds the capacity on entry and the number of entries filled on return.
   [[nodiscard]] virtual Win32Result<> rm_get_list(std::uint32_t session, std::uint32_t& needed, std::uint32_t& count,
-                                    std::span<RmProcessInfo> apps, std::uint32_t& reboot_reasons) = 0;
+                                                  std::span<RmProcessInfo> apps, std::uint32_t& reboot_reasons) = 0;
   // RmShutdown(session, 0, nullptr); its result is ignored by the setup.
   virtual void rm_shutdown(std::uint32_t session) = 0;
   // RmEndSession(session); its result is ignored by the setup.

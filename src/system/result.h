@@ -40,8 +40,7 @@ class [[nodiscard]] Result : public std::expected<T, E> {
     return left.base() == right;
   }
   template <class U>
-    requires(!is_result<U> && !is_unexpected<U>)
-  friend bool operator==(const Result& left, const U& value) {
+  requires(!is_result<U> && !is_unexpected<U>) friend bool operator==(const Result& left, const U& value) {
     return left.base() == value;
   }
 

@@ -15,10 +15,10 @@ inline constexpr Guid user_program_files{0x5CD7AEE2, 0x2219, 0x4A67, {0xB8, 0x5D
 inline constexpr Guid programs{0xA77F5D77, 0x2E2B, 0x44C3, {0xA6, 0xA2, 0xAB, 0xA6, 0x01, 0x05, 0x4A, 0x51}};
 }  // namespace known_folder
 
-inline constexpr std::uint32_t kf_flag_create = 0x00008000u;          // KF_FLAG_CREATE
-inline constexpr std::uint32_t kf_flag_dont_verify = 0x00004000u;     // KF_FLAG_DONT_VERIFY
-inline constexpr std::int32_t shcne_assocchanged = 0x08000000;        // SHCNE_ASSOCCHANGED
-inline constexpr std::uint32_t shcnf_idlist = 0x0000u;                // SHCNF_IDLIST
+inline constexpr std::uint32_t kf_flag_create = 0x00008000u;       // KF_FLAG_CREATE
+inline constexpr std::uint32_t kf_flag_dont_verify = 0x00004000u;  // KF_FLAG_DONT_VERIFY
+inline constexpr std::int32_t shcne_assocchanged = 0x08000000;     // SHCNE_ASSOCCHANGED
+inline constexpr std::uint32_t shcnf_idlist = 0x0000u;             // SHCNF_IDLIST
 
 class ShellApi {
  public:

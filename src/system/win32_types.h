@@ -4,6 +4,7 @@
 // collide with the macros of <windows.h> in the adapter.
 
 #include <cstdint>
+
 #include "system/result.h"
 
 namespace tessaro {
@@ -49,9 +50,9 @@ inline constexpr Win32Code already_exists = 183;
 inline constexpr Win32Code more_data = 234;
 inline constexpr Win32Code directory = 267;  // ERROR_DIRECTORY: the name is not a directory
 inline constexpr Win32Code io_device = 1117;
-inline constexpr Win32Code cancelled = 1223;  // ERROR_CANCELLED: the user cancelled the operation
+inline constexpr Win32Code cancelled = 1223;              // ERROR_CANCELLED: the user cancelled the operation
 inline constexpr Win32Code invalid_window_handle = 1400;  // a window that is gone
-inline constexpr Win32Code unsupported_type = 1630;  // ERROR_UNSUPPORTED_TYPE: a registry value of another type
+inline constexpr Win32Code unsupported_type = 1630;       // ERROR_UNSUPPORTED_TYPE: a registry value of another type
 }  // namespace win32_error
 
 namespace hresult {

@@ -11,8 +11,7 @@ std::string waiting_line(Lang lang, const WaitingFor& what) {
   switch (what.kind) {
     case WaitingFor::Kind::Program:
       return message(lang, "installer.progress_waiting_program", {{"program", what.name}});
-    case WaitingFor::Kind::File:
-      return message(lang, "installer.progress_waiting_file", {{"file", what.name}});
+    case WaitingFor::Kind::File: return message(lang, "installer.progress_waiting_file", {{"file", what.name}});
   }
   return {};
 }

@@ -24,8 +24,7 @@ bool has_leading_zero(std::string_view digits) { return digits.size() > 1 && dig
 std::vector<std::string_view> split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
-  for (std::size_t found = text.find(separator); found != std::string_view::npos;
-       found = text.find(separator, start)) {
+  for (std::size_t found = text.find(separator); found != std::string_view::npos; found = text.find(separator, start)) {
     parts.push_back(text.substr(start, found - start));
     start = found + 1;
   }
@@ -40,7 +39,8 @@ std::optional<std::uint64_t> core_number(std::string_view part) {
 
 bool is_pre_release_identifier(std::string_view identifier) {
   if (identifier.empty()) return false;
-  if (!std::all_of(identifier.begin(), identifier.end(), [](char c) { return is_digit(c) || is_letter(c) || c == '-'; }))
+  if (!std::all_of(identifier.begin(), identifier.end(),
+                   [](char c) { return is_digit(c) || is_letter(c) || c == '-'; }))
     return false;
   return !(all_digits(identifier) && has_leading_zero(identifier));
 }

@@ -79,11 +79,8 @@ std::size_t calls_of(const BudgetCase& c, std::size_t count) {
   sim::SimulatedWindows world;
   const Bytes payload = payload_of(client_of(count, "new", c.layout == Layout::InFolders));
   switch (c.before) {
-    case Before::Nothing:
-      break;
-    case Before::TheSameRelease:
-      EXPECT_EQ(run(world, quiet_install(), payload), 0);
-      break;
+    case Before::Nothing: break;
+    case Before::TheSameRelease: EXPECT_EQ(run(world, quiet_install(), payload), 0); break;
     case Before::AnEarlierRelease: {
       const std::vector<PayloadFile> earlier = earlier_client_of(count);
       plant_installation(world, manifest_for("0.9.0", earlier), earlier);
@@ -138,17 +135,17 @@ constexpr double unchanged_file = 5;
 constexpr double changed_file = 11;
 INSTANTIATE_TEST_SUITE_P(
     Runs, CallBudget,
-    testing::Values(
-        BudgetCase{"first install", Layout::Flat, Before::Nothing, Counted::Install, 5},
-        BudgetCase{"reinstall", Layout::Flat, Before::TheSameRelease, Counted::Install, unchanged_file},
-        BudgetCase{"update", Layout::Flat, Before::AnEarlierRelease, Counted::Install, changed_file + 0.5},
-        BudgetCase{"update of a few", Layout::Flat, Before::APartlyChangedRelease, Counted::Install,
-                   ((changed_share - 1) * unchanged_file + changed_file) / changed_share},
-        BudgetCase{"uninstall", Layout::Flat, Before::TheSameRelease, Counted::Uninstall, 2},
-        BudgetCase{"first install in folders", Layout::InFolders, Before::Nothing, Counted::Install, 5.125},
-        BudgetCase{"reinstall in folders", Layout::InFolders, Before::TheSameRelease, Counted::Install,
-                   unchanged_file + 0.125},
-        BudgetCase{"uninstall in folders", Layout::InFolders, Before::TheSameRelease, Counted::Uninstall, 2.25}),
+    testing::Values(BudgetCase{"first install", Layout::Flat, Before::Nothing, Counted::Install, 5},
+                    BudgetCase{"reinstall", Layout::Flat, Before::TheSameRelease, Counted::Install, unchanged_file},
+                    BudgetCase{"update", Layout::Flat, Before::AnEarlierRelease, Counted::Install, changed_file + 0.5},
+                    BudgetCase{"update of a few", Layout::Flat, Before::APartlyChangedRelease, Counted::Install,
+                               ((changed_share - 1) * unchanged_file + changed_file) / changed_share},
+                    BudgetCase{"uninstall", Layout::Flat, Before::TheSameRelease, Counted::Uninstall, 2},
+                    BudgetCase{"first install in folders", Layout::InFolders, Before::Nothing, Counted::Install, 5.125},
+                    BudgetCase{"reinstall in folders", Layout::InFolders, Before::TheSameRelease, Counted::Install,
+                               unchanged_file + 0.125},
+                    BudgetCase{"uninstall in folders", Layout::InFolders, Before::TheSameRelease, Counted::Uninstall,
+                               2.25}),
     [](const auto& test) {
       std::string name = test.param.run;
       std::erase(name, ' ');

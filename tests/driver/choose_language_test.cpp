@@ -1,12 +1,13 @@
 // The language of a run from the user's first preferred UI language.
 
+#include "driver/choose_language.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "driver/choose_language.h"
 #include "simulated_process.h"
 #include "text/wide_text.h"
 

@@ -41,11 +41,11 @@
 #include "driver/exit_code.h"
 #include "manifest/manifest.h"
 #include "manifest/name_rules.h"
+#include "product.h"
 #include "setup_world.h"
 #include "system/win32_types.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
-#include "product.h"
 
 namespace tessaro::test {
 namespace {
@@ -242,9 +242,9 @@ std::vector<Scenario> scenarios() {
 
 // What fault-free runs leave, once per scenario.
 struct References {
-  sim::WorldState prepared;   // before the run
-  sim::WorldState after_run;  // after a fault-free run
-  sim::WorldState clean;      // after a fault-free install and uninstall that follow the run
+  sim::WorldState prepared;                // before the run
+  sim::WorldState after_run;               // after a fault-free run
+  sim::WorldState clean;                   // after a fault-free install and uninstall that follow the run
   std::vector<sim::Operation> operations;  // of the fallible calls of the fault-free run
 };
 
@@ -305,7 +305,8 @@ class Inspection {
     return run_.calls[call - 1].operation;
   }
   bool planted_at(sim::Operation operation) const {
-    return std::ranges::any_of(plan_.faults, [&](const sim::PlannedFault& f) { return operation_at(f.call) == operation; });
+    return std::ranges::any_of(plan_.faults,
+                               [&](const sim::PlannedFault& f) { return operation_at(f.call) == operation; });
   }
 
   void names_hold_whole_content() {
@@ -341,15 +342,17 @@ class Inspection {
       manifest = std::move(*parsed);
     }
     const auto named = [&](std::string_view name) {
-      return manifest && std::ranges::any_of(manifest->entries, [&](const ManifestEntry& e) { return names_equal(e.name, name); });
+      return manifest &&
+             std::ranges::any_of(manifest->entries, [&](const ManifestEntry& e) { return names_equal(e.name, name); });
     };
     const auto named_folder = [&](std::string_view name) {
-      return manifest && std::ranges::any_of(manifest->folders, [&](const std::string& f) { return names_equal(f, name); });
+      return manifest &&
+             std::ranges::any_of(manifest->folders, [&](const std::string& f) { return names_equal(f, name); });
     };
     const std::string users_notes = from_wide_lossy(s_.users_notes);
     const auto holds_users_notes = [&](const std::string& folder) {
-      return users_notes.size() > folder.size() && names_equal(std::string_view(users_notes).substr(0, folder.size() + 1),
-                                                              folder + "\\");
+      return users_notes.size() > folder.size() &&
+             names_equal(std::string_view(users_notes).substr(0, folder.size() + 1), folder + "\\");
     };
     const std::string prefix = path_of("");
     const auto relative = [&](const std::string& path) {
@@ -384,7 +387,8 @@ class Inspection {
       }
       std::string base = name;
       for (const std::string_view suffix : {staging_suffix, backup_suffix}) {
-        if (base.size() > suffix.size() && names_equal(std::string_view(base).substr(base.size() - suffix.size()), suffix)) {
+        if (base.size() > suffix.size() &&
+            names_equal(std::string_view(base).substr(base.size() - suffix.size()), suffix)) {
           base.resize(base.size() - suffix.size());
         }
       }
@@ -412,7 +416,8 @@ class Inspection {
       for (const auto& [path, content] : state->files) paths.insert(path);
     }
     for (const std::string& path : paths) {
-      if (!may_change(path) && file(r_.prepared, path) != file(state_, path)) add("outside the install folder: " + path);
+      if (!may_change(path) && file(r_.prepared, path) != file(state_, path))
+        add("outside the install folder: " + path);
     }
     // Folders inside the install folder are the manifest's to answer for (ours_are_named).
     for (const std::string& folder : r_.prepared.folders) {
@@ -463,7 +468,8 @@ class Inspection {
       if (!(lines.empty() && own_path_unknown) && !one_line_starting(prefix)) add("failure without its message");
       return;
     }
-    const bool held = std::ranges::any_of(plan_.faults, [](const sim::PlannedFault& f) { return is_held_code(f.code); });
+    const bool held =
+        std::ranges::any_of(plan_.faults, [](const sim::PlannedFault& f) { return is_held_code(f.code); });
     if (code == still_running && held) {
       if (!one_line_starting("Tessaro did not close.")) add("in use without its message");
       return;
@@ -486,7 +492,8 @@ class Inspection {
     if (const int uninstall = quiet_uninstall(world_); uninstall != succeeded) {
       add("the uninstall after it ended with " + std::to_string(uninstall));
     }
-    if (world_.state() != r_.clean) add("the uninstall after it differs:\n" + sim::difference(r_.clean, world_.state()));
+    if (world_.state() != r_.clean)
+      add("the uninstall after it differs:\n" + sim::difference(r_.clean, world_.state()));
   }
 
   const Scenario& s_;
@@ -570,7 +577,8 @@ TEST_P(Sweep, PairsOfFaults) {
   Sweeper sweeper(GetParam());
   for (std::size_t k = 1; k <= sweeper.calls(); ++k) {
     const std::size_t made = sweeper.sweep({{{k, planted_failure}}, std::nullopt}).calls.size();
-    for (const std::size_t m : second_calls(k, made)) sweeper.sweep({{{k, planted_failure}, {m, planted_failure}}, std::nullopt});
+    for (const std::size_t m : second_calls(k, made))
+      sweeper.sweep({{{k, planted_failure}, {m, planted_failure}}, std::nullopt});
   }
   sweeper.report("pairs of faults");
 }
@@ -630,8 +638,7 @@ TEST_P(Sweep, ReadOnlyFilesAtEveryOwnedName) {
   sweeper.report("read-only files");
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, Sweep, testing::ValuesIn(scenarios()),
-                         [](const auto& test) { return test.param.name; });
+INSTANTIATE_TEST_SUITE_P(Runs, Sweep, testing::ValuesIn(scenarios()), [](const auto& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace tessaro::test

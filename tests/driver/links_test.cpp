@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "product.h"
 #include "setup_world.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
-#include "product.h"
 
 namespace tessaro::test {
 namespace {
@@ -54,15 +54,14 @@ TEST_P(LinkAtAnInstallName, IsRefusedBeforeAnythingChanges) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Install, LinkAtAnInstallName,
-    testing::Values(InstallLink{"EntryInAFirstInstall", false, installed("lib.dll")},
-                    InstallLink{"EntryInAnUpdate", true, installed("lib.dll")},
-                    InstallLink{"StagingName", true, installed("uninstall.exe.tessaro-new")},
-                    InstallLink{"BackupName", true, installed("lib.dll.tessaro-old")},
-                    InstallLink{"Manifest", false, installed("tessaro-install.txt")},
-                    InstallLink{"ManifestInAnUpdate", true, installed("tessaro-install.txt")}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Install, LinkAtAnInstallName,
+                         testing::Values(InstallLink{"EntryInAFirstInstall", false, installed("lib.dll")},
+                                         InstallLink{"EntryInAnUpdate", true, installed("lib.dll")},
+                                         InstallLink{"StagingName", true, installed("uninstall.exe.tessaro-new")},
+                                         InstallLink{"BackupName", true, installed("lib.dll.tessaro-old")},
+                                         InstallLink{"Manifest", false, installed("tessaro-install.txt")},
+                                         InstallLink{"ManifestInAnUpdate", true, installed("tessaro-install.txt")}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Links, AnInstallFolderThatIsALinkIsRefused) {
   sim::SimulatedWindows world;
@@ -89,8 +88,7 @@ TEST(Links, TheUpdatesCleanupLeavesALinkAndWhatItPointsTo) {
     EXPECT_EQ(world.files.content(precious), "the user's own");
     EXPECT_EQ(world.files.link_target(installed("old.dll")), precious);
     EXPECT_EQ(world.files.link_target(installed("old.dll.tessaro-old")), precious);
-    EXPECT_EQ(world.files.content(installed("tessaro-install.txt")),
-              manifest_for(SETUP_VERSION, release_files("new")));
+    EXPECT_EQ(world.files.content(installed("tessaro-install.txt")), manifest_for(SETUP_VERSION, release_files("new")));
   }
 }
 
@@ -136,8 +134,10 @@ TEST(Links, AnUninstallFromAFolderThatIsALinkTouchesNoFile) {
   install_then_start_uninstaller(world, payload_of(release_files("new")));
   // The same files, now reached through a link where the folder was.
   std::map<NativePath, std::string> files;
-  for (const NativePath& name : world.files.list(install_dir)) files[name] = *world.files.content(join_path(install_dir, name));
-  for (const auto& [name, content] : files) ASSERT_TRUE(world.files.delete_file(WideString(join_path(install_dir, name))));
+  for (const NativePath& name : world.files.list(install_dir))
+    files[name] = *world.files.content(join_path(install_dir, name));
+  for (const auto& [name, content] : files)
+    ASSERT_TRUE(world.files.delete_file(WideString(join_path(install_dir, name))));
   ASSERT_TRUE(world.files.remove_directory(WideString(install_dir)));
   world.files.add_directory(elsewhere);
   world.files.add_link(install_dir, elsewhere, true);

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "setup_world.h"
@@ -15,7 +15,6 @@
 
 namespace tessaro::test {
 namespace {
-
 
 // Everything below the install folder, relative to it: folders end with "\", files show
 // their content after "=".
@@ -84,8 +83,8 @@ TEST(NestedPayload, FirstInstallMakesTheFoldersAndNamesThem) {
 TEST(NestedPayload, OlderInstallNamesItsFoldersInItsSpelling) {
   sim::SimulatedWindows world;
   ASSERT_EQ(quiet_install(world, older_nested_release_files()), 0);
-  EXPECT_EQ(manifest(world), manifest_for("1.0.0-beta.1", older_nested_release_files(), "Tessaro.lnk",
-                                          older_nested_folders()));
+  EXPECT_EQ(manifest(world),
+            manifest_for("1.0.0-beta.1", older_nested_release_files(), "Tessaro.lnk", older_nested_folders()));
 }
 
 // A folder added (themes), one dropped (legacy), de.pak moved from locales to plugins, and
@@ -170,9 +169,9 @@ TEST(NestedPayload, ALinkWhereOurFolderBelongsIsRefused) {
   const sim::WorldState before = world.state();
   world.process.module_path = setup_path;
   EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, payload_of(nested_release_files("new"))), 1);
-  EXPECT_EQ(stderr_lines(world), std::vector<std::string>{"Tessaro could not be installed: link " +
-                                                          from_wide_lossy(installed("themes")) +
-                                                          " stands where a folder of the installation belongs"});
+  EXPECT_EQ(stderr_lines(world),
+            std::vector<std::string>{"Tessaro could not be installed: link " + from_wide_lossy(installed("themes")) +
+                                     " stands where a folder of the installation belongs"});
   EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
 }
 
@@ -214,9 +213,10 @@ TEST_P(NotAFolderAt, IsRefusedBeforeAnythingChanges) {
   world.process.module_path = setup_path;
   const int code = run(world, Install{.quiet = true, .launch = false}, payload_of(nested_release_files("new")));
   EXPECT_EQ(code, 1);
-  EXPECT_EQ(stderr_lines(world), std::vector<std::string>{"Tessaro could not be installed: " + from_wide_lossy(installed(GetParam().named)) +
-                                                          " is not a folder, but a folder of the installation belongs "
-                                                          "there"});
+  EXPECT_EQ(stderr_lines(world),
+            std::vector<std::string>{"Tessaro could not be installed: " + from_wide_lossy(installed(GetParam().named)) +
+                                     " is not a folder, but a folder of the installation belongs "
+                                     "there"});
   EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
   EXPECT_EQ(world.restart_manager.sessions_started(), 0u);
 }
@@ -304,17 +304,11 @@ TEST(NestedPayload, ForeignObjectsInTheWayStillRefuse) {
        [](sim::SimulatedWindows& world) { world.files.add_file(installed("docs"), "mine"); },
        docs_as_folder("new"),
        docs + " is not a folder, but a folder of the installation belongs there"},
-      {"our folder with the user's file",
-       docs_as_folder("old"),
-       docs_folders,
+      {"our folder with the user's file", docs_as_folder("old"), docs_folders,
        [](sim::SimulatedWindows& world) { world.files.add_file(installed("docs\\guide\\mine.txt"), "mine"); },
-       docs_as_file("new"),
-       "folder " + docs + " stands where a file of the installation belongs"},
-      {"a folder of the user's in ours",
-       docs_as_folder("old"),
-       docs_folders,
-       [](sim::SimulatedWindows& world) { world.files.add_directory(installed("docs\\mine")); },
-       docs_as_file("new"),
+       docs_as_file("new"), "folder " + docs + " stands where a file of the installation belongs"},
+      {"a folder of the user's in ours", docs_as_folder("old"), docs_folders,
+       [](sim::SimulatedWindows& world) { world.files.add_directory(installed("docs\\mine")); }, docs_as_file("new"),
        "folder " + docs + " stands where a file of the installation belongs"},
       {"a folder the manifest does not name",
        docs_as_folder("old"),

@@ -39,14 +39,26 @@ TEST(ProgressWindow, AnInstallOpensOneWindowThatSaysWhatHappensAndFillsItsBar) {
   };
   const std::vector<Case> cases = {
       {"first install", {u"en-US"}, std::nullopt, "Tessaro Setup", "Installing Tessaro " + setup_version, "Cancel"},
-      {"erste Installation", {u"de-DE"}, std::nullopt, "Tessaro einrichten",
-       "Tessaro " + setup_version + " wird installiert", "Abbrechen"},
+      {"erste Installation",
+       {u"de-DE"},
+       std::nullopt,
+       "Tessaro einrichten",
+       "Tessaro " + setup_version + " wird installiert",
+       "Abbrechen"},
       {"reinstall", {u"en-US"}, setup_version, "Tessaro Setup", "Reinstalling Tessaro " + setup_version, "Cancel"},
-      {"Neuinstallation", {u"de-DE"}, setup_version, "Tessaro einrichten",
-       "Tessaro " + setup_version + " wird neu installiert", "Abbrechen"},
+      {"Neuinstallation",
+       {u"de-DE"},
+       setup_version,
+       "Tessaro einrichten",
+       "Tessaro " + setup_version + " wird neu installiert",
+       "Abbrechen"},
       {"update", {u"en-GB"}, "0.9.0", "Tessaro Setup", "Updating Tessaro 0.9.0 to " + setup_version, "Cancel"},
-      {"Aktualisierung", {u"de-AT"}, "0.9.0", "Tessaro einrichten",
-       "Tessaro wird von 0.9.0 auf " + setup_version + " aktualisiert", "Abbrechen"},
+      {"Aktualisierung",
+       {u"de-AT"},
+       "0.9.0",
+       "Tessaro einrichten",
+       "Tessaro wird von 0.9.0 auf " + setup_version + " aktualisiert",
+       "Abbrechen"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,7 +121,7 @@ TEST(ProgressWindow, TheBarMovesThroughTheSwapAndTheCleanupOfAnUpdate) {
   const auto moves_after = [&](std::uint32_t p) {
     return std::ranges::count_if(record.positions, [&](std::uint32_t x) { return x > p; });
   };
-  EXPECT_GE(moves_after(in_swap), 40);   // a step for each rename
+  EXPECT_GE(moves_after(in_swap), 40);  // a step for each rename
   EXPECT_GE(moves_after(in_cleanup), 1);
 }
 
@@ -235,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CancelCase{"FirstInstallWhileStaging", false, [](auto& w) { return staged(w, "lib.dll"); }},
                     CancelCase{"FirstInstallAllStaged", false, [](auto& w) { return staged(w, "uninstall.exe"); }},
                     CancelCase{"UpdateAtOnce", true, [](auto&) { return true; }},
-                    CancelCase{"UpdateWhileStaging", true, [](auto& w) { return staged(w, "THIRD-PARTY-NOTICES.txt"); }},
+                    CancelCase{"UpdateWhileStaging", true,
+                               [](auto& w) { return staged(w, "THIRD-PARTY-NOTICES.txt"); }},
                     CancelCase{"UpdateAllStaged", true, [](auto& w) { return staged(w, "uninstall.exe"); }}),
     [](const auto& test) { return test.param.name; });
 
@@ -293,7 +306,7 @@ TEST(ProgressWindow, AWaitForTheProgramToCloseEndsAtOnceOnCancel) {
   world.progress_window.press_cancel_at = 1000;
   EXPECT_EQ(run(world, interactive, payload_of(release_files("new"))), 3);  // the question answered OK
   EXPECT_EQ(world.state(), before);
-  EXPECT_EQ(world.core.now(), 1000u);  // not 75 polls of 200 ms
+  EXPECT_EQ(world.core.now(), 1000u);           // not 75 polls of 200 ms
   ASSERT_EQ(world.dialogs.shown().size(), 1u);  // the question, and no closing message
 }
 
@@ -304,9 +317,9 @@ TEST(ProgressWindow, TheClosingMessageIsOwnedByAWindowOnScreenAndStandsAloneOthe
   slow.files.hold_open(installed("lib.dll"));
   EXPECT_EQ(run(slow, interactive, payload_of(release_files("new"))), 6);
   ASSERT_EQ(slow.dialogs.shown().size(), 1u);
-  EXPECT_EQ(slow.dialogs.shown()[0].text,
-            test::install_dir_text +
-                "\\lib.dll is in use by another program. Close that program, then start this again.");
+  EXPECT_EQ(
+      slow.dialogs.shown()[0].text,
+      test::install_dir_text + "\\lib.dll is in use by another program. Close that program, then start this again.");
   EXPECT_TRUE(slow.dialogs.shown()[0].owned);
   EXPECT_TRUE(slow.progress_window.record().shown);
   EXPECT_FALSE(slow.progress_window.record().open);

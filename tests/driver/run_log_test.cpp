@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "product.h"
 #include "setup_world.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
-#include "product.h"
 
 namespace tessaro::test {
 namespace {
@@ -110,7 +110,8 @@ TEST(RunLog, AnInstallLogsItsHeaderEveryChangeAndItsExitCode) {
            "move " + install_dir_text + "\\tessaro-desktop.exe.tessaro-new to " + install_dir_text +
                "\\tessaro-desktop.exe",
            "set the value HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\app.tessaro.desktop\\"
-           "InstallLocation = \"" + install_dir_text + "\"",
+           "InstallLocation = \"" +
+               install_dir_text + "\"",
            "absent: delete the key HKCU\\Software\\Classes\\tessaro with its subkeys",
            "create the key HKCU\\Software\\Classes\\tessaro\\shell\\open\\command",
            "save the shortcut " + programs_text + "\\Tessaro.lnk",
@@ -161,8 +162,7 @@ TEST(RunLog, SaysWhichCaseTheRunIsAndACleanRunHasNoFailedLine) {
   }
   sim::SimulatedWindows world;
   EXPECT_EQ(run(world, logged_install(), payload), 0);
-  EXPECT_TRUE(has_line(log_lines(world), "absent: list the folder " + install_dir_text))
-      << all_of(log_lines(world));
+  EXPECT_TRUE(has_line(log_lines(world), "absent: list the folder " + install_dir_text)) << all_of(log_lines(world));
 }
 
 // What a successful run expects is no failure: a dropped folder that holds the user's file is
@@ -183,7 +183,8 @@ TEST(RunLog, ASuccessfulRunLogsNoFailureForWhatItExpects) {
          ASSERT_EQ(quiet_install(world, older_nested_release_files()), 0);
          world.files.add_file(installed("legacy\\notes.txt"), "mine");
        },
-       false, nested_release_files("new"),
+       false,
+       nested_release_files("new"),
        {"not empty: remove the folder " + dir + "\\legacy",
         "kept: " + dir + "\\legacy holds files that are not the installation's",
         "delete the file " + dir + "\\legacy\\old.bin"}},
@@ -192,15 +193,18 @@ TEST(RunLog, ASuccessfulRunLogsNoFailureForWhatItExpects) {
          ASSERT_EQ(quiet_install(world, release_files("old")), 0);
          world.files.add_file(installed("lib.dll.tessaro-old"), "left by an earlier run");
        },
-       false, release_files("new"),
+       false,
+       release_files("new"),
        {"exists: move " + dir + "\\lib.dll to " + dir + "\\lib.dll.tessaro-old",
         "delete the file " + dir + "\\lib.dll.tessaro-old"}},
       {"a file that becomes a folder",
-       [](sim::SimulatedWindows& world) { ASSERT_EQ(quiet_install(world, docs_as_file("old")), 0); }, false,
+       [](sim::SimulatedWindows& world) { ASSERT_EQ(quiet_install(world, docs_as_file("old")), 0); },
+       false,
        docs_as_folder("new"),
        {"move " + dir + "\\docs to " + dir + "\\docs.tessaro-old", "create the folder " + dir + "\\docs"}},
       {"a folder that becomes a file",
-       [](sim::SimulatedWindows& world) { ASSERT_EQ(quiet_install(world, docs_as_folder("old")), 0); }, false,
+       [](sim::SimulatedWindows& world) { ASSERT_EQ(quiet_install(world, docs_as_folder("old")), 0); },
+       false,
        docs_as_file("new"),
        {"move " + dir + "\\docs to " + dir + "\\docs.tessaro-old",
         "remove the folder " + dir + "\\docs.tessaro-old\\guide"}},
@@ -209,7 +213,8 @@ TEST(RunLog, ASuccessfulRunLogsNoFailureForWhatItExpects) {
          install_then_start_uninstaller(world, payload_of(nested_release_files("new")));
          world.files.add_file(installed("plugins\\x64\\mine.cfg"), "mine");
        },
-       true, {},
+       true,
+       {},
        {"delete the file " + dir + "\\plugins\\x64\\agent.dll",
         "not empty: remove the folder " + dir + "\\plugins\\x64",
         "kept: " + dir + "\\plugins\\x64 holds files that are not the installation's",
@@ -296,11 +301,20 @@ TEST(RunLog, SaysWhyAManifestIsNotUsed) {
   const std::size_t last_line = 2 + old_files.size() + 2;  // comment, version, the files, shortcut, this
   const std::string line = "line " + std::to_string(last_line) + ": ";
   const Case cases[] = {
-      {"a newer one of a later format", "checksum sha256 00ff\n", "99.0.0", 4,
+      {"a newer one of a later format",
+       "checksum sha256 00ff\n",
+       "99.0.0",
+       4,
        {"manifest not used: " + line + "unknown checksum", "case: refused over 99.0.0"}},
-      {"an older one with a name outside the folder", "file ../x.txt\n", "0.9.0", 0,
+      {"an older one with a name outside the folder",
+       "file ../x.txt\n",
+       "0.9.0",
+       0,
        {"manifest not used: " + line + "invalid file ../x.txt", "case: first install of " + version}},
-      {"one of the same version", "file ../x.txt\n", version, 0,
+      {"one of the same version",
+       "file ../x.txt\n",
+       version,
+       0,
        {"manifest not used: " + line + "invalid file ../x.txt", "case: first install of " + version}},
   };
   for (const Case& c : cases) {
@@ -346,9 +360,19 @@ TEST(RunLog, NamesEachUnchangedFileOnceAndCountsTheFiles) {
     many_names.push_back(many.back().name);
   }
   const Case cases[] = {
-      {"an update", "0.9.0", older, older_nested_folders(), nested, {"tessaro-desktop.exe", "plugins\\x64\\agent.dll"},
+      {"an update",
+       "0.9.0",
+       older,
+       older_nested_folders(),
+       nested,
+       {"tessaro-desktop.exe", "plugins\\x64\\agent.dll"},
        "case: update from 0.9.0 to " + version + ": 2 files unchanged, 4 replaced, 2 added, 2 removed"},
-      {"a reinstall of many files", version, many, {}, many, many_names,
+      {"a reinstall of many files",
+       version,
+       many,
+       {},
+       many,
+       many_names,
        "case: reinstall of " + version + ": 1,204 files unchanged, 0 replaced, 0 added, 0 removed"},
   };
   for (const Case& c : cases) {
@@ -586,7 +610,8 @@ TEST(RunLog, RefusalsAreInTheLogWithTheirExitCode) {
          plant_installation(world, manifest_for("0.9.0", old_files), old_files);
          world.restart_manager.applications.push_back({u"Tessaro", {installed("tessaro-desktop.exe")}, std::nullopt});
        },
-       6, {"closing: Tessaro", "ask the programs of Restart Manager session 1 to shut down"}},
+       6,
+       {"closing: Tessaro", "ask the programs of Restart Manager session 1 to shut down"}},
       {"shell holds a file",
        [&](sim::SimulatedWindows& world) {
          plant_installation(world, manifest_for("0.9.0", old_files), old_files);
@@ -594,7 +619,8 @@ TEST(RunLog, RefusalsAreInTheLogWithTheirExitCode) {
              {u"Tessaro", {installed("tessaro-desktop.exe")}, 0},
              {u"Windows Explorer", {installed("lib.dll")}, std::nullopt, false, rm_app_type::explorer}};
        },
-       6, {"closing: Tessaro", "ask the programs of Restart Manager session 2 to shut down"}},
+       6,
+       {"closing: Tessaro", "ask the programs of Restart Manager session 2 to shut down"}},
       {"failed move",
        [&](sim::SimulatedWindows& world) {
          plant_installation(world, manifest_for("0.9.0", old_files), old_files);
@@ -735,7 +761,8 @@ INSTANTIATE_TEST_SUITE_P(
                      world.files.add_file(log_file, "held");
                      world.files.hold_open(log_file);
                    },
-                   log_text, "The process cannot access the file because it is being used by another process. (os error 32)"},
+                   log_text,
+                   "The process cannot access the file because it is being used by another process. (os error 32)"},
         LogFailure{"AccessDenied",
                    [](sim::SimulatedWindows& world) {
                      world.core.fail_operation(sim::Operation::create_file, u"setup.log", win32_error::access_denied);
@@ -805,8 +832,9 @@ TEST(RunLog, ALogAtAPlaceOfTheInstallationChangesNothing) {
       EXPECT_EQ(code, r.exit_code);
       EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
       const std::string expected =
-          r.exit_code == 5 ? "Another setup of Tessaro is running. Wait until it has finished.\n"
-                           : "The log file " + place + " would take the place of a file of Tessaro. Nothing was changed.\n";
+          r.exit_code == 5
+              ? "Another setup of Tessaro is running. Wait until it has finished.\n"
+              : "The log file " + place + " would take the place of a file of Tessaro. Nothing was changed.\n";
       EXPECT_EQ(world.process.standard_error(), expected);
       EXPECT_EQ(world.core.count(sim::Operation::create_file), creates);
       EXPECT_EQ(deletes(), deletes_before);
@@ -821,7 +849,8 @@ TEST(RunLog, ALogBesideTheInstallationIsMade) {
     SCOPED_TRACE(place);
     sim::SimulatedWindows world;
     world.files.add_directory(install_dir + u"2");
-    EXPECT_EQ(run(world, Install{.quiet = true, .launch = false, .log_path = place}, payload_of(release_files("new"))), 0);
+    EXPECT_EQ(run(world, Install{.quiet = true, .launch = false, .log_path = place}, payload_of(release_files("new"))),
+              0);
     EXPECT_TRUE(world.files.content(native_path(place)).value_or("").ends_with("exit code 0\r\n"));
   }
 }

@@ -29,8 +29,7 @@ std::string newer_than_this(std::string_view installed) {
 
 // An application that holds the installed program and never closes.
 void program_held_for_good(sim::SimulatedWindows& world) {
-  world.restart_manager.applications.push_back(
-      {u"Tessaro", {installed("tessaro-desktop.exe")}, std::nullopt, false});
+  world.restart_manager.applications.push_back({u"Tessaro", {installed("tessaro-desktop.exe")}, std::nullopt, false});
 }
 
 struct OutcomeCase {
@@ -38,7 +37,7 @@ struct OutcomeCase {
   std::function<void(sim::SimulatedWindows&)> prepare;
   Bytes payload;
   int exit_code;
-  std::string text;    // the one message; empty for none
+  std::string text;     // the one message; empty for none
   std::uint32_t style;  // of that message's box
 };
 
@@ -66,8 +65,7 @@ std::vector<OutcomeCase> outcome_cases() {
        },
        payload_of(release_files("new")), 4, newer_than_this("3.1.0"), info_box},
       // The uninstaller started without "--uninstall", from a folder that is not its installation.
-      {"NoPayload", nothing, Bytes{}, 1, "There is no installation of Tessaro in this folder",
-       error_box},
+      {"NoPayload", nothing, Bytes{}, 1, "There is no installation of Tessaro in this folder", error_box},
       {"PayloadFormat", nothing, trailing, 1, failed("payload format: trailing bytes"), error_box},
       {"StillRunning",
        [=](sim::SimulatedWindows& world) {
@@ -251,12 +249,13 @@ TEST_P(Launch, OnlyAnInteractiveInstallWithLaunchStartsTheProgram) {
   EXPECT_EQ(world.process.foreign_closes(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Driver, Launch,
-                         testing::Values(LaunchCase{"Interactive", {.quiet = false, .launch = true}, true},
-                                         LaunchCase{"NoLaunch", {.quiet = false, .launch = false}, false},
-                                         // "--quiet" alone: the command line never asks a quiet install to start the program.
-                                         LaunchCase{"Quiet", {.quiet = true, .launch = false}, false}),
-                         [](const auto& test) { return test.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Driver, Launch,
+    testing::Values(LaunchCase{"Interactive", {.quiet = false, .launch = true}, true},
+                    LaunchCase{"NoLaunch", {.quiet = false, .launch = false}, false},
+                    // "--quiet" alone: the command line never asks a quiet install to start the program.
+                    LaunchCase{"Quiet", {.quiet = true, .launch = false}, false}),
+    [](const auto& test) { return test.param.name; });
 
 TEST(Driver, ProgramThatCannotBeStartedStillSucceedsSilently) {
   sim::SimulatedWindows world;
@@ -344,7 +343,8 @@ TEST(Driver, AFailedStagingDeletesEachStagingFileOnce) {
   EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, with_damaged_uninstaller(files)), 1);
   std::map<std::u16string, int> deletions;
   for (const auto& call : world.core.calls()) {
-    if (call.operation == sim::Operation::delete_file && call.subject.ends_with(u".tessaro-new")) ++deletions[call.subject];
+    if (call.operation == sim::Operation::delete_file && call.subject.ends_with(u".tessaro-new"))
+      ++deletions[call.subject];
   }
   for (const PayloadFile& file : files) {
     EXPECT_EQ(deletions[installed(file.name + ".tessaro-new")], 1) << file.name;

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "files/file_retry.h"
+#include "product.h"
 #include "setup_world.h"
 #include "system/dialog_api.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
-#include "product.h"
 
 namespace tessaro::test {
 namespace {
@@ -64,8 +64,7 @@ TEST_F(Uninstall, QuietRemovesEverythingAndMovesItselfToTheTemporaryFolder) {
   EXPECT_TRUE(world.dialogs.shown().empty());
   EXPECT_FALSE(world.files.exists(install_dir));
   EXPECT_EQ(world.files.content(moved_uninstaller), "uninstall.exe new");
-  EXPECT_EQ(world.state(), after_a_clean_uninstall())
-      << sim::difference(after_a_clean_uninstall(), world.state());
+  EXPECT_EQ(world.state(), after_a_clean_uninstall()) << sim::difference(after_a_clean_uninstall(), world.state());
   EXPECT_EQ(world.shell.change_notifications(), 2u);  // the install's and the uninstall's
   EXPECT_EQ(world.process.open_handles(), 0u);
   EXPECT_EQ(world.files.open_handles(), 0u);
@@ -133,8 +132,7 @@ TEST_F(Uninstall, ProgramThatDoesNotCloseStopsIt) {
 TEST_F(Uninstall, AProgramRunningFromItsBackupNameIsAskedToCloseToo) {
   ASSERT_TRUE(world.files.move_file(WideString(installed("tessaro-desktop.exe")),
                                     WideString(installed("tessaro-desktop.exe.tessaro-old"))));
-  world.restart_manager.applications.push_back(
-      {u"Tessaro", {installed("tessaro-desktop.exe.tessaro-old")}, 0, false});
+  world.restart_manager.applications.push_back({u"Tessaro", {installed("tessaro-desktop.exe.tessaro-old")}, 0, false});
   EXPECT_EQ(uninstall(true), 0);
   ASSERT_FALSE(world.restart_manager.registrations().empty());
   EXPECT_EQ(world.restart_manager.registrations()[0],
@@ -163,8 +161,7 @@ TEST_F(Uninstall, ReadOnlyFilesAndLeftoversAreRemovedButNotTheUsersOwn) {
 TEST_F(Uninstall, AFileHeldForTwoSecondsIsWaitedFor) {
   world.files.hold_open(installed("lib.dll"), 2000);
   EXPECT_EQ(uninstall(true), 0);
-  EXPECT_EQ(world.state(), after_a_clean_uninstall())
-      << sim::difference(after_a_clean_uninstall(), world.state());
+  EXPECT_EQ(world.state(), after_a_clean_uninstall()) << sim::difference(after_a_clean_uninstall(), world.state());
   EXPECT_GE(world.process.slept_milliseconds(), 2000u);
 }
 
@@ -174,7 +171,8 @@ TEST_F(Uninstall, AFolderAtAnEntrysNameKeepsWhatItHolds) {
   world.files.add_file(installed("lib.dll") + u"\\mine.txt", "kept");
   world.files.add_file(installed("THIRD-PARTY-NOTICES.txt.tessaro-old") + u"\\mine.txt", "kept too");
   EXPECT_EQ(uninstall(true), 0);
-  EXPECT_EQ(world.files.list(install_dir), (std::vector<NativePath>{u"THIRD-PARTY-NOTICES.txt.tessaro-old", u"lib.dll"}));
+  EXPECT_EQ(world.files.list(install_dir),
+            (std::vector<NativePath>{u"THIRD-PARTY-NOTICES.txt.tessaro-old", u"lib.dll"}));
   EXPECT_EQ(world.files.content(installed("lib.dll") + u"\\mine.txt"), "kept");
   EXPECT_FALSE(world.registry.key_exists(entry_key));
 }
@@ -247,8 +245,8 @@ TEST_F(Uninstall, OnlyFilesThatExistAreOfferedForClosing) {
 // uninstaller that the manifest of the per-user install folder names acts.
 struct OriginCase {
   std::string name;
-  NativePath program;        // the running program, planted unless it is the installed uninstaller
-  std::string manifest;      // planted beside it; empty keeps the installation's own
+  NativePath program;              // the running program, planted unless it is the installed uninstaller
+  std::string manifest;            // planted beside it; empty keeps the installation's own
   std::vector<PayloadFile> files;  // planted beside it, named by that manifest
 };
 
@@ -256,7 +254,7 @@ void PrintTo(const OriginCase& c, std::ostream* out) { *out << c.name; }
 
 const NativePath downloads = u"C:\\Users\\Ann\\Downloads";
 const std::vector<PayloadFile> downloaded_files{{program_role, "report.pdf", "the user's report"},
-                                             {file_role, "photo.jpg", "the user's photo"}};
+                                                {file_role, "photo.jpg", "the user's photo"}};
 
 std::vector<PayloadFile> with_uninstaller(std::vector<PayloadFile> files, std::string name) {
   files.push_back({uninstaller_role, std::move(name), "uninstall.exe new"});
@@ -296,7 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
         // In the install folder, but not the uninstaller that the manifest names.
         OriginCase{"ACopyOfTheUninstaller", installed("uninstall-copy.exe"), "", {}},
         OriginCase{"TheSetupCopiedIntoTheInstallFolder", installed("tessaro-setup.exe"), "", {}},
-        OriginCase{"AManifestWithoutUninstaller", installed("uninstall.exe"),
+        OriginCase{"AManifestWithoutUninstaller",
+                   installed("uninstall.exe"),
                    manifest_for("1.0.0", {{program_role, "tessaro-desktop.exe", ""}, {file_role, "lib.dll", ""}}),
                    {}}),
     [](const auto& test) { return test.param.name; });
@@ -403,11 +402,11 @@ TEST_P(RegistrationElsewhere, IsKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Uninstall, RegistrationElsewhere,
-    testing::Values(
-        ElsewhereCase{"OtherFolder", "\"C:\\Other\\tessaro-desktop.exe\" -- \"%1\"", "C:\\Other"},
-        ElsewhereCase{"Unquoted", install_dir_text + "\\tessaro-desktop.exe -- \"%1\"", install_dir_text + "\\"},
-        ElsewhereCase{"NoClosingQuote", "\"" + install_dir_text + "\\tessaro-desktop.exe",
-                      "C:/Users/Ann/AppData/Local/Programs/tessaro"}),
+    testing::Values(ElsewhereCase{"OtherFolder", "\"C:\\Other\\tessaro-desktop.exe\" -- \"%1\"", "C:\\Other"},
+                    ElsewhereCase{"Unquoted", install_dir_text + "\\tessaro-desktop.exe -- \"%1\"",
+                                  install_dir_text + "\\"},
+                    ElsewhereCase{"NoClosingQuote", "\"" + install_dir_text + "\\tessaro-desktop.exe",
+                                  "C:/Users/Ann/AppData/Local/Programs/tessaro"}),
     [](const auto& test) { return test.param.name; });
 
 // A value of a type the setup never writes, where the uninstall looks for its own registration.
@@ -482,9 +481,9 @@ TEST_F(Uninstall, AStartMenuFolderThatIsGoneIsNotCreatedAgain) {
 TEST_F(Uninstall, FileHeldForGoodStopsItAndARerunFinishes) {
   world.files.hold_open(installed("lib.dll"));
   EXPECT_EQ(uninstall(true), 6);
-  EXPECT_EQ(world.process.standard_error(),
-            test::install_dir_text +
-                "\\lib.dll is in use by another program. Close that program, then start this again.\n");
+  EXPECT_EQ(
+      world.process.standard_error(),
+      test::install_dir_text + "\\lib.dll is in use by another program. Close that program, then start this again.\n");
   EXPECT_EQ(world.process.slept_milliseconds(), file_retry_patience_milliseconds);
   EXPECT_TRUE(world.files.exists(installed("tessaro-install.txt")));
   EXPECT_TRUE(world.files.exists(installed("uninstall.exe")));
@@ -493,8 +492,7 @@ TEST_F(Uninstall, FileHeldForGoodStopsItAndARerunFinishes) {
 
   world.files.release(installed("lib.dll"));
   EXPECT_EQ(uninstall(true), 0);
-  EXPECT_EQ(world.state(), after_a_clean_uninstall())
-      << sim::difference(after_a_clean_uninstall(), world.state());
+  EXPECT_EQ(world.state(), after_a_clean_uninstall()) << sim::difference(after_a_clean_uninstall(), world.state());
 }
 
 // Every file is marked for deletion, several at once, before the first one goes: one that stays
@@ -505,8 +503,9 @@ TEST_F(Uninstall, AFileThatStaysHeldFailsTheUninstallAndNothingGoes) {
   const sim::WorldState before = world.state();
   EXPECT_EQ(uninstall(true), 6);
   EXPECT_EQ(world.process.standard_error(),
-            install_dir_text + "\\lib.dll.tessaro-new is in use by another program. Close that program, then start "
-                               "this again.\n");
+            install_dir_text +
+                "\\lib.dll.tessaro-new is in use by another program. Close that program, then start "
+                "this again.\n");
   EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
   EXPECT_EQ(world.files.open_handles(), 0u);
   world.files.release(installed("lib.dll.tessaro-new"));
@@ -543,7 +542,9 @@ TEST_F(Uninstall, WithoutLocalAppDataThePathTextIsEmpty) {
 TEST(UninstallMessage, SaysWhereTheUsersDataStaysOnlyWhenItIsThere) {
   const NativePath data = u"C:\\Users\\Ann\\AppData\\Local\\tessaro";
   const NativePath elsewhere = u"C:\\Profiles\\Ann\\tessaro";
-  const auto no_folder = [&](sim::SimulatedWindows& world) { ASSERT_TRUE(world.files.remove_directory(WideString(data))); };
+  const auto no_folder = [&](sim::SimulatedWindows& world) {
+    ASSERT_TRUE(world.files.remove_directory(WideString(data)));
+  };
   struct Case {
     const char* name;
     std::function<void(sim::SimulatedWindows&)> prepare;
@@ -607,30 +608,30 @@ TEST_P(UninstallerStays, WithItsFolderAndNothingElse) {
   EXPECT_EQ(world.core.count(sim::Operation::remove_directory), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Uninstall, UninstallerStays,
-    testing::Values(StayCase{"NoTemporaryFolder", [](sim::SimulatedWindows& w) { w.process.temp_folder.reset(); }},
-                    StayCase{"TemporaryFolderOnAnotherVolume",
-                             [](sim::SimulatedWindows& w) {
-                               constexpr Win32Code not_same_device = 17;  // ERROR_NOT_SAME_DEVICE
-                               w.core.fail_operation(sim::Operation::move_file_replace, u"uninstall.exe",
-                                                     not_same_device);
-                             }},
-                    StayCase{"TemporaryFolderGone",
-                             [](sim::SimulatedWindows& w) {
-                               w.process.temp_folder = u"C:\\Users\\Ann\\AppData\\Local\\Gone\\";
-                             }}),
-    [](const auto& test) { return test.param.name; });
+INSTANTIATE_TEST_SUITE_P(Uninstall, UninstallerStays,
+                         testing::Values(StayCase{"NoTemporaryFolder",
+                                                  [](sim::SimulatedWindows& w) { w.process.temp_folder.reset(); }},
+                                         StayCase{"TemporaryFolderOnAnotherVolume",
+                                                  [](sim::SimulatedWindows& w) {
+                                                    constexpr Win32Code not_same_device = 17;  // ERROR_NOT_SAME_DEVICE
+                                                    w.core.fail_operation(sim::Operation::move_file_replace,
+                                                                          u"uninstall.exe", not_same_device);
+                                                  }},
+                                         StayCase{"TemporaryFolderGone",
+                                                  [](sim::SimulatedWindows& w) {
+                                                    w.process.temp_folder = u"C:\\Users\\Ann\\AppData\\Local\\Gone\\";
+                                                  }}),
+                         [](const auto& test) { return test.param.name; });
 
 // The uninstallers that earlier uninstalls moved into the temporary folder go with the next
 // run, install or uninstall, unless one still runs; nothing else there is touched.
 TEST(MovedUninstallers, EarlierCopiesGoAndOnlyThose) {
   const Bytes payload = payload_of(release_files("new"));
   const std::vector<std::pair<std::string, bool>> names{
-      {"tessaro-uninstall-100.exe", false},        // an earlier copy: goes
+      {"tessaro-uninstall-100.exe", false},         // an earlier copy: goes
       {"tessaro-uninstall-4294967295.exe", false},  // read-only, as the move kept it: goes too
-      {"tessaro-uninstall-200.exe", true},         // still running
-      {"Tessaro-Uninstall-300.EXE", true},         // not our spelling
+      {"tessaro-uninstall-200.exe", true},          // still running
+      {"Tessaro-Uninstall-300.EXE", true},          // not our spelling
       {"tessaro-uninstall-.exe", true},
       {"tessaro-uninstall-12a.exe", true},
       {"tessaro-uninstall-400.exe.txt", true},
@@ -647,7 +648,8 @@ TEST(MovedUninstallers, EarlierCopiesGoAndOnlyThose) {
     world.core.fail_operation(sim::Operation::delete_file, u"tessaro-uninstall-200.exe", win32_error::access_denied);
     world.files.add_directory(join_path(temp_dir, "tessaro-uninstall-600.exe"));
     world.files.add_file(u"C:\\Users\\Ann\\precious.txt", "the user's own");
-    world.files.add_link(join_path(temp_dir, "tessaro-uninstall-700.exe"), u"C:\\Users\\Ann\\precious.txt", false, false);
+    world.files.add_link(join_path(temp_dir, "tessaro-uninstall-700.exe"), u"C:\\Users\\Ann\\precious.txt", false,
+                         false);
 
     EXPECT_EQ(uninstalling ? run(world, tessaro::Uninstall{.quiet = true}, Bytes{})
                            : run(world, Install{.quiet = true, .launch = false}, payload),

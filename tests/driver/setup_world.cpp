@@ -20,18 +20,18 @@ std::vector<PayloadFile> nested_release_files(std::string_view tag) {
   const auto file_of = [&](std::uint8_t role, std::string name) {
     return PayloadFile{role, name, name + " " + std::string(tag)};
   };
-  return {file_of(program_role, "tessaro-desktop.exe"),     file_of(file_role, "plugins/sftp-plugin.dll"),
-          file_of(file_role, "plugins/x64/agent.dll"),      file_of(file_role, "plugins/de.pak"),
-          file_of(file_role, "locales/en.pak"),             file_of(file_role, "resources/icons/app.ico"),
-          file_of(file_role, "themes/dark.css"),            file_of(uninstaller_role, "uninstall.exe")};
+  return {file_of(program_role, "tessaro-desktop.exe"), file_of(file_role, "plugins/sftp-plugin.dll"),
+          file_of(file_role, "plugins/x64/agent.dll"),  file_of(file_role, "plugins/de.pak"),
+          file_of(file_role, "locales/en.pak"),         file_of(file_role, "resources/icons/app.ico"),
+          file_of(file_role, "themes/dark.css"),        file_of(uninstaller_role, "uninstall.exe")};
 }
 
 std::vector<PayloadFile> older_nested_release_files() {
   const auto file_of = [&](std::uint8_t role, std::string name) { return PayloadFile{role, name, name + " old"}; };
-  return {file_of(program_role, "tessaro-desktop.exe"),  file_of(file_role, "plugins/sftp-plugin.dll"),
-          file_of(file_role, "plugins/x64/agent.dll"),   file_of(file_role, "locales/de.pak"),
-          file_of(file_role, "locales/en.pak"),          file_of(file_role, "Resources/icons/app.ico"),
-          file_of(file_role, "legacy/old.bin"),          file_of(uninstaller_role, "uninstall.exe")};
+  return {file_of(program_role, "tessaro-desktop.exe"), file_of(file_role, "plugins/sftp-plugin.dll"),
+          file_of(file_role, "plugins/x64/agent.dll"),  file_of(file_role, "locales/de.pak"),
+          file_of(file_role, "locales/en.pak"),         file_of(file_role, "Resources/icons/app.ico"),
+          file_of(file_role, "legacy/old.bin"),         file_of(uninstaller_role, "uninstall.exe")};
 }
 
 std::vector<std::string> older_nested_folders() {
@@ -46,7 +46,9 @@ std::vector<PayloadFile> shipped_release_files(std::string_view tag) {
           file_of(file_role, "libstdc++-6.dll"),
           file_of(file_role, "THIRD-PARTY NOTICES.txt"),
           file_of(file_role, "icons/icon@2x.png"),
-          file_of(file_role, "share/locale/fr/donn\xC3\xA9" "es.txt"),
+          file_of(file_role,
+                  "share/locale/fr/donn\xC3\xA9"
+                  "es.txt"),
           file_of(file_role, ".config/\xCF\x83\xCE\xB1\xCF\x82\xF0\x9D\x84\x9E.ini"),  // σας𝄞.ini
           file_of(file_role, "\xE8\xA8\xAD\xE5\xAE\x9A/a+b (1).txt"),                  // 設定/a+b (1).txt
           file_of(uninstaller_role, "uninstall.exe")};
@@ -58,7 +60,9 @@ std::vector<PayloadFile> older_shipped_release_files() {
           file_of(file_role, "libstdc++-6.dll"),
           file_of(file_role, "THIRD-PARTY NOTICES.txt"),
           file_of(file_role, "licenses/gcc-runtime/libstdc++ NOTICE.txt"),
-          file_of(file_role, "share/locale/fr/DONN\xC3\x89" "ES.TXT"),
+          file_of(file_role,
+                  "share/locale/fr/DONN\xC3\x89"
+                  "ES.TXT"),
           file_of(file_role, ".config/\xCE\xA3\xCE\x91\xCE\xA3\xF0\x9D\x84\x9E.ini"),  // ΣΑΣ𝄞.ini
           file_of(uninstaller_role, "uninstall.exe")};
 }

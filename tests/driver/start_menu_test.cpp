@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <string>
 
+#include "product.h"
 #include "setup_world.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
-#include "product.h"
 
 namespace tessaro::test {
 namespace {

@@ -28,7 +28,8 @@ std::vector<std::string> calls_since(const sim::SimulatedWindows& world, std::si
   std::vector<std::string> calls;
   const auto& recorded = world.core.calls();
   for (std::size_t i = from; i < recorded.size(); ++i) {
-    calls.push_back(std::string(sim::operation_name(recorded[i].operation)) + " " + from_wide_lossy(recorded[i].subject));
+    calls.push_back(std::string(sim::operation_name(recorded[i].operation)) + " " +
+                    from_wide_lossy(recorded[i].subject));
   }
   return calls;
 }
@@ -37,9 +38,9 @@ std::vector<std::string> calls_since(const sim::SimulatedWindows& world, std::si
 // backup file: all but the reads of the installed file.
 std::vector<std::string> file_changes(const std::vector<std::string>& calls, std::string_view entry) {
   const std::string path = from_wide_lossy(installed(entry));
-  const std::set<std::string> file_calls{"create_file", "write_file",  "flush_file_buffers", "close_file",
-                                         "move_file",   "move_file_replace", "delete_file", "delete_file_unless",
-                                         "set_file_attributes"};
+  const std::set<std::string> file_calls{"create_file", "write_file",         "flush_file_buffers",
+                                         "close_file",  "move_file",          "move_file_replace",
+                                         "delete_file", "delete_file_unless", "set_file_attributes"};
   const std::string reads[] = {"create_file " + path, "close_file " + path};
   std::vector<std::string> changes;
   for (const std::string& call : calls) {
@@ -88,9 +89,9 @@ TEST(UnchangedFiles, AReinstallOfTheSameFilesChangesNoFile) {
   // In the install folder nothing is renamed, created, written, flushed or deleted: every open
   // there opens an installed file to read it.
   const std::string folder = from_wide_lossy(install_dir) + "\\";
-  const std::set<std::string> changing{"move_file",          "move_file_replace", "delete_file",
-                                       "delete_file_unless", "write_file",        "flush_file_buffers",
-                                       "set_file_attributes", "create_directory", "remove_directory"};
+  const std::set<std::string> changing{"move_file",           "move_file_replace", "delete_file",
+                                       "delete_file_unless",  "write_file",        "flush_file_buffers",
+                                       "set_file_attributes", "create_directory",  "remove_directory"};
   for (const std::string& call : calls_since(world, from)) {
     const std::string operation = call.substr(0, call.find(' '));
     if (call.find(folder) != std::string::npos) {
@@ -130,8 +131,8 @@ TEST(UnchangedFiles, OnlyAFileThatHoldsExactlyItsBytesStays) {
       {"the first byte other", "lib.dll", write([](const std::string& e) { return with_byte_changed(e, 0); }), false},
       {"a byte in the middle other", "lib.dll",
        write([](const std::string& e) { return with_byte_changed(e, e.size() / 2); }), false},
-      {"the last byte other", "lib.dll",
-       write([](const std::string& e) { return with_byte_changed(e, e.size() - 1); }), false},
+      {"the last byte other", "lib.dll", write([](const std::string& e) { return with_byte_changed(e, e.size() - 1); }),
+       false},
       {"a byte longer", "lib.dll", write([](const std::string& e) { return e + "!"; }), false},
       {"a byte shorter", "lib.dll", write([](const std::string& e) { return e.substr(0, e.size() - 1); }), false},
       {"read-only", "lib.dll", with_attributes(file_attribute::read_only), false},
@@ -272,7 +273,8 @@ TEST(UnchangedFiles, AFailedSwapLeavesTheKeptFilesAlone) {
   old_files[1].content = "lib.dll old";
   old_files[2].content = "THIRD-PARTY-NOTICES.txt old";
   plant_installation(world, manifest_for("0.9.0", old_files), old_files);
-  world.core.fail_operation(sim::Operation::move_file, installed("THIRD-PARTY-NOTICES.txt.tessaro-new"), win32_error::access_denied);
+  world.core.fail_operation(sim::Operation::move_file, installed("THIRD-PARTY-NOTICES.txt.tessaro-new"),
+                            win32_error::access_denied);
   EXPECT_EQ(quiet_install(world, release_files("new")), 1);
   for (const PayloadFile& file : old_files) EXPECT_EQ(world.files.content(installed(file.name)), file.content);
   EXPECT_EQ(world.files.list(install_dir),

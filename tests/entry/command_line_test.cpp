@@ -1,5 +1,4 @@
 #include "entry/command_line.h"
-#include "system/result.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "entry/usage_text.h"
+#include "system/result.h"
 
 namespace tessaro {
 namespace {
@@ -72,7 +72,8 @@ TEST(ParseCommandLine, FlagsThatDoNotGoTogetherAreAUsageError) {
       {{"--license-notices", "--no-launch"}, not_together("--license-notices", "--no-launch")},
       {{"--no-launch", "--license-notices"}, not_together("--license-notices", "--no-launch")},
       {{"--uninstall", "--quiet", "--no-launch"}, not_together("--uninstall", "--no-launch")},
-      {{"--uninstall", "--license-notices", "--quiet", "--no-launch"}, not_together("--uninstall", "--license-notices")},
+      {{"--uninstall", "--license-notices", "--quiet", "--no-launch"},
+       not_together("--uninstall", "--license-notices")},
   });
 }
 
@@ -105,7 +106,7 @@ TEST(ParseCommandLine, OnlyTheExactSpellingIsAFlag) {
       {{"quiet"}, unknown("quiet")},
       {{std::string("--quiet\0", 8)}, rejected("unknown argument \"--quiet\\x00\"")},
       {{"--quiet\xef\xbf\xbd"}, unknown("--quiet\xef\xbf\xbd")},
-        });
+  });
 }
 
 TEST(ParseCommandLine, AnUnknownArgumentSpoilsTheValidOnesAroundIt) {
@@ -135,7 +136,12 @@ TEST(ParseCommandLine, TheLogTakesTheNextArgumentWhereverItStands) {
       // The value is whatever follows, even a text that looks like a flag.
       {{"--log", "--quiet"}, logged_install(false, true, "--quiet")},
       {{"--log", "--log"}, logged_install(false, true, "--log")},
-      {{"--log", "D:\\Protokoll Ã" "ber.txt"}, logged_install(false, true, "D:\\Protokoll Ã" "ber.txt")},
+      {{"--log",
+        "D:\\Protokoll Ã"
+        "ber.txt"},
+       logged_install(false, true,
+                      "D:\\Protokoll Ã"
+                      "ber.txt")},
   });
 }
 

@@ -76,7 +76,8 @@ TEST(DecideEntry, TheHelpSpellingsWriteTheUsageToStandardOutput) {
 
 TEST(DecideEntry, TheUsageTextNamesEveryOptionInLinesOfAtMostEightyCharacters) {
   const std::string text = usage_text();
-  for (const char* option : {"--quiet", "--no-launch", "--uninstall", "--log FILE", "--license-notices", "--help, -h, /?"}) {
+  for (const char* option :
+       {"--quiet", "--no-launch", "--uninstall", "--log FILE", "--license-notices", "--help, -h, /?"}) {
     EXPECT_NE(text.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(text.ends_with("\n"));

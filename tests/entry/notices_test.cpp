@@ -13,7 +13,12 @@ using notices::Component;
 TEST(NoticesLayout, NumbersTextsByFirstCitationAndSharesThem) {
   const std::vector<Component> components = {
       {"Alpha", "1.0", "MIT", "https://example.org/alpha", std::nullopt, {"b", "a"}, "alpha-dev"},
-      {"Beta", "2.1-3", "MIT OR Zlib", "https://example.org/beta", "Copyright 2020 Beta people", {"a", "c"},
+      {"Beta",
+       "2.1-3",
+       "MIT OR Zlib",
+       "https://example.org/beta",
+       "Copyright 2020 Beta people",
+       {"a", "c"},
        "beta-dev"},
   };
   const std::map<std::string, std::string> texts = {
@@ -104,9 +109,9 @@ TEST(NoticesText, BeginsWithTheHeadingAndBuildAndEndsWithOneLineFeed) {
 
 TEST(NoticesText, NamesEveryLinkedComponentAndNumbersItsTextsInOrder) {
   const std::string text(NOTICES_TEXT);
-  for (const char* block : {"\nMinGW-w64 runtime 10.0.0-3\n", "\nlibgcc 12.2.0-14+deb12u1+25.2+b1\n",
-                            "\nlibstdc++ 12.2.0-14+deb12u1+25.2+b1\n", "\nwinpthreads 10.0.0-3\n",
-                            "\nzlib 1.2.13+dfsg-1\n"}) {
+  for (const char* block :
+       {"\nMinGW-w64 runtime 10.0.0-3\n", "\nlibgcc 12.2.0-14+deb12u1+25.2+b1\n",
+        "\nlibstdc++ 12.2.0-14+deb12u1+25.2+b1\n", "\nwinpthreads 10.0.0-3\n", "\nzlib 1.2.13+dfsg-1\n"}) {
     EXPECT_NE(text.find(block), std::string::npos) << block;
   }
   // Every text has its separator and number, counted up from 1 without gaps.

@@ -53,8 +53,8 @@ TEST(RunEntry, ARequestRunsTheDriverAndEndsWithItsCode) {
 }
 
 TEST(RunEntry, AUsageErrorTouchesNothingAndTakesNoLock) {
-  for (const std::vector<std::u16string>& arguments :
-       std::vector<std::vector<std::u16string>>{{u"--uninstall", u"--no-launch"}, {u"/quiet"}, {u"--bogus", u"--quiet"}}) {
+  for (const std::vector<std::u16string>& arguments : std::vector<std::vector<std::u16string>>{
+           {u"--uninstall", u"--no-launch"}, {u"/quiet"}, {u"--bogus", u"--quiet"}}) {
     sim::SimulatedWindows world;
     const sim::WorldState before = world.state();
     set_command_line(world, arguments);

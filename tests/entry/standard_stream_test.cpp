@@ -37,7 +37,8 @@ TEST(WriteStandardStream, AFailureAfterPartOfTheTextIsAFailure) {
   sim::SimulatedProcess process(core);
   process.standard_write_limit = 4;
   core.fail_call(2, win32_error::disk_full);  // the second write
-  EXPECT_EQ(write_standard_stream(process, StandardStream::Output, bytes_of("abcdefghij")), StandardStreamResult::WriteFailed);
+  EXPECT_EQ(write_standard_stream(process, StandardStream::Output, bytes_of("abcdefghij")),
+            StandardStreamResult::WriteFailed);
   EXPECT_EQ(process.standard_output(), "abcd");
 }
 

@@ -1,5 +1,4 @@
 #include "files/deletion.h"
-#include "system/result.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +11,9 @@
 #include <vector>
 
 #include "files/folder_listing.h"
-#include "text/native_path.h"
 #include "retry_world.h"
+#include "system/result.h"
+#include "text/native_path.h"
 
 namespace tessaro {
 namespace {
@@ -51,8 +51,8 @@ const std::vector<DeletionCase> deletion_cases{
     {"nothing", [](World&) {}, Deletion::Missing, false, false, false, true},
     {"a folder", [](World& w) { w.files.add_directory(path); }, Deletion::NotOurs, true, false, true, false},
     {"a link", [](World& w) { w.files.add_link(path, target); }, Deletion::NotOurs, true, false, true, false},
-    {"a file that leads elsewhere", [](World& w) { w.files.add_link(path, target, false, false); },
-     Deletion::NotOurs, true, false, true, false},
+    {"a file that leads elsewhere", [](World& w) { w.files.add_link(path, target, false, false); }, Deletion::NotOurs,
+     true, false, true, false},
     {"a file held for a while",
      [](World& w) {
        w.files.add_file(path, "A");

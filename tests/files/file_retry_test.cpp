@@ -56,25 +56,36 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RetryCase{"a free file goes at once", [](World&) {}, delete_a, {}, 0, std::nullopt},
         RetryCase{"a read-only file loses the attribute, then goes at once",
-                  [](World& w) { w.files.set_attributes(file_a, file_attribute::read_only); }, delete_a, {}, 0,
+                  [](World& w) { w.files.set_attributes(file_a, file_attribute::read_only); },
+                  delete_a,
+                  {},
+                  0,
                   std::nullopt},
         RetryCase{"a file held for 300 ms goes after five pauses",
-                  [](World& w) { w.files.hold_open(file_a, 300); }, delete_a, {}, 310, std::nullopt},
+                  [](World& w) { w.files.hold_open(file_a, 300); },
+                  delete_a,
+                  {},
+                  310,
+                  std::nullopt},
         RetryCase{"a file held for good is still held once the patience is spent",
                   [](World& w) { w.files.hold_open(file_a); }, delete_a,
                   std::unexpected(win32_error::sharing_violation), file_retry_patience_milliseconds, "A"},
-        RetryCase{"a delete pending elsewhere is waited for",
-                  [](World& w) {
-                    w.core.fail_operation(sim::Operation::delete_file, file_a, win32_error::access_denied, 2);
-                  },
-                  delete_a, {}, 30, std::nullopt},
+        RetryCase{
+            "a delete pending elsewhere is waited for",
+            [](World& w) { w.core.fail_operation(sim::Operation::delete_file, file_a, win32_error::access_denied, 2); },
+            delete_a,
+            {},
+            30,
+            std::nullopt},
         RetryCase{"a lock violation is waited for",
                   [](World& w) {
                     w.core.fail_operation(sim::Operation::delete_file, file_a, win32_error::lock_violation, 1);
                   },
-                  delete_a, {}, 10, std::nullopt},
-        RetryCase{"a folder is no file: no wait",
-                  [](World& w) { w.files.add_directory(folder + u"\\d"); },
+                  delete_a,
+                  {},
+                  10,
+                  std::nullopt},
+        RetryCase{"a folder is no file: no wait", [](World& w) { w.files.add_directory(folder + u"\\d"); },
                   [](FileRetry& r) { return r.delete_file(folder + u"\\d"); },
                   std::unexpected(win32_error::access_denied), 0, "A"},
         RetryCase{"another error is final at once",
@@ -85,7 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
                     with_b(w);
                     w.files.set_attributes(file_a, file_attribute::read_only);
                   },
-                  b_over_a, {}, 0, "B"},
+                  b_over_a,
+                  {},
+                  0,
+                  "B"},
         RetryCase{"a rename that never replaces stops at a taken name", with_b,
                   [](FileRetry& r) { return r.move_file(file_b, file_a); },
                   std::unexpected(win32_error::already_exists), 0, "A"},
@@ -94,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
                     with_b(w);
                     w.files.hold_open(file_b, 100);
                   },
-                  b_over_a, {}, 150, "B"}));
+                  b_over_a,
+                  {},
+                  150,
+                  "B"}));
 
 TEST(ClearReadOnly, KeepsEveryOtherAttribute) {
   World world;

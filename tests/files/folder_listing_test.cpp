@@ -63,14 +63,21 @@ TEST(FolderListing, FindsANameInOtherLetterCaseBeyondAscii) {
   sim::SimulatedFileSystem files{core};
   sim::SimulatedThreads threads{1};
   // ΣΑΣ/DONNÉES.TXT
-  files.add_file(join_path(folder, "share/\xCE\xA3\xCE\x91\xCE\xA3/DONN\xC3\x89" "ES.TXT"), "fr");
+  files.add_file(join_path(folder,
+                           "share/\xCE\xA3\xCE\x91\xCE\xA3/DONN\xC3\x89"
+                           "ES.TXT"),
+                 "fr");
   auto listing = FolderListing::of(files, folder);
   ASSERT_TRUE(listing.has_value());
   const std::vector<std::string> folders{"share", "share/\xCF\x83\xCE\xB1\xCF\x82"};
   ASSERT_TRUE(listing->add_folders(files, threads, folder, folders).has_value());
-  EXPECT_TRUE(listing->has_folder("share/\xCF\x83\xCE\xB1\xCF\x82"));                         // σας
-  EXPECT_TRUE(listing->has_file("Share/\xCF\x83\xCE\xB1\xCF\x82/donn\xC3\xA9" "es.txt"));    // σας/données.txt
-  EXPECT_FALSE(listing->has("share/\xCF\x83\xCE\xB1\xCF\x82/donne\xCC\x81" "es.txt"));       // e and U+0301
+  EXPECT_TRUE(listing->has_folder("share/\xCF\x83\xCE\xB1\xCF\x82"));  // σας
+  EXPECT_TRUE(
+      listing->has_file("Share/\xCF\x83\xCE\xB1\xCF\x82/donn\xC3\xA9"
+                        "es.txt"));  // σας/données.txt
+  EXPECT_FALSE(
+      listing->has("share/\xCF\x83\xCE\xB1\xCF\x82/donne\xCC\x81"
+                   "es.txt"));  // e and U+0301
   EXPECT_FALSE(listing->has("share/\xCF\x83\xCE\xB1\xCF\x82/donnees.txt"));
 }
 

@@ -88,9 +88,9 @@ TEST(NameKind, UnreadableAttributesCountAsAFileAndNotFoundAsMissing) {
     std::uint32_t code;
     NameKind kind;
   };
-  for (const Case c : {Case{win32_error::access_denied, NameKind::File},
-                       Case{win32_error::sharing_violation, NameKind::File}, Case{win32_error::file_not_found, NameKind::Missing},
-                       Case{win32_error::path_not_found, NameKind::Missing}}) {
+  for (const Case c :
+       {Case{win32_error::access_denied, NameKind::File}, Case{win32_error::sharing_violation, NameKind::File},
+        Case{win32_error::file_not_found, NameKind::Missing}, Case{win32_error::path_not_found, NameKind::Missing}}) {
     Volume volume;
     volume.files.add_file(path, "A");
     volume.core.fail_operation(sim::Operation::get_file_attributes, u"a.dll", c.code);

@@ -1,10 +1,11 @@
 // Whether two paths name the same file: canonical forms where the system gives them.
 
+#include "files/same_path.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "files/same_path.h"
 #include "simulated_file_system.h"
 
 namespace tessaro {
@@ -35,8 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
     Uninstall, SamePath,
     testing::Values(
         SamePathCase{"Equal", u"C:\\Apps\\tessaro\\uninstall.exe", u"C:\\Apps\\tessaro\\uninstall.exe", false, true},
-        SamePathCase{"OtherLetterCase", u"C:\\apps\\TESSARO\\Uninstall.EXE", u"C:\\Apps\\tessaro\\uninstall.exe",
-                     false, true},
+        SamePathCase{"OtherLetterCase", u"C:\\apps\\TESSARO\\Uninstall.EXE", u"C:\\Apps\\tessaro\\uninstall.exe", false,
+                     true},
         SamePathCase{"DoubledSeparator", u"C:\\Apps\\\\tessaro\\uninstall.exe", u"C:\\Apps\\tessaro\\uninstall.exe",
                      false, true},
         SamePathCase{"OtherFile", u"C:\\Apps\\tessaro\\other.exe", u"C:\\Apps\\tessaro\\uninstall.exe", false, false},

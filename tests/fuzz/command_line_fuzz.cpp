@@ -6,7 +6,6 @@
 // after "--log".
 
 #include <algorithm>
-#include "system/result.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include "entry/command_line.h"
 #include "entry/usage_text.h"
 #include "fuzz_checks.h"
+#include "system/result.h"
 #include "text/utf8.h"
 #include "text/wide_text.h"
 

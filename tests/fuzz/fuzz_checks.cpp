@@ -23,8 +23,8 @@ bool is_device_name(std::string_view name) {
   if (std::ranges::find(devices, upper) != devices.end()) return true;
   if (!upper.starts_with("COM") && !upper.starts_with("LPT")) return false;
   const std::string_view digit = std::string_view(upper).substr(3);
-  constexpr std::array<std::string_view, 13> digits{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
-                                                    "\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
+  constexpr std::array<std::string_view, 13> digits{"0", "1", "2", "3",        "4",        "5",       "6",
+                                                    "7", "8", "9", "\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
   return std::ranges::find(digits, digit) != digits.end();
 }
 
@@ -44,9 +44,8 @@ bool any_component(std::string_view path, Test test) {
 bool stays_inside(std::string_view name) {
   if (!is_valid_utf8(name) || name.empty() || name == "." || name == "..") return false;
   if (name.ends_with('.') || name.ends_with(' ')) return false;
-  const bool separator_or_control = std::ranges::any_of(name, [](char c) {
-    return c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20;
-  });
+  const bool separator_or_control = std::ranges::any_of(
+      name, [](char c) { return c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20; });
   return !separator_or_control && !is_device_name(name);
 }
 

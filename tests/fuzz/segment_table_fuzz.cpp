@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "payload/inflate_entry.h"
-#include "payload/staging_pipeline.h"
 #include "payload/segment_table.h"
+#include "payload/staging_pipeline.h"
 
 namespace {
 

@@ -31,10 +31,12 @@ TEST(FoldersOf, ThePathsNeedTheirEnclosingFoldersOutermostFirstEachOnce) {
   const Case cases[] = {
       {"flat", {"tessaro-desktop.exe", "lib.dll"}, {}},
       {"two levels", {"plugins/x64/agent.dll"}, {"plugins", "plugins/x64"}},
-      {"shared parent", {"plugins/a.dll", "plugins/x64/b.dll", "locales/en.pak", "plugins/c.dll"},
+      {"shared parent",
+       {"plugins/a.dll", "plugins/x64/b.dll", "locales/en.pak", "plugins/c.dll"},
        {"plugins", "plugins/x64", "locales"}},
       // The first path in a folder spells it; names in other letter case are the same folder.
-      {"letter case", {"Resources/icons/app.ico", "resources/ICONS/b.ico", "RESOURCES/c.txt"},
+      {"letter case",
+       {"Resources/icons/app.ico", "resources/ICONS/b.ico", "RESOURCES/c.txt"},
        {"Resources", "Resources/icons"}},
   };
   for (const Case& c : cases) {
@@ -52,8 +54,8 @@ TEST(FoldersOf, AManifestNeedsTheFoldersOfItsEntriesAndTheFoldersItNames) {
                            {"uninstall.exe", EntryRole::Uninstaller}},
                           "Tessaro.lnk",
                           {"legacy/empty/deep", "plugins", "plugins/x64", "themes"}};
-  EXPECT_EQ(folders_of(manifest), (Paths{"legacy", "plugins", "themes", "legacy/empty", "plugins/x64",
-                                         "legacy/empty/deep"}));
+  EXPECT_EQ(folders_of(manifest),
+            (Paths{"legacy", "plugins", "themes", "legacy/empty", "plugins/x64", "legacy/empty/deep"}));
 }
 
 TEST(DeepestFirst, OrdersByDepthKeepingTheOrderWithinADepth) {
@@ -100,32 +102,40 @@ TEST_P(SurveyFolders, NamesTheFoldersToMakeOrWhatStandsInTheWay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Install, SurveyFolders,
-    testing::Values(
-        SurveyCase{"Nothing", [](auto&) {}, {"plugins", "plugins/x64", "locales"}, std::nullopt},
-        SurveyCase{"AnOuterFolder", [](auto& f) { f.add_directory(in_install_dir("plugins")); },
-                   {"plugins/x64", "locales"}, std::nullopt},
-        SurveyCase{"EveryFolderInOtherLetterCase",
-                   [](auto& f) {
-                     f.add_directory(in_install_dir("PLUGINS\\X64"));
-                     f.add_directory(in_install_dir("Locales"));
-                   },
-                   {}, std::nullopt},
-        SurveyCase{"AFileAtAFolder", [](auto& f) { f.add_file(in_install_dir("locales"), "a file"); }, {},
-                   InstallError{NotAFolder{in_install_dir("locales")}}},
-        SurveyCase{"AFileAtAnInnerFolder", [](auto& f) { f.add_file(in_install_dir("plugins\\x64"), "a file"); }, {},
-                   InstallError{NotAFolder{in_install_dir("plugins/x64")}}},
-        SurveyCase{"ALinkToAFolder",
-                   [](auto& f) {
-                     f.add_directory(u"C:\\Elsewhere");
-                     f.add_link(in_install_dir("plugins"), u"C:\\Elsewhere", true);
-                   },
-                   {}, InstallError{LinkInTheWay{in_install_dir("plugins"), true}}},
-        SurveyCase{"ALinkToAFile",
-                   [](auto& f) {
-                     f.add_file(u"C:\\Elsewhere\\file", "elsewhere");
-                     f.add_link(in_install_dir("locales"), u"C:\\Elsewhere\\file");
-                   },
-                   {}, InstallError{LinkInTheWay{in_install_dir("locales"), true}}}),
+    testing::Values(SurveyCase{"Nothing", [](auto&) {}, {"plugins", "plugins/x64", "locales"}, std::nullopt},
+                    SurveyCase{"AnOuterFolder",
+                               [](auto& f) { f.add_directory(in_install_dir("plugins")); },
+                               {"plugins/x64", "locales"},
+                               std::nullopt},
+                    SurveyCase{"EveryFolderInOtherLetterCase",
+                               [](auto& f) {
+                                 f.add_directory(in_install_dir("PLUGINS\\X64"));
+                                 f.add_directory(in_install_dir("Locales"));
+                               },
+                               {},
+                               std::nullopt},
+                    SurveyCase{"AFileAtAFolder",
+                               [](auto& f) { f.add_file(in_install_dir("locales"), "a file"); },
+                               {},
+                               InstallError{NotAFolder{in_install_dir("locales")}}},
+                    SurveyCase{"AFileAtAnInnerFolder",
+                               [](auto& f) { f.add_file(in_install_dir("plugins\\x64"), "a file"); },
+                               {},
+                               InstallError{NotAFolder{in_install_dir("plugins/x64")}}},
+                    SurveyCase{"ALinkToAFolder",
+                               [](auto& f) {
+                                 f.add_directory(u"C:\\Elsewhere");
+                                 f.add_link(in_install_dir("plugins"), u"C:\\Elsewhere", true);
+                               },
+                               {},
+                               InstallError{LinkInTheWay{in_install_dir("plugins"), true}}},
+                    SurveyCase{"ALinkToAFile",
+                               [](auto& f) {
+                                 f.add_file(u"C:\\Elsewhere\\file", "elsewhere");
+                                 f.add_link(in_install_dir("locales"), u"C:\\Elsewhere\\file");
+                               },
+                               {},
+                               InstallError{LinkInTheWay{in_install_dir("locales"), true}}}),
     [](const auto& test) { return test.param.label; });
 
 TEST(CreateFolders, MakesTheFoldersOutermostFirstAndNamesOnlyThoseItMade) {

@@ -117,7 +117,8 @@ TEST(SwapIn, FailingSecondOfThreeRestoresTheFirstWithOneRenameEachAndNeverTouche
   world.core.fail_operation(sim::Operation::move_file, u"two.dll.tessaro-new", win32_error::io_device);
   const Names names{"one.dll", "two.dll", "three.dll"};
 
-  EXPECT_EQ(swap_in(world.retry, folder, world.listing(), names), std::unexpected(InstallError{IoError::os(win32_error::io_device)}));
+  EXPECT_EQ(swap_in(world.retry, folder, world.listing(), names),
+            std::unexpected(InstallError{IoError::os(win32_error::io_device)}));
 
   EXPECT_EQ(world.calls(), (Names{
                                "move_file one.dll",
@@ -150,7 +151,8 @@ TEST(SwapIn, AFileHeldForGoodEndsInUseNamingItAndLeavesNoRecordForThatName) {
   EXPECT_EQ(world.process.slept_milliseconds(), file_retry_patience_milliseconds);
   // Only the placed one.dll is undone: nothing stood at its name.
   const Names calls = world.calls();
-  EXPECT_EQ(Names(calls.end() - 2, calls.end()), (Names{"move_file_replace one.dll.tessaro-old", "delete_file one.dll"}));
+  EXPECT_EQ(Names(calls.end() - 2, calls.end()),
+            (Names{"move_file_replace one.dll.tessaro-old", "delete_file one.dll"}));
   EXPECT_EQ(world.content("two.dll"), "old two");
   EXPECT_EQ(world.names(), (Names{"two.dll", "two.dll.tessaro-new"}));
 }
@@ -204,7 +206,8 @@ TEST(SwapIn, AReadOnlyInstalledFileMovesAsideAndItsBackupIsClearedBeforeItIsDele
   world.stage("one.dll", "new one");
 
   ASSERT_TRUE(succeeded(swap_in(world.retry, folder, world.listing(), Names{"one.dll"})));
-  EXPECT_EQ(world.files.attributes(in_folder("one.dll.tessaro-old")), file_attribute::read_only | file_attribute::hidden);
+  EXPECT_EQ(world.files.attributes(in_folder("one.dll.tessaro-old")),
+            file_attribute::read_only | file_attribute::hidden);
   remove_backups(world.retry, world.threads, folder, world.listing(), Names{"one.dll"});
 
   EXPECT_EQ(world.names(), (Names{"one.dll"}));
@@ -281,7 +284,8 @@ TEST_P(SwapInStuckBackup, FailsAtThatNameBeforeTouchingTheInstalledFile) {
   world.install("one.dll.tessaro-old", "ancient");
   GetParam().arrange(world);
 
-  EXPECT_EQ(swap_in(world.retry, folder, world.listing(), Names{"a.dll", "one.dll"}), std::unexpected(GetParam().error));
+  EXPECT_EQ(swap_in(world.retry, folder, world.listing(), Names{"a.dll", "one.dll"}),
+            std::unexpected(GetParam().error));
 
   EXPECT_EQ(world.content("a.dll"), "old a");
   EXPECT_EQ(world.content("one.dll"), "old one");
@@ -396,8 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  w.install(manifest_name, "version 1\n");
                                  w.install(manifest_staging, "version 1.5 and much longer than the new text\n");
                                }},
-                    CommitCase{"over a read-only staging file",
-                               [](World& w) {
+                    CommitCase{"over a read-only staging file", [](World& w) {
                                  w.install(manifest_staging, "version 1.5\n");
                                  w.files.set_attributes(in_folder(manifest_staging), file_attribute::read_only);
                                }}));
@@ -426,15 +429,15 @@ TEST_P(CommitManifestFailure, KeepsTheOldManifestWhole) {
   EXPECT_EQ(world.files.open_handles(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CommitManifestFailure,
-    testing::Values(CommitFailureCase{"the staging file cannot be created", sim::Operation::create_file,
-                                      manifest_staging, std::nullopt},
-                    CommitFailureCase{"the write fails", sim::Operation::write_file, manifest_staging, ""},
-                    CommitFailureCase{"the flush fails", sim::Operation::flush_file_buffers, manifest_staging,
-                                      "version 2\n"},
-                    CommitFailureCase{"the final rename fails", sim::Operation::move_file_replace, manifest_staging,
-                                      "version 2\n"}));
+INSTANTIATE_TEST_SUITE_P(Cases, CommitManifestFailure,
+                         testing::Values(CommitFailureCase{"the staging file cannot be created",
+                                                           sim::Operation::create_file, manifest_staging, std::nullopt},
+                                         CommitFailureCase{"the write fails", sim::Operation::write_file,
+                                                           manifest_staging, ""},
+                                         CommitFailureCase{"the flush fails", sim::Operation::flush_file_buffers,
+                                                           manifest_staging, "version 2\n"},
+                                         CommitFailureCase{"the final rename fails", sim::Operation::move_file_replace,
+                                                           manifest_staging, "version 2\n"}));
 
 // --- the swap under every single fault ---
 
@@ -521,7 +524,8 @@ TEST(SwapInCrashSweep, EveryInstalledNameHoldsOldContentNewContentOrNothing) {
     }
     // The old content is never lost: it is under its name or its backup name.
     for (const std::string& name : sweep_installed) {
-      const bool kept = world.content(name) == old_content(name) || world.content(name + ".tessaro-old") == old_content(name);
+      const bool kept =
+          world.content(name) == old_content(name) || world.content(name + ".tessaro-old") == old_content(name);
       EXPECT_TRUE(kept) << name;
     }
   }

@@ -1,8 +1,9 @@
 // The install transaction on the simulated Windows: what a first install, an update and a
 // reinstall leave on disk, in the registry and in the Start menu, and where each stops.
 
+#include "install/install.h"
+
 #include <gtest/gtest.h>
-#include "system/result.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,11 +12,11 @@
 
 #include "driver/run_texts.h"
 #include "files/file_retry.h"
-#include "install/install.h"
-#include "ui/quiet_ui.h"
 #include "setup_world.h"
+#include "system/result.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
+#include "ui/quiet_ui.h"
 
 namespace tessaro::test {
 namespace {
@@ -28,26 +29,26 @@ const AppInfo app{"app.tessaro.desktop", "Tessaro", "1.0.0-beta.1", "Quillmore"}
 
 // The install of the files, as entries that the payload views, with the quiet interface.
 Result<void, InstallError> install_with(WindowsApi& api, sim::SimulatedWindows& world,
-                                               const std::vector<PayloadFile>& files, Lang lang) {
+                                        const std::vector<PayloadFile>& files, Lang lang) {
   const std::vector<StoredEntry> entries = stored_entries(files);
   QuietUi ui(world.process);
   return install(api, ui, install_texts(lang, app), app, payload_viewing(entries));
 }
 
 Result<void, InstallError> run_install(sim::SimulatedWindows& world, const std::vector<PayloadFile>& files,
-                                              Lang lang = Lang::English) {
+                                       Lang lang = Lang::English) {
   return install_with(world.api(), world, files, lang);
 }
 
 // An install whose known-folder lookup names the folder without creating it, as when the
 // folder is gone again before the install creates its own inside it.
 Result<void, InstallError> run_install_into_missing_folder(sim::SimulatedWindows& world,
-                                                                  const NativePath& user_program_files,
-                                                                  const std::vector<PayloadFile>& files) {
+                                                           const NativePath& user_program_files,
+                                                           const std::vector<PayloadFile>& files) {
   sim::SimulatedShell shell{world.core, nullptr};
   shell.set_folder(known_folder::user_program_files, user_program_files);
-  WindowsApi api{world.files,   world.registry, shell,        world.com,    world.restart_manager,
-                 world.process, world.dialogs,  world.progress_window, no_run_log(), world.threads};
+  WindowsApi api{world.files,   world.registry,        shell,        world.com,    world.restart_manager, world.process,
+                 world.dialogs, world.progress_window, no_run_log(), world.threads};
   return install_with(api, world, files, Lang::English);
 }
 
@@ -77,20 +78,20 @@ TEST(Install, FirstInstallPlacesFilesManifestRegistrationAndShortcut) {
                                          "THIRD-PARTY-NOTICES.txt", "uninstall.exe"}));
   expect_files(world, new_files);
   EXPECT_EQ(world.files.content(installed("tessaro-install.txt")),
-            manifest_comment + "version 1.0.0-beta.1\nprogram tessaro-desktop.exe\nfile lib.dll\n"
-                      "file THIRD-PARTY-NOTICES.txt\nuninstaller uninstall.exe\nshortcut Tessaro.lnk\n");
+            manifest_comment +
+                "version 1.0.0-beta.1\nprogram tessaro-desktop.exe\nfile lib.dll\n"
+                "file THIRD-PARTY-NOTICES.txt\nuninstaller uninstall.exe\nshortcut Tessaro.lnk\n");
 
   EXPECT_EQ(world.registry.value_names(url_key), (std::vector<std::string>{"", "URL Protocol"}));
   EXPECT_EQ(world.registry.string_value(url_key, ""), "URL:Tessaro");
   EXPECT_EQ(world.registry.string_value(url_key, "URL Protocol"), "");
   EXPECT_EQ(world.registry.string_value(url_key + "\\DefaultIcon", ""), program_text + ",0");
-  EXPECT_EQ(world.registry.string_value(url_key + "\\shell\\open\\command", ""),
-            "\"" + program_text + "\" -- \"%1\"");
+  EXPECT_EQ(world.registry.string_value(url_key + "\\shell\\open\\command", ""), "\"" + program_text + "\" -- \"%1\"");
 
-  EXPECT_EQ(world.registry.value_names(entry_key),
-            (std::vector<std::string>{"DisplayName", "DisplayVersion", "DisplayIcon", "InstallLocation",
-                                      "UninstallString", "QuietUninstallString", "NoModify", "NoRepair",
-                                      "EstimatedSize", "Publisher"}));
+  EXPECT_EQ(
+      world.registry.value_names(entry_key),
+      (std::vector<std::string>{"DisplayName", "DisplayVersion", "DisplayIcon", "InstallLocation", "UninstallString",
+                                "QuietUninstallString", "NoModify", "NoRepair", "EstimatedSize", "Publisher"}));
   EXPECT_EQ(world.registry.string_value(entry_key, "DisplayName"), "Tessaro");
   EXPECT_EQ(world.registry.string_value(entry_key, "DisplayVersion"), "1.0.0-beta.1");
   EXPECT_EQ(world.registry.string_value(entry_key, "DisplayIcon"), program_text + ",0");
@@ -109,8 +110,7 @@ TEST(Install, FirstInstallPlacesFilesManifestRegistrationAndShortcut) {
   ASSERT_TRUE(link);
   EXPECT_EQ(sim::parse_saved_shortcut(*link),
             (sim::SavedShortcut{program_text, "Connect to servers over SSH and SFTP", "app.tessaro.desktop"}));
-  EXPECT_EQ(world.shell.notifications(),
-            (std::vector<sim::ChangeNotification>{{shcne_assocchanged, shcnf_idlist}}));
+  EXPECT_EQ(world.shell.notifications(), (std::vector<sim::ChangeNotification>{{shcne_assocchanged, shcnf_idlist}}));
   EXPECT_EQ(world.files.open_handles(), 0u);
   EXPECT_EQ(world.registry.open_keys(), 0u);
   EXPECT_EQ(world.restart_manager.sessions_started(), 0u);  // nothing was installed, nothing to close
@@ -255,8 +255,7 @@ TEST_P(VersionGate, NewerInstalledVersionIsRefusedBeforeAnythingIsClosedOrWritte
 INSTANTIATE_TEST_SUITE_P(Install, VersionGate,
                          testing::Values(GateCase{"2.0.0", true}, GateCase{"1.0.0", true},
                                          GateCase{"1.0.0-beta.2", true}, GateCase{"1.0.0-beta.1", false},
-                                         GateCase{"1.0.0-alpha", false}, GateCase{"next", false},
-                                         GateCase{"", false}));
+                                         GateCase{"1.0.0-alpha", false}, GateCase{"next", false}, GateCase{"", false}));
 
 struct BrokenManifestCase {
   std::string name;
@@ -290,8 +289,10 @@ INSTANTIATE_TEST_SUITE_P(
         // An older or the same version: nothing to guard, so as if there were no manifest.
         BrokenManifestCase{"UnparsableOlder",
                            manifest_comment + "version 0.9.0\nfile old.dll\nshortcut Classic.lnk\nbogus line\n"},
-        BrokenManifestCase{"UnparsableOfTheSameVersion", manifest_comment + "version 1.0.0-beta.1\nfile old.dll\nfile ../x\n"},
-        BrokenManifestCase{"UnparsableWithoutAVersionOrder", manifest_comment + "version next\nfile old.dll\nbogus line\n"},
+        BrokenManifestCase{"UnparsableOfTheSameVersion",
+                           manifest_comment + "version 1.0.0-beta.1\nfile old.dll\nfile ../x\n"},
+        BrokenManifestCase{"UnparsableWithoutAVersionOrder",
+                           manifest_comment + "version next\nfile old.dll\nbogus line\n"},
         BrokenManifestCase{"NoVersion", manifest_comment + "file old.dll\nshortcut Classic.lnk\n"},
         BrokenManifestCase{"ByteOrderMark", "\xEF\xBB\xBF" + manifest_comment + "version 0.9.0\nfile old.dll\n"},
         // Not text: no version line to go by, however newer the bytes look.
@@ -348,7 +349,7 @@ struct StopCase {
   sim::Operation operation;
   std::u16string subject;
   std::optional<Registration> missing;  // none: the swap is rolled back
-  std::size_t url_keys_written;        // of the scheme key, DefaultIcon and the open command, in that order
+  std::size_t url_keys_written;         // of the scheme key, DefaultIcon and the open command, in that order
   bool uninstall_entry_written;
   bool old_shortcut_kept;
 };
@@ -377,9 +378,9 @@ TEST_P(FailureAfterTheSwap, StopsAtItsStep) {
     EXPECT_EQ(result.error(), InstallError{IoError::os(planted)});
     expect_files(world, old_files);
     EXPECT_EQ(world.files.content(installed("tessaro-install.txt")), old_manifest);
-    EXPECT_EQ(folder_names(world), sorted({"lib.dll", "old.dll", "tessaro-desktop.exe", "tessaro-install.txt",
-                                           "tessaro-install.txt.tessaro-new", "THIRD-PARTY-NOTICES.txt",
-                                           "uninstall.exe"}));
+    EXPECT_EQ(folder_names(world),
+              sorted({"lib.dll", "old.dll", "tessaro-desktop.exe", "tessaro-install.txt",
+                      "tessaro-install.txt.tessaro-new", "THIRD-PARTY-NOTICES.txt", "uninstall.exe"}));
     EXPECT_EQ(world.shell.change_notifications(), 0u);
   } else {
     const InstallError incomplete = Incomplete{*c.missing, IoError::os(planted)};
@@ -396,7 +397,8 @@ TEST_P(FailureAfterTheSwap, StopsAtItsStep) {
   }
   EXPECT_EQ(world.registry.key_exists(entry_key), c.uninstall_entry_written);
   const std::vector<NativePath> links = world.files.list(programs_dir);
-  EXPECT_EQ(links, c.old_shortcut_kept ? std::vector<NativePath>{native_path(c.old_shortcut)} : std::vector<NativePath>{});
+  EXPECT_EQ(links,
+            c.old_shortcut_kept ? std::vector<NativePath>{native_path(c.old_shortcut)} : std::vector<NativePath>{});
   if (c.old_shortcut_kept) {
     EXPECT_EQ(world.files.content(shortcut_path(c.old_shortcut)), "the old link");
   }
@@ -406,19 +408,18 @@ constexpr Registration shortcut_missing = Registration::StartMenuShortcut;
 
 INSTANTIATE_TEST_SUITE_P(
     Install, FailureAfterTheSwap,
-    testing::Values(
-        StopCase{"ManifestRename", "Tessaro Classic.lnk", sim::Operation::move_file_replace,
-                 u"tessaro-install.txt.tessaro-new", std::nullopt, 0, false, true},
-        StopCase{"UrlProtocolSecondKey", "Tessaro Classic.lnk", sim::Operation::reg_create_key, u"DefaultIcon",
-                 Registration::UrlProtocol, 1, false, true},
-        StopCase{"UninstallEntryKey", "Tessaro Classic.lnk", sim::Operation::reg_create_key, u"app.tessaro.desktop",
-                 Registration::UninstallEntry, 3, false, true},
-        StopCase{"ProgramsFolder", "Tessaro Classic.lnk", sim::Operation::sh_get_known_folder_path,
-                 sim::SimulatedShell::default_programs, shortcut_missing, 3, true, true},
-        StopCase{"ShortcutSaveAfterTheOldOneOfAnotherName", "Tessaro Classic.lnk", sim::Operation::save, u"Tessaro.lnk",
-                 shortcut_missing, 3, true, false},
-        StopCase{"ShortcutSaveOverTheOldOneOfTheSameName", "Tessaro.lnk", sim::Operation::save, u"Tessaro.lnk",
-                 shortcut_missing, 3, true, true}),
+    testing::Values(StopCase{"ManifestRename", "Tessaro Classic.lnk", sim::Operation::move_file_replace,
+                             u"tessaro-install.txt.tessaro-new", std::nullopt, 0, false, true},
+                    StopCase{"UrlProtocolSecondKey", "Tessaro Classic.lnk", sim::Operation::reg_create_key,
+                             u"DefaultIcon", Registration::UrlProtocol, 1, false, true},
+                    StopCase{"UninstallEntryKey", "Tessaro Classic.lnk", sim::Operation::reg_create_key,
+                             u"app.tessaro.desktop", Registration::UninstallEntry, 3, false, true},
+                    StopCase{"ProgramsFolder", "Tessaro Classic.lnk", sim::Operation::sh_get_known_folder_path,
+                             sim::SimulatedShell::default_programs, shortcut_missing, 3, true, true},
+                    StopCase{"ShortcutSaveAfterTheOldOneOfAnotherName", "Tessaro Classic.lnk", sim::Operation::save,
+                             u"Tessaro.lnk", shortcut_missing, 3, true, false},
+                    StopCase{"ShortcutSaveOverTheOldOneOfTheSameName", "Tessaro.lnk", sim::Operation::save,
+                             u"Tessaro.lnk", shortcut_missing, 3, true, true}),
     [](const auto& test) { return test.param.label; });
 
 // A payload without a program or an uninstaller is refused before anything changes.
@@ -469,8 +470,8 @@ TEST_P(FolderInTheWayOf, IsRefusedBeforeAnythingChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Install, FolderInTheWayOf,
-                         testing::Values("lib.dll", "lib.dll.tessaro-old", "lib.dll.tessaro-new",
-                                         "tessaro-install.txt", "tessaro-install.txt.tessaro-new"));
+                         testing::Values("lib.dll", "lib.dll.tessaro-old", "lib.dll.tessaro-new", "tessaro-install.txt",
+                                         "tessaro-install.txt.tessaro-new"));
 
 TEST(Install, StrayFileOfAnEntryNameIsReplacedAndItsBackupDeleted) {
   sim::SimulatedWindows world;
@@ -495,9 +496,9 @@ TEST(Install, UndeletableLeftoverBackupRollsTheSwapBack) {
   EXPECT_EQ(result.error(), (InstallError{FileInUse{installed("THIRD-PARTY-NOTICES.txt.tessaro-old"), {}}}));
   EXPECT_EQ(world.process.slept_milliseconds(), file_retry_patience_milliseconds);
   expect_files(world, old_files);
-  EXPECT_EQ(folder_names(world), sorted({"lib.dll", "tessaro-desktop.exe", "tessaro-install.txt",
-                                         "THIRD-PARTY-NOTICES.txt", "THIRD-PARTY-NOTICES.txt.tessaro-old",
-                                         "uninstall.exe"}));
+  EXPECT_EQ(folder_names(world),
+            sorted({"lib.dll", "tessaro-desktop.exe", "tessaro-install.txt", "THIRD-PARTY-NOTICES.txt",
+                    "THIRD-PARTY-NOTICES.txt.tessaro-old", "uninstall.exe"}));
   EXPECT_EQ(world.files.content(installed("tessaro-install.txt")), manifest_for("1.0.0-alpha", old_files));
   EXPECT_FALSE(world.registry.key_exists(entry_key));
 }
@@ -540,26 +541,26 @@ TEST_P(UnreadableOldManifest, StopsTheInstallBeforeAnythingChanges) {
 
   const auto result = run_install(world, release_files("new"));
 
-  EXPECT_EQ(result, std::unexpected(InstallError{UnreadableManifest{installed("tessaro-install.txt"),
-                                                                    IoError::os(GetParam().code)}}));
+  EXPECT_EQ(result, std::unexpected(InstallError{
+                        UnreadableManifest{installed("tessaro-install.txt"), IoError::os(GetParam().code)}}));
   EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
   EXPECT_EQ(world.restart_manager.sessions_started(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Install, UnreadableOldManifest,
-    testing::Values(UnreadableCase{"HeldByAnotherProcess",
-                                   [](sim::SimulatedWindows& w) {
-                                     w.files.hold_open(installed("tessaro-install.txt"));
-                                   },
-                                   win32_error::sharing_violation},
-                    UnreadableCase{"ReadFails",
-                                   [](sim::SimulatedWindows& w) {
-                                     w.core.fail_operation(sim::Operation::read_file, u"tessaro-install.txt",
-                                                           win32_error::io_device);
-                                   },
-                                   win32_error::io_device}),
-    [](const auto& test) { return test.param.label; });
+INSTANTIATE_TEST_SUITE_P(Install, UnreadableOldManifest,
+                         testing::Values(UnreadableCase{"HeldByAnotherProcess",
+                                                        [](sim::SimulatedWindows& w) {
+                                                          w.files.hold_open(installed("tessaro-install.txt"));
+                                                        },
+                                                        win32_error::sharing_violation},
+                                         UnreadableCase{"ReadFails",
+                                                        [](sim::SimulatedWindows& w) {
+                                                          w.core.fail_operation(sim::Operation::read_file,
+                                                                                u"tessaro-install.txt",
+                                                                                win32_error::io_device);
+                                                        },
+                                                        win32_error::io_device}),
+                         [](const auto& test) { return test.param.label; });
 
 TEST(Install, AManifestHeldForAMomentIsWaitedFor) {
   sim::SimulatedWindows world;

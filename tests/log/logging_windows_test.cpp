@@ -12,12 +12,12 @@
 
 #include "log/file_run_log.h"
 #include "log/logging_ui.h"
-#include "text/wide_text.h"
 #include "simulated_file_system.h"
 #include "simulated_process.h"
 #include "simulated_registry.h"
 #include "simulated_shell.h"
 #include "simulation_core.h"
+#include "text/wide_text.h"
 
 namespace tessaro {
 namespace {
@@ -75,7 +75,8 @@ TEST(LoggingRegistry, ShowsEachValueAsAReaderWantsIt) {
   EXPECT_TRUE(logging.reg_set_value(*key, WideString(u"Blob"), 3, binary));
   logging.reg_close_key(*key);
   std::uint32_t size = 0;
-  EXPECT_FALSE(logging.reg_get_value(WideString(u"Software\\Gone"), WideString(u"X"), rrf_rt_reg_sz | rrf_noexpand, std::nullopt, size));
+  EXPECT_FALSE(logging.reg_get_value(WideString(u"Software\\Gone"), WideString(u"X"), rrf_rt_reg_sz | rrf_noexpand,
+                                     std::nullopt, size));
 
   EXPECT_EQ(log.lines, (std::vector<std::string>{
                            "create the key HKCU\\Software\\Test",
@@ -98,9 +99,8 @@ class LoggingFileSystemTest : public testing::Test {
 };
 
 TEST_F(LoggingFileSystemTest, NamesTheFileOfAFailedWriteByItsHandle) {
-
-  const auto file = logging.create_file(WideString(u"C:\\Data\\a.txt"), file_access::generic_write, 0,
-                                        file_disposition::create_new);
+  const auto file =
+      logging.create_file(WideString(u"C:\\Data\\a.txt"), file_access::generic_write, 0, file_disposition::create_new);
   ASSERT_TRUE(file);
   core.fail_operation(sim::Operation::write_file, u"", win32_error::disk_full);
   const std::byte byte{1};
@@ -207,8 +207,8 @@ TEST(LoggingFileSystem, FileCallsFromSeveralThreadsLogWholeLinesThatNameTheirFil
     for (int t = 0; t < thread_count; ++t) {
       threads.emplace_back([&, t] {
         for (int i = 0; i < files_each; ++i) {
-          const auto file = logging.create_file(to_wide(name_of(t, i)), file_access::generic_write,
-                                                file_share::all, file_disposition::create_new);
+          const auto file = logging.create_file(to_wide(name_of(t, i)), file_access::generic_write, file_share::all,
+                                                file_disposition::create_new);
           if (!file) continue;
           (void)logging.write_file(*file, std::as_bytes(std::span("x", 1)));
           logging.close_file(*file);

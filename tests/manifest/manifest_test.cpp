@@ -27,7 +27,8 @@ Manifest this_builds_manifest() {
 
 TEST(RenderManifest, WritesThisBuildsManifestByteForByte) {
   EXPECT_EQ(render_manifest(this_builds_manifest()),
-            "# The install manifest of Tessaro, written by its setup. Update and uninstall remove only the files named here.\n"
+            "# The install manifest of Tessaro, written by its setup. Update and uninstall remove only the files named "
+            "here.\n"
             "version 1.0.0-beta.1\n"
             "program tessaro-desktop.exe\n"
             "file THIRD-PARTY-NOTICES.txt\n"
@@ -91,15 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "manifest line 2: invalid file  a.dll"},
         ParseFailure{"names differing in case across roles", "version 1\nfile A.dll\nprogram a.DLL\n",
                      "manifest line 3: invalid file a.DLL"},
-        ParseFailure{"names differing in the case of non-ASCII letters", "version 1\nfile \xC3\x84/\xCE\xA3.txt\n"
+        ParseFailure{"names differing in the case of non-ASCII letters",
+                     "version 1\nfile \xC3\x84/\xCE\xA3.txt\n"
                      "file \xC3\xA4/\xCF\x82.TXT\n",
                      "manifest line 3: invalid file \xC3\xA4/\xCF\x82.TXT"},
         ParseFailure{"a Cyrillic folder where a file is", "version 1\nfile \xD0\x96\nfolder \xD0\xB6\n",
                      "manifest line 3: invalid folder \xD0\xB6"},
         ParseFailure{"a space at the end of a name", "version 1\nfile a.txt \n",
                      "manifest line 2: invalid file a.txt "},
-        ParseFailure{"a file name without room for its staging name",
-                     "version 1\nfile " + std::string(244, 'n') + "\n",
+        ParseFailure{"a file name without room for its staging name", "version 1\nfile " + std::string(244, 'n') + "\n",
                      "manifest line 2: invalid file " + std::string(244, 'n')},
         ParseFailure{"the manifest's own name", "version 1\nfile TESSARO-INSTALL.TXT\n",
                      "manifest line 2: invalid file TESSARO-INSTALL.TXT"},
@@ -108,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseFailure{"a backup name", "version 1\nuninstaller U.EXE.Tessaro-Old\n",
                      "manifest line 2: invalid file U.EXE.Tessaro-Old"},
         ParseFailure{"a device as shortcut", "version 1\nshortcut CON.lnk\n", "manifest line 2: unknown shortcut"},
-        ParseFailure{"the console as shortcut", "version 1\nshortcut CONOUT$.lnk\n", "manifest line 2: unknown shortcut"},
+        ParseFailure{"the console as shortcut", "version 1\nshortcut CONOUT$.lnk\n",
+                     "manifest line 2: unknown shortcut"},
         ParseFailure{"a path instead of a name", "version 1\nuninstaller ..\\u.exe\n",
                      "manifest line 2: invalid file ..\\u.exe"},
         ParseFailure{"a program in a folder", "version 1\nprogram bin/p.exe\n",
@@ -120,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseFailure{"paths differing in case", "version 1\nfile a/b\nfile A/B\n", "manifest line 3: invalid file A/B"},
         ParseFailure{"a folder where a file is", "version 1\nfile a/b\nfolder A/B\n",
                      "manifest line 3: invalid folder A/B"},
-        ParseFailure{"a folder inside a file", "version 1\nfile a\nfolder a/b\n", "manifest line 3: invalid folder a/b"},
+        ParseFailure{"a folder inside a file", "version 1\nfile a\nfolder a/b\n",
+                     "manifest line 3: invalid folder a/b"},
         ParseFailure{"a file where a folder is", "version 1\nfolder a/b\nfile a\n", "manifest line 3: invalid file a"},
         ParseFailure{"a folder twice", "version 1\nfolder a\nfolder A\n", "manifest line 3: invalid folder A"},
         ParseFailure{"a folder that is no path", "version 1\nfolder a/\n", "manifest line 2: invalid folder a/"},
@@ -174,31 +177,41 @@ INSTANTIATE_TEST_SUITE_P(
                      Manifest{"1.0\r", {{"p.exe", EntryRole::Program}}, std::nullopt}},
         ParseSuccess{"no shortcut line", "version 1\nprogram p.exe\n",
                      Manifest{"1", {{"p.exe", EntryRole::Program}}, std::nullopt}},
-        ParseSuccess{"records in any order, last line without LF",
-                     "shortcut My App.lnk\nfile b.dat\n# note\n\nversion 3\nprogram p.exe\nprogram q.exe",
-                     Manifest{"3",
-                              {{"b.dat", EntryRole::File}, {"p.exe", EntryRole::Program}, {"q.exe", EntryRole::Program}},
-                              "My App.lnk"}},
+        ParseSuccess{
+            "records in any order, last line without LF",
+            "shortcut My App.lnk\nfile b.dat\n# note\n\nversion 3\nprogram p.exe\nprogram q.exe",
+            Manifest{"3",
+                     {{"b.dat", EntryRole::File}, {"p.exe", EntryRole::Program}, {"q.exe", EntryRole::Program}},
+                     "My App.lnk"}},
         ParseSuccess{"no program and no uninstaller", "version 1\nfile a\n",
                      Manifest{"1", {{"a", EntryRole::File}}, std::nullopt}},
-        ParseSuccess{"folders anywhere, a file in one and beside one",
-                     "folder a\nversion 1\nfile a/b/c\nfolder a/B\nfile a/bc\n",
-                     Manifest{"1",
-                              {{"a/b/c", EntryRole::File}, {"a/bc", EntryRole::File}},
-                              std::nullopt,
-                              {"a", "a/B"}}},
-        ParseSuccess{"composed and decomposed letters are two names",
-                     "version 1\nfile caf\xC3\xA9.txt\nfile cafe\xCC\x81.txt\n",
-                     Manifest{"1", {{"caf\xC3\xA9.txt", EntryRole::File}, {"cafe\xCC\x81.txt", EntryRole::File}},
-                              std::nullopt}}));
+        ParseSuccess{
+            "folders anywhere, a file in one and beside one",
+            "folder a\nversion 1\nfile a/b/c\nfolder a/B\nfile a/bc\n",
+            Manifest{"1", {{"a/b/c", EntryRole::File}, {"a/bc", EntryRole::File}}, std::nullopt, {"a", "a/B"}}},
+        ParseSuccess{
+            "composed and decomposed letters are two names", "version 1\nfile caf\xC3\xA9.txt\nfile cafe\xCC\x81.txt\n",
+            Manifest{
+                "1", {{"caf\xC3\xA9.txt", EntryRole::File}, {"cafe\xCC\x81.txt", EntryRole::File}}, std::nullopt}}));
 
 // Every class of name the rules accept, in a file line and as a folder: the value is everything
 // after the first space.
 TEST(ManifestRoundTrip, KeepsEveryClassOfAcceptedName) {
-  const std::vector<std::string> names{
-      "libstdc++-6.dll", "THIRD-PARTY NOTICES.txt", "icon@2x.png", "a+b (1).txt", ".config", "#,;=[]{}'~!$%&",
-      "donn\xC3\xA9" "es", "\xE8\xA8\xAD\xE5\xAE\x9A", "\xCE\xA3\xCF\x8C\xCF\x86\xCE\xB9\xCE\xB1",
-      "\xF0\x9D\x84\x9E", "a\xC2\xA0" "b", "a  b", std::string(243, 'x')};
+  const std::vector<std::string> names{"libstdc++-6.dll",
+                                       "THIRD-PARTY NOTICES.txt",
+                                       "icon@2x.png",
+                                       "a+b (1).txt",
+                                       ".config",
+                                       "#,;=[]{}'~!$%&",
+                                       "donn\xC3\xA9"
+                                       "es",
+                                       "\xE8\xA8\xAD\xE5\xAE\x9A",
+                                       "\xCE\xA3\xCF\x8C\xCF\x86\xCE\xB9\xCE\xB1",
+                                       "\xF0\x9D\x84\x9E",
+                                       "a\xC2\xA0"
+                                       "b",
+                                       "a  b",
+                                       std::string(243, 'x')};
   Manifest manifest{"2.3.1", {{"tessaro-desktop.exe", EntryRole::Program}}, "Tessaro.lnk"};
   for (const std::string& name : names) {
     manifest.entries.push_back({name, EntryRole::File});
@@ -256,8 +269,8 @@ class ManifestGenerator {
 
   // Pieces of text, multi-byte ones and white space among them; never CR or LF.
   std::string version() {
-    static const std::vector<std::string> pieces{"1", ".", "0", "-", "beta", "+", " ", "\t", "#", "\xC2\xA0",
-                                                 "\xC3\xA4", "\xE2\x82\xAC", "version", "x"};
+    static const std::vector<std::string> pieces{"1",  ".", "0",        "-",        "beta",         "+",       " ",
+                                                 "\t", "#", "\xC2\xA0", "\xC3\xA4", "\xE2\x82\xAC", "version", "x"};
     std::string text;
     for (std::size_t i = pick(0, 6); i > 0; --i) text += any_of(pieces);
     return text;
@@ -266,9 +279,27 @@ class ManifestGenerator {
   // Characters of every class the rules accept, letters that fold among them; a name made of
   // them may still break a rule (a space or dot at an end).
   std::string name() {
-    static const std::vector<std::string> alphabet{"a", "X", "0", ".", "-", "_", " ", "+", "@", "(", "#", "~",
-                                                   "\xC3\x84", "\xC3\xA4", "\xCE\xA3", "\xCF\x82", "\xCF\x83",
-                                                   "\xE3\x81\x82", "\xF0\x9D\x84\x9E", "e\xCC\x81", "\xC3\xA9"};
+    static const std::vector<std::string> alphabet{"a",
+                                                   "X",
+                                                   "0",
+                                                   ".",
+                                                   "-",
+                                                   "_",
+                                                   " ",
+                                                   "+",
+                                                   "@",
+                                                   "(",
+                                                   "#",
+                                                   "~",
+                                                   "\xC3\x84",
+                                                   "\xC3\xA4",
+                                                   "\xCE\xA3",
+                                                   "\xCF\x82",
+                                                   "\xCF\x83",
+                                                   "\xE3\x81\x82",
+                                                   "\xF0\x9D\x84\x9E",
+                                                   "e\xCC\x81",
+                                                   "\xC3\xA9"};
     std::string text;
     // Short names meet each other (and the device names) often; long ones reach the limit.
     const std::size_t length = pick(0, 4) == 0 ? pick(120, 250) : pick(1, 6);

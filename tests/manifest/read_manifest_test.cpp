@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include "system/result.h"
 
 #include <functional>
 #include <optional>
@@ -9,6 +8,7 @@
 #include "manifest/manifest.h"
 #include "simulated_file_system.h"
 #include "simulation_core.h"
+#include "system/result.h"
 #include "text/wide_text.h"
 
 namespace tessaro {

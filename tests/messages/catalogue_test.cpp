@@ -97,26 +97,22 @@ TEST_P(CatalogueKey, AnyOtherLanguageReadsTheEnglishText) {
 // Every key the setup looks up, with the placeholders its callers fill.
 INSTANTIATE_TEST_SUITE_P(
     EveryKey, CatalogueKey,
-    testing::Values(KeyCase{"installer.title", true, {}}, KeyCase{"installer.busy", true, {}},
-                    KeyCase{"installer.failed", true, {"reason"}}, KeyCase{"installer.running", true, {}},
-                    KeyCase{"installer.still_running", true, {}},
-                    KeyCase{"installer.file_in_use", false, {"file", "program"}},
-                    KeyCase{"installer.file_in_use_unknown", false, {"file"}},
-                    KeyCase{"installer.newer_installed", true, {"installed", "version"}},
-                    KeyCase{"installer.uninstall_confirm", true, {"path"}},
-                    KeyCase{"installer.uninstalled", true, {"path"}},
-                    KeyCase{"installer.uninstalled_without_data", true, {}},
-                    KeyCase{"installer.no_installation", true, {}},
-                    KeyCase{"installer.uninstall_failed", true, {"reason"}},
-                    KeyCase{"installer.log_failed", false, {"path", "reason"}},
-                    KeyCase{"installer.log_refused", true, {"path"}},
-                    KeyCase{"installer.progress_install", true, {"version"}},
-                    KeyCase{"installer.progress_update", true, {"installed", "version"}},
-                    KeyCase{"installer.progress_reinstall", true, {"version"}},
-                    KeyCase{"installer.progress_uninstall", true, {}},
-                    KeyCase{"installer.progress_waiting_program", false, {"program"}},
-                    KeyCase{"installer.progress_waiting_file", false, {"file"}}, KeyCase{"installer.cancel", false, {}},
-                    KeyCase{"desktop_entry.comment", false, {}}),
+    testing::Values(
+        KeyCase{"installer.title", true, {}}, KeyCase{"installer.busy", true, {}},
+        KeyCase{"installer.failed", true, {"reason"}}, KeyCase{"installer.running", true, {}},
+        KeyCase{"installer.still_running", true, {}}, KeyCase{"installer.file_in_use", false, {"file", "program"}},
+        KeyCase{"installer.file_in_use_unknown", false, {"file"}},
+        KeyCase{"installer.newer_installed", true, {"installed", "version"}},
+        KeyCase{"installer.uninstall_confirm", true, {"path"}}, KeyCase{"installer.uninstalled", true, {"path"}},
+        KeyCase{"installer.uninstalled_without_data", true, {}}, KeyCase{"installer.no_installation", true, {}},
+        KeyCase{"installer.uninstall_failed", true, {"reason"}},
+        KeyCase{"installer.log_failed", false, {"path", "reason"}}, KeyCase{"installer.log_refused", true, {"path"}},
+        KeyCase{"installer.progress_install", true, {"version"}},
+        KeyCase{"installer.progress_update", true, {"installed", "version"}},
+        KeyCase{"installer.progress_reinstall", true, {"version"}}, KeyCase{"installer.progress_uninstall", true, {}},
+        KeyCase{"installer.progress_waiting_program", false, {"program"}},
+        KeyCase{"installer.progress_waiting_file", false, {"file"}}, KeyCase{"installer.cancel", false, {}},
+        KeyCase{"desktop_entry.comment", false, {}}),
     [](const auto& test) {
       std::string name = test.param.key;
       std::ranges::replace(name, '.', '_');
@@ -151,14 +147,18 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty value removes the placeholder and nothing around it.
         Lookup{Lang::English, "They stay in {path}.", {{"path", ""}}, "They stay in ."},
         // {app} is filled before the arguments, so a value keeps "{app}" as it is.
-        Lookup{Lang::English, "{app} failed: {reason}", {{"reason", "bad {app} name"}},
-               "Tessaro failed: bad {app} name"},
+        Lookup{
+            Lang::English, "{app} failed: {reason}", {{"reason", "bad {app} name"}}, "Tessaro failed: bad {app} name"},
         // A value holding a later argument's placeholder is filled by that argument...
-        Lookup{Lang::English, "{installed} is newer than {version}.",
-               {{"installed", "{version}"}, {"version", "1.0.0"}}, "1.0.0 is newer than 1.0.0."},
+        Lookup{Lang::English,
+               "{installed} is newer than {version}.",
+               {{"installed", "{version}"}, {"version", "1.0.0"}},
+               "1.0.0 is newer than 1.0.0."},
         // ...but one holding an earlier argument's placeholder is not.
-        Lookup{Lang::English, "{installed} is newer than {version}.",
-               {{"installed", "2.0.0"}, {"version", "{installed}"}}, "2.0.0 is newer than {installed}."},
+        Lookup{Lang::English,
+               "{installed} is newer than {version}.",
+               {{"installed", "2.0.0"}, {"version", "{installed}"}},
+               "2.0.0 is newer than {installed}."},
         // An argument the message does not use changes nothing.
         Lookup{Lang::English, "{app} Setup", {{"reason", "x"}}, "Tessaro Setup"},
         // The same name twice: the first binding wins, the second finds nothing left.
@@ -171,8 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Lookup{Lang::German, "installer.unknown", {}, "installer.unknown"},
                     Lookup{Lang::English, "Installer.Title", {}, "Installer.Title"},
                     Lookup{Lang::English, "installer.title ", {}, "installer.title "},
-                    Lookup{Lang::English, "installer.titl", {}, "installer.titl"},
-                    Lookup{Lang::English, "", {}, ""},
+                    Lookup{Lang::English, "installer.titl", {}, "installer.titl"}, Lookup{Lang::English, "", {}, ""},
                     Lookup{Lang::English, "about {app} and {app}", {}, "about Tessaro and Tessaro"},
                     Lookup{Lang::English, "{reason}", {{"reason", "why"}}, "why"}));
 

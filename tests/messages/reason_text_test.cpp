@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                     InstallReason{UnusablePath{u"C:\\Users\\Ann\\tessaro"}, "unusable path C:\\Users\\Ann\\tessaro"},
                     // An unpaired surrogate shows as U+FFFD.
                     InstallReason{UnusablePath{std::u16string(u"C:\\a") + char16_t{0xD800} + u"b"},
-                                  "unusable path C:\\a\xEF\xBF\xBD" "b"},
+                                  "unusable path C:\\a\xEF\xBF\xBD"
+                                  "b"},
                     InstallReason{IoError::fault(IoFault::RunningListKeptChanging),
                                   "the list of running programs kept changing"},
                     InstallReason{IoError::os(5), "Access is denied. (os error 5)"},
@@ -126,16 +127,14 @@ TEST_P(IoFaultText, IsTheTextOfTheIoErrorAndAsksTheSystemNothing) {
   EXPECT_TRUE(process.format_requests().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFault, IoFaultText,
-                         testing::Values(FaultText{IoFault::WriteTookNothing, "failed to write whole buffer"},
-                                         FaultText{IoFault::OutOfMemory, "out of memory"},
-                                         FaultText{IoFault::NoInterface, "no interface"},
-                                         FaultText{IoFault::NoKnownFolder, "no known folder"},
-                                         FaultText{IoFault::ProgramPathHasNoFolder, "the program's path has no folder"},
-                                         FaultText{IoFault::RunningListKeptChanging,
-                                                   "the list of running programs kept changing"},
-                                         FaultText{IoFault::ShortcutLeadsElsewhere,
-                                                   "the saved shortcut does not lead to the program"}));
+INSTANTIATE_TEST_SUITE_P(
+    EveryFault, IoFaultText,
+    testing::Values(FaultText{IoFault::WriteTookNothing, "failed to write whole buffer"},
+                    FaultText{IoFault::OutOfMemory, "out of memory"}, FaultText{IoFault::NoInterface, "no interface"},
+                    FaultText{IoFault::NoKnownFolder, "no known folder"},
+                    FaultText{IoFault::ProgramPathHasNoFolder, "the program's path has no folder"},
+                    FaultText{IoFault::RunningListKeptChanging, "the list of running programs kept changing"},
+                    FaultText{IoFault::ShortcutLeadsElsewhere, "the saved shortcut does not lead to the program"}));
 
 struct Widening {
   StepError from;
@@ -152,14 +151,14 @@ TEST_P(StepErrorWidening, KeepsTheReasonInTheInstallAndInTheUninstall) {
   EXPECT_EQ(widen<UninstallError>(GetParam().from), GetParam().as_uninstall);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryReason, StepErrorWidening,
-    testing::Values(Widening{Cancelled{}, Cancelled{}, Cancelled{}},
-                    Widening{StillRunning{{"A", "B"}}, StillRunning{{"A", "B"}}, StillRunning{{"A", "B"}}},
-                    Widening{IoError::os(32), IoError::os(32), IoError::os(32)},
-                    Widening{IoError::fault(IoFault::RunningListKeptChanging),
-                             IoError::fault(IoFault::RunningListKeptChanging),
-                             IoError::fault(IoFault::RunningListKeptChanging)}));
+INSTANTIATE_TEST_SUITE_P(EveryReason, StepErrorWidening,
+                         testing::Values(Widening{Cancelled{}, Cancelled{}, Cancelled{}},
+                                         Widening{StillRunning{{"A", "B"}}, StillRunning{{"A", "B"}},
+                                                  StillRunning{{"A", "B"}}},
+                                         Widening{IoError::os(32), IoError::os(32), IoError::os(32)},
+                                         Widening{IoError::fault(IoFault::RunningListKeptChanging),
+                                                  IoError::fault(IoFault::RunningListKeptChanging),
+                                                  IoError::fault(IoFault::RunningListKeptChanging)}));
 
 TEST_F(ErrorText, AnOsErrorAsksTheSystemTableForItsTextAndDropsTheLineBreak) {
   EXPECT_EQ(os_error_text(process, 5), "Access is denied. (os error 5)");

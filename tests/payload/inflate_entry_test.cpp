@@ -1,8 +1,6 @@
 #include "payload/inflate_entry.h"
-#include "system/result.h"
 
 #include <gtest/gtest.h>
-
 #include <zlib.h>
 
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "payload_builder.h"
+#include "system/result.h"
 
 namespace tessaro {
 namespace {
@@ -150,7 +149,8 @@ TEST(ZlibMemory, TheWindowIsTakenBeforehandAndServesEveryStream) {
   const std::size_t taken = counted.sizes.size();
   EXPECT_EQ(taken, 2u);  // the state and the window
   const std::string content = test::sample_content(100'000);
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(inflate_with(inflater, test::zlib_stream(content), content.size()).has_value());
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(inflate_with(inflater, test::zlib_stream(content), content.size()).has_value());
   EXPECT_EQ(counted.sizes.size(), taken);
 }
 

@@ -1,7 +1,4 @@
 #include "payload/inflate_segments.h"
-#include "system/result.h"
-
-#include "payload/staging_pipeline.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -9,8 +6,10 @@
 #include <functional>
 
 #include "compress_entry.h"
+#include "payload/staging_pipeline.h"
 #include "payload_builder.h"
 #include "simulated_threads.h"
+#include "system/result.h"
 
 namespace tessaro {
 namespace {
@@ -63,7 +62,8 @@ Delivered inflate_content_of(const Bytes& stored, std::uint64_t size, unsigned p
 }
 
 Delivered inflate_one_stream(const Bytes& stored, std::uint64_t size) {
-  return inflate(stored, size, [](const PayloadEntry& entry, const ContentSink& sink) { return inflate_entry(entry, sink); });
+  return inflate(stored, size,
+                 [](const PayloadEntry& entry, const ContentSink& sink) { return inflate_entry(entry, sink); });
 }
 
 TEST(SegmentTable, TheTableRecordsEverySegmentOfTheContent) {
@@ -156,23 +156,22 @@ void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.what; }
 
 std::vector<DamageCase> damage_cases() {
   return {
-      {"a flipped byte in a segment", [](Packed& p) { p.stream[p.table.segments[5].stored_start + 100] ^= std::byte{0x20}; }, 5},
+      {"a flipped byte in a segment",
+       [](Packed& p) { p.stream[p.table.segments[5].stored_start + 100] ^= std::byte{0x20}; }, 5},
       {"a wrong Adler-32 in the table", [](Packed& p) { p.table.segments[3].adler ^= 1; }, 3},
       {"a stored start one byte late", [](Packed& p) { p.table.segments[4].stored_start += 1; }, 3},
       {"a stored start one byte early", [](Packed& p) { p.table.segments[4].stored_start -= 1; }, 3},
       {"a segment that ends early", [](Packed& p) { p.table.segments[4].content_start += 1; }, 3},
       {"a segment that ends late", [](Packed& p) { p.table.segments[4].content_start -= 1; }, 3},
       {"the last segment ends late", [](Packed& p) { p.table.segments.back().content_start += 1; }, 17},
-      {"a wrong combined checksum",
-       [](Packed& p) { p.stream.back() ^= std::byte{0x01}; }, 18},
+      {"a wrong combined checksum", [](Packed& p) { p.stream.back() ^= std::byte{0x01}; }, 18},
       {"the table points past the stream",
        [](Packed& p) { p.table.segments.back().stored_start = p.stream.size() + 10; }, 0},
       {"the last segment starts where the stream ends",
        [](Packed& p) { p.table.segments.back().stored_start = p.stream.size(); }, 0},
-      {"a segment starts past the stream",
-       [](Packed& p) { p.table.segments[6].stored_start = p.stream.size() + 1000; }, 0},
-      {"two segments out of order",
-       [](Packed& p) { std::swap(p.table.segments[2], p.table.segments[3]); }, 0},
+      {"a segment starts past the stream", [](Packed& p) { p.table.segments[6].stored_start = p.stream.size() + 1000; },
+       0},
+      {"two segments out of order", [](Packed& p) { std::swap(p.table.segments[2], p.table.segments[3]); }, 0},
       {"the first segment not after the header", [](Packed& p) { p.table.segments[0].stored_start = 3; }, 0},
       {"the first segment not at the content's start", [](Packed& p) { p.table.segments[0].content_start = 1; }, 0},
       {"a damaged zlib header", [](Packed& p) { p.stream[1] ^= std::byte{0x01}; }, 0},
@@ -184,8 +183,7 @@ std::vector<DamageCase> damage_cases() {
          p.stream[1] = static_cast<std::byte>(flags + (remainder == 0 ? 0 : 31 - remainder));
        },
        0},
-      {"a segment longer than a buffer may hold",
-       [](Packed& p) { p.table.content_size += max_segment_size; }, 0},
+      {"a segment longer than a buffer may hold", [](Packed& p) { p.table.content_size += max_segment_size; }, 0},
       {"the stream cut inside the trailer", [](Packed& p) { p.stream.resize(p.stream.size() - 2); }, 18},
   };
 }

@@ -60,7 +60,8 @@ TEST(ParsePayload, EmptyRangeIsAnEmptyPayload) {
 }
 
 TEST(ParsePayload, AcceptsAPayloadWithoutFilesAndSizesThatDisagreeWithTheirStreams) {
-  const Bytes range = container({entry(uninstaller, "u.exe", "u"), {program, "p.exe", 999, test::zlib_stream("p"), {}}});
+  const Bytes range =
+      container({entry(uninstaller, "u.exe", "u"), {program, "p.exe", 999, test::zlib_stream("p"), {}}});
   const auto payload = parse_payload(range);
   ASSERT_TRUE(payload.has_value()) << static_cast<int>(payload.error().fault);
   EXPECT_EQ(payload->entries.size(), 2u);
@@ -68,10 +69,17 @@ TEST(ParsePayload, AcceptsAPayloadWithoutFilesAndSizesThatDisagreeWithTheirStrea
 }
 
 TEST(ParsePayload, TakesTheNamesThatClientsShip) {
-  const std::vector<std::string> names{"libstdc++-6.dll", "THIRD-PARTY NOTICES.txt", "icons/icon@2x.png",
-                                       "share/locale/fr/donn\xC3\xA9" "es.txt", "\xE8\xA8\xAD\xE5\xAE\x9A.ini",
-                                       ".config/defaults.ini", "a+b (1).txt", "caf\xC3\xA9.txt",
-                                       "cafe\xCC\x81.txt", std::string(243, 'n')};
+  const std::vector<std::string> names{"libstdc++-6.dll",
+                                       "THIRD-PARTY NOTICES.txt",
+                                       "icons/icon@2x.png",
+                                       "share/locale/fr/donn\xC3\xA9"
+                                       "es.txt",
+                                       "\xE8\xA8\xAD\xE5\xAE\x9A.ini",
+                                       ".config/defaults.ini",
+                                       "a+b (1).txt",
+                                       "caf\xC3\xA9.txt",
+                                       "cafe\xCC\x81.txt",
+                                       std::string(243, 'n')};
   std::vector<test::EntryBytes> entries{entry(program, "tessaro-desktop.exe", "p")};
   for (const std::string& name : names) entries.push_back(entry(file, name, name));
   entries.push_back(entry(uninstaller, "uninstall.exe", "u"));
@@ -143,8 +151,9 @@ std::vector<FailureCase> failure_cases() {
       {"a . component", with_name("dir/./file"), FormatFault::Name},
       {"a .. component", with_name("dir/../file"), FormatFault::Name},
       {"nine components", with_name("a/b/c/d/e/f/g/h/i"), FormatFault::Name},
-      {"1025 units", with_name(std::string(255, 'a') + "/" + std::string(255, 'b') + "/" + std::string(255, 'c') + "/" +
-                               std::string(256, 'd')),
+      {"1025 units",
+       with_name(std::string(255, 'a') + "/" + std::string(255, 'b') + "/" + std::string(255, 'c') + "/" +
+                 std::string(256, 'd')),
        FormatFault::Name},
       {"a device inside a folder", with_name("dir/aux.dll"), FormatFault::Name},
       {"a staging name inside a folder", with_name("dir/lib.dll.tessaro-new"), FormatFault::Name},
@@ -152,7 +161,7 @@ std::vector<FailureCase> failure_cases() {
        container({entry(program, "p.exe", "p"), entry(file, "data", "a"), entry(file, "DATA/x.bin", "b"),
                   entry(uninstaller, "u.exe", "u")}),
        FormatFault::Name},
-      {"a file where a folder is", 
+      {"a file where a folder is",
        container({entry(program, "p.exe", "p"), entry(file, "data/x.bin", "a"), entry(file, "Data", "b"),
                   entry(uninstaller, "u.exe", "u")}),
        FormatFault::Name},
@@ -160,10 +169,10 @@ std::vector<FailureCase> failure_cases() {
        container({entry(program, "p.exe", "p"), entry(file, "locales/de.pak", "a"), entry(file, "Locales/DE.pak", "b"),
                   entry(uninstaller, "u.exe", "u")}),
        FormatFault::Name},
-      {"a program in a folder",
-       container({entry(program, "bin/p.exe", "p"), entry(uninstaller, "u.exe", "u")}), FormatFault::Name},
-      {"an uninstaller in a folder",
-       container({entry(program, "p.exe", "p"), entry(uninstaller, "bin/u.exe", "u")}), FormatFault::Name},
+      {"a program in a folder", container({entry(program, "bin/p.exe", "p"), entry(uninstaller, "u.exe", "u")}),
+       FormatFault::Name},
+      {"an uninstaller in a folder", container({entry(program, "p.exe", "p"), entry(uninstaller, "bin/u.exe", "u")}),
+       FormatFault::Name},
       {"a space last", with_name("my notes.txt "), FormatFault::Name},
       {"256 units", with_name(std::string(256, 'n')), FormatFault::Name},
       {"a file name without room for its staging name", with_name(std::string(244, 'n')), FormatFault::Name},

@@ -67,9 +67,9 @@ TEST_F(Staging, WritesEveryEntryUnderItsStagingNameFlushed) {
   const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_TRUE(total.has_value());
   EXPECT_EQ(total->total, entries[0].size + entries[1].size + entries[2].size);
-  EXPECT_EQ(files.list(folder), (std::vector<NativePath>{u"THIRD-PARTY-NOTICES.txt.tessaro-new",
-                                                          u"tessaro-desktop.exe.tessaro-new",
-                                                          u"uninstall.exe.tessaro-new"}));
+  EXPECT_EQ(files.list(folder),
+            (std::vector<NativePath>{u"THIRD-PARTY-NOTICES.txt.tessaro-new", u"tessaro-desktop.exe.tessaro-new",
+                                     u"uninstall.exe.tessaro-new"}));
   files.lose_unflushed();  // what a crash right now would leave
   EXPECT_EQ(files.content(in_folder(u"tessaro-desktop.exe.tessaro-new")), entries[0].content);
   EXPECT_EQ(files.content(in_folder(u"THIRD-PARTY-NOTICES.txt.tessaro-new")), "notices\n");
@@ -78,7 +78,8 @@ TEST_F(Staging, WritesEveryEntryUnderItsStagingNameFlushed) {
 }
 
 TEST_F(Staging, AnEntryOfSizeZeroIsAnEmptyFile) {
-  const std::vector<StoredEntry> entries{good("p.exe", EntryRole::Program, ""), good("u.exe", EntryRole::Uninstaller, "u")};
+  const std::vector<StoredEntry> entries{good("p.exe", EntryRole::Program, ""),
+                                         good("u.exe", EntryRole::Uninstaller, "u")};
   const auto total = stage_payload(files, threads, folder, payload_of(entries));
   ASSERT_TRUE(total.has_value());
   EXPECT_EQ(total->total, 1u);
@@ -119,10 +120,10 @@ TEST_F(Staging, AFailingThirdOfFiveRemovesTheStagingFilesOfTheFirstTwo) {
     }
     if (cleaning && call.operation == sim::Operation::delete_file) deleted.push_back(call.subject);
   }
-  EXPECT_EQ(deleted, (std::vector<std::u16string>{
-                         in_folder(u"tessaro-desktop.exe.tessaro-new"), in_folder(u"a.txt.tessaro-new"),
-                         in_folder(u"b.txt.tessaro-new"), in_folder(u"c.txt.tessaro-new"),
-                         in_folder(u"uninstall.exe.tessaro-new")}));
+  EXPECT_EQ(deleted,
+            (std::vector<std::u16string>{in_folder(u"tessaro-desktop.exe.tessaro-new"), in_folder(u"a.txt.tessaro-new"),
+                                         in_folder(u"b.txt.tessaro-new"), in_folder(u"c.txt.tessaro-new"),
+                                         in_folder(u"uninstall.exe.tessaro-new")}));
   EXPECT_EQ(files.open_handles(), 0u);
 }
 
@@ -331,10 +332,15 @@ TEST_F(Staging, AComparedEntryIsStagedOnlyWhenItsInstalledFileDiffers) {
          other[5 * test_segment + 3] ^= 0x01;
          return other;
        },
-       none, {0, 1}},
+       none,
+       {0, 1}},
       {"a byte more", [](const std::string& c) { return c + "!"; }, none, {0, 1}},
-      {"a read that fails", [](const std::string& c) { return c; },
-       [](sim::SimulationCore& faults) { faults.fail_operation(sim::Operation::read_file, u"tessaro-desktop.exe", 5, 1); }, {0, 1}},
+      {"a read that fails",
+       [](const std::string& c) { return c; },
+       [](sim::SimulationCore& faults) {
+         faults.fail_operation(sim::Operation::read_file, u"tessaro-desktop.exe", 5, 1);
+       },
+       {0, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

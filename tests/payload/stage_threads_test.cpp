@@ -3,7 +3,6 @@
 // threads, however many of them the system refuses, and when zlib is refused memory.
 
 #include <gtest/gtest.h>
-#include "system/result.h"
 #include <zlib.h>
 
 #include <chrono>
@@ -23,6 +22,7 @@
 #include "simulated_file_system.h"
 #include "simulated_threads.h"
 #include "simulation_core.h"
+#include "system/result.h"
 
 namespace tessaro {
 namespace {
@@ -165,9 +165,15 @@ std::vector<FaultCase> fault_cases() {
        IoError::os(29)},
       {"a write that takes no byte", [](auto&, auto& w) { w.files.zero_write_after_bytes = 100'000; }, write_zero},
       {"a wrong size", [](auto& e, auto&) { named(e, "b4.dll").size += 1; }, BadPayload::wrong_size()},
-      {"zlib refused its state", [](auto&, auto& w) { w.memory = ZlibMemory{refusing_alloc, plain_free, &refuse_everything}; },
+      {"zlib refused its state",
+       [](auto&, auto& w) {
+         w.memory = ZlibMemory{refusing_alloc, plain_free, &refuse_everything};
+       },
        no_memory},
-      {"zlib refused its window", [](auto&, auto& w) { w.memory = ZlibMemory{refusing_alloc, plain_free, &refuse_windows}; },
+      {"zlib refused its window",
+       [](auto&, auto& w) {
+         w.memory = ZlibMemory{refusing_alloc, plain_free, &refuse_windows};
+       },
        no_memory},
   };
 }
@@ -185,8 +191,8 @@ Staged stage(const FaultCase& c, sim::SimulatedThreads& threads) {
   world.files.add_directory(folder);
   c.plant(entries, world);
   const Payload payload = test::payload_viewing(entries);
-  Staged out{stage_payload(world.files, threads, folder, payload, {}, no_run_progress(),
-                           world.memory.value_or(ZlibMemory{}))};
+  Staged out{
+      stage_payload(world.files, threads, folder, payload, {}, no_run_progress(), world.memory.value_or(ZlibMemory{}))};
   world.files.lose_unflushed();
   out.left = world.files.list(folder);
   for (const NativePath& name : out.left) out.flushed[name] = *world.files.content(folder + u"\\" + name);
@@ -204,7 +210,8 @@ TEST_P(StagingOnThreads, GivesWhatTheCallingThreadAloneGives) {
   if (c.what == "no fault") {
     ASSERT_TRUE(reference.result.has_value());
     EXPECT_EQ(reference.left.size(), client_entries().size());
-    for (const StoredEntry& e : client_entries()) EXPECT_EQ(reference.flushed.at(staging_of(e.name)), e.content) << e.name;
+    for (const StoredEntry& e : client_entries())
+      EXPECT_EQ(reference.flushed.at(staging_of(e.name)), e.content) << e.name;
   } else {
     ASSERT_FALSE(reference.result.has_value());
     EXPECT_EQ(reference.result.error(), c.expected);
@@ -247,8 +254,8 @@ TEST(StagingThreads, ThreadsTheSystemRefusesAreDoneWithout) {
   using Failure = sim::SimulatedThreads::Failure;
   for (const Failure failure : {Failure::NoThread, Failure::NoMemory}) {
     for (const Case c : {Case{1, 0}, Case{2, 1}, Case{5, 4}, Case{7, 6}}) {
-      const std::string config = (failure == Failure::NoMemory ? "no memory from " : "no thread from ") +
-                                 std::to_string(c.fail_from);
+      const std::string config =
+          (failure == Failure::NoMemory ? "no memory from " : "no thread from ") + std::to_string(c.fail_from);
       sim::SimulationCore core;
       sim::SimulatedFileSystem files{core};
       files.add_directory(folder);

@@ -1,5 +1,4 @@
 #include "places/known_folders.h"
-#include "system/result.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,7 @@
 #include "simulated_file_system.h"
 #include "simulated_shell.h"
 #include "simulation_core.h"
+#include "system/result.h"
 
 namespace tessaro {
 namespace {

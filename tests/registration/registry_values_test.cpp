@@ -1,5 +1,4 @@
 #include "registration/registry_values.h"
-#include "system/result.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 
 #include "simulated_registry.h"
 #include "simulation_core.h"
+#include "system/result.h"
 #include "text/wide_text.h"
 
 namespace tessaro::sim {
@@ -58,7 +58,8 @@ TEST_F(RegistryTest, WritesTextAsTerminatedUtf16AndNumbersAsFourBytesLeastSignif
       {{"Emoji", std::string("\xF0\x9F\x98\x80")}, {registry_type::sz, bytes({0x3D, 0xD8, 0x00, 0xDE, 0, 0})}},
       {{"Number", std::uint32_t{0x12345678}}, {registry_type::dword, bytes({0x78, 0x56, 0x34, 0x12})}},
       {{"One", std::uint32_t{1}}, {registry_type::dword, bytes({1, 0, 0, 0})}},
-      {{"", std::string("default")}, {registry_type::sz, bytes({'d', 0, 'e', 0, 'f', 0, 'a', 0, 'u', 0, 'l', 0, 't', 0, 0, 0})}},
+      {{"", std::string("default")},
+       {registry_type::sz, bytes({'d', 0, 'e', 0, 'f', 0, 'a', 0, 'u', 0, 'l', 0, 't', 0, 0, 0})}},
   };
   RegistryKeyWrite write{key_path, {}};
   for (const Case& c : cases) write.values.push_back(c.value);

@@ -21,13 +21,13 @@ const ShortcutContent shortcut{test::install_dir + u"\\tessaro.exe", "Connect to
                                "app.tessaro.desktop"};
 
 // Every call of a successful run, in order.
-const std::vector<std::string> full_sequence{
-    "co_initialize_ex",   "co_create_shell_link", "set_path",           "set_description",
-    "query_property_store", "set_string_value",   "commit",             "query_persist_file",
-    "save",               "release_persist_file", "release_property_store", "release_shell_link",
-    // read back
-    "co_create_shell_link", "query_persist_file", "load", "get_path", "release_persist_file", "release_shell_link",
-    "co_uninitialize"};
+const std::vector<std::string> full_sequence{"co_initialize_ex", "co_create_shell_link", "set_path", "set_description",
+                                             "query_property_store", "set_string_value", "commit", "query_persist_file",
+                                             "save", "release_persist_file", "release_property_store",
+                                             "release_shell_link",
+                                             // read back
+                                             "co_create_shell_link", "query_persist_file", "load", "get_path",
+                                             "release_persist_file", "release_shell_link", "co_uninitialize"};
 
 std::vector<std::string> sequence_of(std::initializer_list<const char*> names) {
   return std::vector<std::string>(names.begin(), names.end());
@@ -109,15 +109,15 @@ TEST_P(ShortcutInPresetApartment, LeavesTheThreadAsItWas) {
   expect_com_left_clean(c.before, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, ShortcutInPresetApartment,
-    testing::Values(
-        // S_FALSE: the shortcut is written, and one CoUninitialize balances the call.
-        PresetApartment{"SameMode", sim::Apartment::SingleThreaded, true, std::nullopt, full_sequence},
-        // RPC_E_CHANGED_MODE: nothing is written and CoUninitialize must not run.
-        PresetApartment{"OtherMode", sim::Apartment::MultiThreaded, false, IoError::os(0x80010106u),
-                        sequence_of({"co_initialize_ex"})}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, ShortcutInPresetApartment,
+                         testing::Values(
+                             // S_FALSE: the shortcut is written, and one CoUninitialize balances the call.
+                             PresetApartment{"SameMode", sim::Apartment::SingleThreaded, true, std::nullopt,
+                                             full_sequence},
+                             // RPC_E_CHANGED_MODE: nothing is written and CoUninitialize must not run.
+                             PresetApartment{"OtherMode", sim::Apartment::MultiThreaded, false,
+                                             IoError::os(0x80010106u), sequence_of({"co_initialize_ex"})}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct MissingInterface {
   sim::Operation query;
@@ -142,17 +142,16 @@ TEST_P(ShortcutWithoutInterface, IsTheErrorNoInterfaceAndReleasesWhatItGot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Queries, ShortcutWithoutInterface,
-    testing::Values(MissingInterface{sim::Operation::co_create_shell_link,
-                                     sequence_of({"co_initialize_ex", "co_create_shell_link", "co_uninitialize"})},
-                    MissingInterface{sim::Operation::query_property_store,
-                                     sequence_of({"co_initialize_ex", "co_create_shell_link", "set_path",
-                                                  "set_description", "query_property_store", "release_shell_link",
-                                                  "co_uninitialize"})},
-                    MissingInterface{sim::Operation::query_persist_file,
-                                     sequence_of({"co_initialize_ex", "co_create_shell_link", "set_path",
-                                                  "set_description", "query_property_store", "set_string_value",
-                                                  "commit", "query_persist_file", "release_property_store",
-                                                  "release_shell_link", "co_uninitialize"})}),
+    testing::Values(
+        MissingInterface{sim::Operation::co_create_shell_link,
+                         sequence_of({"co_initialize_ex", "co_create_shell_link", "co_uninitialize"})},
+        MissingInterface{sim::Operation::query_property_store,
+                         sequence_of({"co_initialize_ex", "co_create_shell_link", "set_path", "set_description",
+                                      "query_property_store", "release_shell_link", "co_uninitialize"})},
+        MissingInterface{sim::Operation::query_persist_file,
+                         sequence_of({"co_initialize_ex", "co_create_shell_link", "set_path", "set_description",
+                                      "query_property_store", "set_string_value", "commit", "query_persist_file",
+                                      "release_property_store", "release_shell_link", "co_uninitialize"})}),
     [](const auto& param_info) { return std::string(sim::operation_name(param_info.param.query)); });
 
 struct FailingStep {
@@ -217,7 +216,7 @@ TEST_F(ShortcutTest, AReadBackThatFailsIsTheFailure) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, ShortcutFailingAt,
     testing::Values(
-        FailingStep{sim::Operation::co_initialize_ex, 0x8000FFFFu, {}},  // E_UNEXPECTED
+        FailingStep{sim::Operation::co_initialize_ex, 0x8000FFFFu, {}},      // E_UNEXPECTED
         FailingStep{sim::Operation::co_create_shell_link, 0x80040154u, {}},  // REGDB_E_CLASSNOTREG
         FailingStep{sim::Operation::set_path, 0x80070057u, {"release_shell_link"}},
         FailingStep{sim::Operation::set_description, 0x8007000Eu, {"release_shell_link"}},
@@ -225,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailingStep{sim::Operation::set_string_value, 0x80070005u, {"release_property_store", "release_shell_link"}},
         FailingStep{sim::Operation::commit, 0x80030070u, {"release_property_store", "release_shell_link"}},
         FailingStep{sim::Operation::query_persist_file, 0x80004002u, {"release_property_store", "release_shell_link"}},
-        FailingStep{sim::Operation::save, 0x80070070u,
+        FailingStep{sim::Operation::save,
+                    0x80070070u,
                     {"release_persist_file", "release_property_store", "release_shell_link"}}),
     [](const auto& param_info) { return std::string(sim::operation_name(param_info.param.operation)); });
 

@@ -49,10 +49,10 @@ TEST(UninstallEntryKey, WithoutAPublisherHasNoPublisherValue) {
   ASSERT_TRUE(write_registry_key(registry, uninstall_entry_key(info)).has_value());
 
   const std::string key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\app.tessaro.desktop";
-  EXPECT_EQ(registry.value_names(key),
-            (std::vector<std::string>{"DisplayName", "DisplayVersion", "DisplayIcon", "InstallLocation",
-                                      "UninstallString", "QuietUninstallString", "NoModify", "NoRepair",
-                                      "EstimatedSize"}));
+  EXPECT_EQ(
+      registry.value_names(key),
+      (std::vector<std::string>{"DisplayName", "DisplayVersion", "DisplayIcon", "InstallLocation", "UninstallString",
+                                "QuietUninstallString", "NoModify", "NoRepair", "EstimatedSize"}));
   const sim::RegistryData one{registry_type::dword, {std::byte{1}, std::byte{0}, std::byte{0}, std::byte{0}}};
   EXPECT_EQ(registry.value(key, "NoModify"), one);
   EXPECT_EQ(registry.value(key, "NoRepair"), one);

@@ -13,7 +13,8 @@ const std::string program = test::install_dir_text + "\\tessaro.exe";
 
 TEST(UrlProtocolKeys, AreTheSchemeItsIconAndItsCommandInOrder) {
   const std::array<RegistryKeyWrite, 3> expected{
-      RegistryKeyWrite{"Software\\Classes\\tessaro", {{"", std::string("URL:Tessaro")}, {"URL Protocol", std::string()}}},
+      RegistryKeyWrite{"Software\\Classes\\tessaro",
+                       {{"", std::string("URL:Tessaro")}, {"URL Protocol", std::string()}}},
       RegistryKeyWrite{"Software\\Classes\\tessaro\\DefaultIcon", {{"", program + ",0"}}},
       RegistryKeyWrite{"Software\\Classes\\tessaro\\shell\\open\\command", {{"", "\"" + program + "\" -- \"%1\""}}},
   };
@@ -50,7 +51,7 @@ TEST(UrlCommandNamesProgram, ComparesTheFirstQuotedPartIgnoringCase) {
       {"\"C:\\Programs\\tessaro\\tessaro.exe\"", "C:\\Programs\\tessaro\\tessaro.exe", true},
       {"\"C:\\Users\\\xC3\x84nn\\tessaro.exe\" -- \"%1\"", "C:\\Users\\\xC3\xA4nn\\tessaro.exe", true},  // Ä / ä
       {"\"C:\\\xC4\xB0\\tessaro.exe\" -- \"%1\"", "C:\\i\xCC\x87\\tessaro.exe", true},  // İ / i + U+0307
-      {"\"C:\\\xC4\xB0\\tessaro.exe\" -- \"%1\"", "C:\\i\\tessaro.exe", false},          // İ is not plain i
+      {"\"C:\\\xC4\xB0\\tessaro.exe\" -- \"%1\"", "C:\\i\\tessaro.exe", false},         // İ is not plain i
       {"\"C:\\\xCE\x9F\xCE\xA3\\tessaro.exe\" -- \"%1\"", "C:\\\xCE\xBF\xCF\x82\\tessaro.exe", true},  // ΟΣ / ος
       {"\"C:\\Other\\tessaro.exe\" -- \"%1\"", "C:\\Programs\\tessaro\\tessaro.exe", false},
       {"\"C:\\Programs\\tessaro\\tessaro.exe\\\" -- \"%1\"", "C:\\Programs\\tessaro\\tessaro.exe", false},

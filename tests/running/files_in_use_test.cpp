@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,8 +68,8 @@ TEST(ProbingFiles, OpensEachForWritingWithFullSharingAndNamesThemInTheirOrder) {
   sim::SimulatedFileSystem files{core};
   sim::SimulatedProcess process{core};
   sim::SimulatedThreads one_processor;
-  const std::vector<NativePath> paths{folder + u"\\lib\\crypto.dll", folder + u"\\tessaro.exe",
-                                      folder + u"\\gone.dll", folder + u"\\lib\\crypto.dll"};
+  const std::vector<NativePath> paths{folder + u"\\lib\\crypto.dll", folder + u"\\tessaro.exe", folder + u"\\gone.dll",
+                                      folder + u"\\lib\\crypto.dll"};
   files.add_file(paths[0], "dll");
   files.add_file(paths[1], "exe");
   files.hold_open(paths[0]);
@@ -79,7 +79,8 @@ TEST(ProbingFiles, OpensEachForWritingWithFullSharingAndNamesThemInTheirOrder) {
   EXPECT_EQ(find_files_in_use(files, process, paths, no_run_log(), one_processor),
             (std::vector<std::string>{"crypto.dll", "tessaro.exe", "crypto.dll"}));
   const auto request = [](const NativePath& path) {
-    return sim::SimulatedFileSystem::OpenRequest{path, 0x40000000u, 0x7u, 3u};  // GENERIC_WRITE, all sharing, OPEN_EXISTING
+    return sim::SimulatedFileSystem::OpenRequest{path, 0x40000000u, 0x7u,
+                                                 3u};  // GENERIC_WRITE, all sharing, OPEN_EXISTING
   };
   // Every file is tried once; then the first held one again until the patience is spent, which
   // leaves the other held ones with their one try.
@@ -163,11 +164,14 @@ TEST(ProbingFiles, OpensAFreeFileWithoutChangingItAndClosesItAtOnce) {
 TEST(ProbingFiles, NamesAFileWithAnUnpairedSurrogateWithTheReplacementCharacter) {
   sim::SimulationCore core;
   sim::SimulatedFileSystem files{core};
-  const NativePath path = folder + u"\\a\xD800" u"b.dll";
+  const NativePath path = folder +
+                          u"\\a\xD800"
+                          u"b.dll";
   sim::SimulatedProcess process{core};
   core.fail_operation(sim::Operation::create_file, path, 32);
 
-  EXPECT_EQ(find_files_in_use(files, process, std::vector<NativePath>{path}), std::vector<std::string>{"a\xEF\xBF\xBD" "b.dll"});
+  EXPECT_EQ(find_files_in_use(files, process, std::vector<NativePath>{path}), std::vector<std::string>{"a\xEF\xBF\xBD"
+                                                                                                       "b.dll"});
 }
 
 }  // namespace

@@ -46,9 +46,10 @@ TEST_F(RunningProgramsTest, NothingHoldingTheFilesIsOneSessionWithOneListCall) {
 }
 
 TEST_F(RunningProgramsTest, NamesTheApplicationsInTheOrderTheSystemListsThem) {
-  restart_manager.applications = {{u"Tessaro", {program}},
-                                  {u"Notepad", {u"C:\\Users\\Ann\\notes.txt"}},
-                                  {u"Tessaro Helper", {u"c:\\users\\ann\\appdata\\local\\programs\\TESSARO\\CRYPTO.DLL"}}};
+  restart_manager.applications = {
+      {u"Tessaro", {program}},
+      {u"Notepad", {u"C:\\Users\\Ann\\notes.txt"}},
+      {u"Tessaro Helper", {u"c:\\users\\ann\\appdata\\local\\programs\\TESSARO\\CRYPTO.DLL"}}};
 
   EXPECT_EQ(names_of_one_query(), (std::vector<std::string>{"Tessaro", "Tessaro Helper"}));
   // The first call offers no array; the second one the size asked for.
@@ -71,16 +72,18 @@ TEST_P(ApplicationName, IsTakenUpToItsFirstNulAsUtf8) {
   EXPECT_EQ(names_of_one_query(), std::vector<std::string>{GetParam().expected});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, ApplicationName,
-    testing::Values(AppName{"Plain", u"Tessaro", "Tessaro"},
-                    AppName{"German", u"Tessaro – Über", "Tessaro \xE2\x80\x93 \xC3\x9C" "ber"},
-                    AppName{"EndsAtNul", std::u16string(u"Tessaro\0junk", 12), "Tessaro"},
-                    // All 256 units and no terminator: taken whole.
-                    AppName{"FillsTheWholeField", std::u16string(256, u'x'), std::string(256, 'x')},
-                    AppName{"UnpairedSurrogate", u"Tess\xDC00ro", "Tess\xEF\xBF\xBDro"},
-                    AppName{"SurrogatePair", u"Tessaro \xD83D\xDD11", "Tessaro \xF0\x9F\x94\x91"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, ApplicationName,
+                         testing::Values(AppName{"Plain", u"Tessaro", "Tessaro"},
+                                         AppName{"German", u"Tessaro – Über",
+                                                 "Tessaro \xE2\x80\x93 \xC3\x9C"
+                                                 "ber"},
+                                         AppName{"EndsAtNul", std::u16string(u"Tessaro\0junk", 12), "Tessaro"},
+                                         // All 256 units and no terminator: taken whole.
+                                         AppName{"FillsTheWholeField", std::u16string(256, u'x'),
+                                                 std::string(256, 'x')},
+                                         AppName{"UnpairedSurrogate", u"Tess\xDC00ro", "Tess\xEF\xBF\xBDro"},
+                                         AppName{"SurrogatePair", u"Tessaro \xD83D\xDD11", "Tessaro \xF0\x9F\x94\x91"}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(RunningProgramsTest, ReadsOnlyTheEntriesThatFitWhenMoreAreReported) {
   restart_manager.applications = {{u"Tessaro", {program}}, {u"Tessaro Helper", {library}}};
@@ -132,11 +135,14 @@ TEST_P(QueryFailingAt, ReturnsTheCodeAndEndsTheSessionItStarted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, QueryFailingAt,
-    testing::Values(FailingCall{sim::Operation::rm_start_session, 1816,  // ERROR_NOT_ENOUGH_QUOTA
+    testing::Values(FailingCall{sim::Operation::rm_start_session,
+                                1816,  // ERROR_NOT_ENOUGH_QUOTA
                                 {"rm_start_session"}},
-                    FailingCall{sim::Operation::rm_register_resources, 87,
+                    FailingCall{sim::Operation::rm_register_resources,
+                                87,
                                 {"rm_start_session", "rm_register_resources", "rm_end_session"}},
-                    FailingCall{sim::Operation::rm_get_list, 5,
+                    FailingCall{sim::Operation::rm_get_list,
+                                5,
                                 {"rm_start_session", "rm_register_resources", "rm_get_list", "rm_end_session"}}),
     [](const auto& param_info) { return std::string(sim::operation_name(param_info.param.operation)); });
 

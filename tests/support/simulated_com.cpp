@@ -14,7 +14,6 @@ constexpr HResult hresult_access_denied = static_cast<HResult>(0x80070005u);
 constexpr HResult hresult_invalid_data = static_cast<HResult>(0x8007000Du);
 constexpr std::size_t max_path_units = 260;
 
-
 HResult planted(std::uint32_t code) { return static_cast<HResult>(code); }
 
 constexpr std::string_view target_field = "target=";

@@ -29,9 +29,7 @@ std::u16string fold(std::u16string_view path) {
   return key;
 }
 
-bool is_drive_root(std::u16string_view path) {
-  return path.size() == 3 && path[1] == u':' && path[2] == u'\\';
-}
+bool is_drive_root(std::u16string_view path) { return path.size() == 3 && path[1] == u':' && path[2] == u'\\'; }
 
 // Separators unified, doubled ones collapsed, the "\\?\" prefix and a trailing
 // separator dropped; "X:" alone is the root "X:\".
@@ -298,7 +296,8 @@ Win32Result<FileHandle> SimulatedFileSystem::create_file(const WideString& path,
     node = std::move(*opened);
     // A folder opens only with FILE_FLAG_BACKUP_SEMANTICS, which this call never sets.
     if (node->directory || node->delete_pending) return std::unexpected(win32_error::access_denied);
-    if (read_only(node) && (access & file_access::generic_write) != 0) return std::unexpected(win32_error::access_denied);
+    if (read_only(node) && (access & file_access::generic_write) != 0)
+      return std::unexpected(win32_error::access_denied);
     if (held(place.key) || !handles_allow_open(*node, access, share)) {
       return std::unexpected(win32_error::sharing_violation);
     }
@@ -320,7 +319,8 @@ Win32Result<std::size_t> SimulatedFileSystem::write_file(FileHandle file, std::s
   if ((open->access & file_access::generic_write) == 0) return std::unexpected(win32_error::access_denied);
   std::size_t take = bytes.size();
   if (max_write_chunk) take = std::min(take, *max_write_chunk);
-  if (zero_write_after_bytes) take = std::min(take, *zero_write_after_bytes - std::min(*zero_write_after_bytes, open->written));
+  if (zero_write_after_bytes)
+    take = std::min(take, *zero_write_after_bytes - std::min(*zero_write_after_bytes, open->written));
   std::string& content = open->node->content;
   if (content.size() < open->position + take) content.resize(open->position + take);
   std::memcpy(content.data() + open->position, bytes.data(), take);
@@ -411,8 +411,8 @@ Win32Result<> SimulatedFileSystem::move(Operation operation, const WideString& f
     if (const auto target = find(target_place.key)) {
       if (!replace) return std::unexpected(win32_error::already_exists);
       // Only a file replaces, and only a writable file that nothing holds open.
-      const bool target_open = std::any_of(handles_.begin(), handles_.end(),
-                                           [&](const auto& entry) { return entry.second.node == target; });
+      const bool target_open =
+          std::any_of(handles_.begin(), handles_.end(), [&](const auto& entry) { return entry.second.node == target; });
       if (target->directory || source->directory || read_only(target) || held(target_place.key) || target_open) {
         return std::unexpected(win32_error::access_denied);
       }
@@ -470,8 +470,8 @@ Win32Result<> SimulatedFileSystem::remove_directory(const WideString& path) {
   if (!node) return std::unexpected(missing_error(place));
   if (!node->directory) return std::unexpected(win32_error::directory);
   if (!place.parent_key) return std::unexpected(win32_error::access_denied);
-  const bool has_children = std::any_of(nodes_.begin(), nodes_.end(),
-                                        [&](const auto& entry) { return inside(entry.first, place.key); });
+  const bool has_children =
+      std::any_of(nodes_.begin(), nodes_.end(), [&](const auto& entry) { return inside(entry.first, place.key); });
   if (has_children) return std::unexpected(win32_error::dir_not_empty);
   nodes_.erase(place.key);
   return {};

@@ -127,7 +127,7 @@ class SimulatedFileSystem final : public FileSystemApi {
     std::string flushed;
     std::uint32_t attributes = 0;  // read-only, hidden, system
     std::optional<NativePath> link_target;
-    bool link_reported = true;  // the link's attributes say it is one
+    bool link_reported = true;    // the link's attributes say it is one
     bool delete_pending = false;  // marked: goes when its last handle closes; no new open meanwhile
   };
   struct OpenFile {
@@ -180,7 +180,7 @@ class SimulatedFileSystem final : public FileSystemApi {
   OpenFile* open_file(FileHandle file);
 
   SimulationCore& core_;
-  std::mutex mutex_;  // held by each call of the port
+  std::mutex mutex_;                                       // held by each call of the port
   std::map<std::u16string, std::shared_ptr<Node>> nodes_;  // by key (the folded path)
   // Keys another process holds, with the time on the virtual clock when it lets go.
   std::map<std::u16string, std::optional<std::uint64_t>> held_;

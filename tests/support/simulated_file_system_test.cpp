@@ -102,10 +102,10 @@ TEST(OwnHandles, ADeletedFileStillReadsThroughAnOpenHandle) {
 TEST(LoseUnflushed, EveryFileFallsBackToWhatWasLastFlushed) {
   Volume volume;
   volume.files.add_file(at(u"added.txt"), "added");
-  const auto flushed = volume.files.create_file(wide_at(u"flushed.txt"), file_access::generic_write, 0,
-                                                file_disposition::create_new);
-  const auto unflushed = volume.files.create_file(wide_at(u"never.txt"), file_access::generic_write, 0,
-                                                  file_disposition::create_new);
+  const auto flushed =
+      volume.files.create_file(wide_at(u"flushed.txt"), file_access::generic_write, 0, file_disposition::create_new);
+  const auto unflushed =
+      volume.files.create_file(wide_at(u"never.txt"), file_access::generic_write, 0, file_disposition::create_new);
   ASSERT_TRUE(flushed && unflushed);
   ASSERT_TRUE(volume.files.write_file(*flushed, bytes_of("first")));
   ASSERT_TRUE(volume.files.flush_file_buffers(*flushed));
@@ -126,8 +126,8 @@ TEST(Writes, TakeNoMoreThanTheChunkAndNothingAfterTheLimit) {
   Volume volume;
   volume.files.max_write_chunk = 4;
   volume.files.zero_write_after_bytes = 6;
-  const auto file = volume.files.create_file(wide_at(u"w.bin"), file_access::generic_write, 0,
-                                             file_disposition::create_new);
+  const auto file =
+      volume.files.create_file(wide_at(u"w.bin"), file_access::generic_write, 0, file_disposition::create_new);
   ASSERT_TRUE(file);
   EXPECT_EQ(volume.files.write_file(*file, bytes_of("abcdefgh")), Win32Result<std::size_t>(4));
   EXPECT_EQ(volume.files.write_file(*file, bytes_of("efgh")), Win32Result<std::size_t>(2));

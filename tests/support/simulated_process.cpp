@@ -17,9 +17,8 @@ constexpr std::uintptr_t window_stride = 0x100;
 
 bool equal_ignoring_ascii_case(std::u16string_view a, std::u16string_view b) {
   const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) {
-           return lower(x) == lower(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
 }
 
 }  // namespace
@@ -28,8 +27,7 @@ SimulatedProcess::SimulatedProcess(SimulationCore& core) : core_(core) {
   messages[{false, 2}] = u"The system cannot find the file specified.\r\n";
   messages[{false, 3}] = u"The system cannot find the path specified.\r\n";
   messages[{false, 5}] = u"Access is denied.\r\n";
-  messages[{false, 32}] =
-      u"The process cannot access the file because it is being used by another process.\r\n";
+  messages[{false, 32}] = u"The process cannot access the file because it is being used by another process.\r\n";
   messages[{false, 112}] = u"There is not enough space on the disk.\r\n";
   messages[{false, 1117}] = u"The request could not be performed because of an I/O device error.\r\n";
 }
@@ -72,8 +70,7 @@ Win32Result<std::size_t> SimulatedProcess::write_standard(StdHandle handle, std:
 }
 
 bool SimulatedProcess::get_user_preferred_ui_languages(std::uint32_t, std::uint32_t& count,
-                                                       std::optional<std::span<char16_t>> buffer,
-                                                       std::uint32_t& size) {
+                                                       std::optional<std::span<char16_t>> buffer, std::uint32_t& size) {
   if (core_.enter(Operation::get_user_preferred_ui_languages)) return false;
   // NUL-terminated names closed by an extra NUL; an empty list has size 0.
   std::u16string list;

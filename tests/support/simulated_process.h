@@ -33,8 +33,8 @@ struct FormatMessageRequest {
 
 struct ScriptedProcess {
   std::uint32_t id = 0;
-  NativePath image;          // the full path of its program file
-  std::size_t windows = 1;   // its top-level windows; without any it cannot be asked to close
+  NativePath image;                                   // the full path of its program file
+  std::size_t windows = 1;                            // its top-level windows; without any it cannot be asked to close
   std::optional<std::size_t> closes_after_polls = 0;  // none: takes the request but never closes
   bool image_refused = false;  // OpenProcess answers ERROR_ACCESS_DENIED, as for a system process
 };

@@ -14,7 +14,7 @@ bool SimulatedProgressWindow::open(const ProgressWindowTexts& texts, std::uint32
   core_.note(Operation::progress_window_open, texts.line.view());
   if (!can_open) return false;
   record_.openings.push_back({from_wide_lossy(texts.caption.view()), from_wide_lossy(texts.line.view()),
-                       from_wide_lossy(texts.cancel.view()), show_after_milliseconds, core_.now()});
+                              from_wide_lossy(texts.cancel.view()), show_after_milliseconds, core_.now()});
   record_.open = true;
   record_.cancel_disabled = false;
   record_.pressed = false;

@@ -27,7 +27,7 @@ struct RegistryData {
   friend bool operator==(const RegistryData&, const RegistryData&) = default;
 };
 
-inline constexpr Win32Code error_key_deleted = 1018;       // ERROR_KEY_DELETED
+inline constexpr Win32Code error_key_deleted = 1018;  // ERROR_KEY_DELETED
 
 class SimulatedRegistry final : public RegistryApi {
  public:
@@ -81,7 +81,7 @@ class SimulatedRegistry final : public RegistryApi {
   static const Value* find_value(const Key& key, std::u16string_view name);
 
   SimulationCore& core_;
-  std::map<std::u16string, Key> keys_;  // by folded path
+  std::map<std::u16string, Key> keys_;                     // by folded path
   std::map<std::uintptr_t, std::u16string> open_handles_;  // handle -> key path as opened
   std::uintptr_t next_handle_ = 0x2000;
   std::function<void()> after_size_query_;

@@ -14,8 +14,8 @@ std::u16string session_text(std::size_t number) {
 char16_t ascii_lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
 bool same_path(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return ascii_lower(x) == ascii_lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char16_t x, char16_t y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 }  // namespace
@@ -81,8 +81,7 @@ Win32Result<> SimulatedRestartManager::rm_start_session(std::uint32_t& session,
   return {};
 }
 
-Win32Result<> SimulatedRestartManager::rm_register_resources(std::uint32_t session,
-                                                             std::span<const WideString> files,
+Win32Result<> SimulatedRestartManager::rm_register_resources(std::uint32_t session, std::span<const WideString> files,
                                                              std::span<const RmUniqueProcess> processes) {
   if (auto code = core_.enter(Operation::rm_register_resources, session_text(session))) return std::unexpected(*code);
   if (!is_open(session)) {
@@ -100,9 +99,8 @@ Win32Result<> SimulatedRestartManager::rm_register_resources(std::uint32_t sessi
   return {};
 }
 
-Win32Result<> SimulatedRestartManager::rm_get_list(std::uint32_t session, std::uint32_t& needed,
-                                                   std::uint32_t& count, std::span<RmProcessInfo> apps,
-                                                   std::uint32_t& reboot_reasons) {
+Win32Result<> SimulatedRestartManager::rm_get_list(std::uint32_t session, std::uint32_t& needed, std::uint32_t& count,
+                                                   std::span<RmProcessInfo> apps, std::uint32_t& reboot_reasons) {
   if (auto code = core_.enter(Operation::rm_get_list, session_text(session))) return std::unexpected(*code);
   if (!is_open(session) || apps.size() != count) {
     ++misuses_;

@@ -28,11 +28,11 @@
 namespace tessaro::sim {
 
 struct ScriptedApplication {
-  std::u16string name;             // strAppName as UTF-16 units; more than 256 are cut to 256
-  std::vector<NativePath> files;   // the files it holds (compared without regard to ASCII case)
+  std::u16string name;                                // strAppName as UTF-16 units; more than 256 are cut to 256
+  std::vector<NativePath> files;                      // the files it holds (compared without regard to ASCII case)
   std::optional<std::size_t> closes_after_polls = 0;  // none: accepts the request but never closes
-  bool refuses = false;            // ignores the shutdown request: stays for good
-  std::uint32_t type = rm_app_type::main_window;  // ApplicationType
+  bool refuses = false;                               // ignores the shutdown request: stays for good
+  std::uint32_t type = rm_app_type::main_window;      // ApplicationType
 };
 
 class SimulatedRestartManager final : public RestartManagerApi {
@@ -82,7 +82,7 @@ class SimulatedRestartManager final : public RestartManagerApi {
   std::vector<std::size_t> affected(std::uint32_t session) const;
 
   SimulationCore& core_;
-  std::vector<std::vector<NativePath>> session_files_;  // index = session number - 1
+  std::vector<std::vector<NativePath>> session_files_;           // index = session number - 1
   std::vector<std::vector<RmUniqueProcess>> session_processes_;  // index = session number - 1
   // Per application: the number of sessions started when a shutdown asked it to close.
   std::vector<std::optional<std::size_t>> asked_to_close_;

@@ -33,7 +33,8 @@ void SimulatedShell::set_folder(const Guid& id, KnownFolderAnswer answer) {
 }
 
 const KnownFolderAnswer* SimulatedShell::answer_for(const Guid& id) const {
-  const auto found = std::find_if(folders_.begin(), folders_.end(), [&](const auto& entry) { return entry.first == id; });
+  const auto found =
+      std::find_if(folders_.begin(), folders_.end(), [&](const auto& entry) { return entry.first == id; });
   return found == folders_.end() ? nullptr : &found->second;
 }
 

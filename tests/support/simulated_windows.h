@@ -28,8 +28,8 @@ namespace tessaro::sim {
 
 // Everything a run of the setup can leave behind that a user could see.
 struct WorldState {
-  std::map<std::string, std::string> files;  // full path (UTF-8, as stored) -> content
-  std::vector<std::string> folders;          // full paths, sorted
+  std::map<std::string, std::string> files;         // full path (UTF-8, as stored) -> content
+  std::vector<std::string> folders;                 // full paths, sorted
   std::map<std::string, std::uint32_t> attributes;  // full path -> attribute bits, for files that have any
   // key -> its values in the order first written, each as name and typed data.
   std::map<std::string, std::vector<std::pair<std::string, RegistryData>>> registry;
@@ -66,7 +66,8 @@ class SimulatedWindows {
   WorldState state() const;
 
  private:
-  WindowsApi api_{files, registry, shell, com, restart_manager, process, dialogs, progress_window, no_run_log(), threads};
+  WindowsApi api_{files,   registry, shell,           com,          restart_manager,
+                  process, dialogs,  progress_window, no_run_log(), threads};
 };
 
 // The registry keys that the setup writes, below HKEY_CURRENT_USER.

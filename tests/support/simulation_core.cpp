@@ -9,8 +9,7 @@ namespace {
 
 bool subject_matches(std::u16string_view rule, std::u16string_view subject) {
   if (rule.empty() || rule == subject) return true;
-  return subject.size() > rule.size() && subject.ends_with(rule) &&
-         subject[subject.size() - rule.size() - 1] == u'\\';
+  return subject.size() > rule.size() && subject.ends_with(rule) && subject[subject.size() - rule.size() - 1] == u'\\';
 }
 
 }  // namespace

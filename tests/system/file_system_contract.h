@@ -17,7 +17,7 @@ struct Arrangement {
   std::vector<std::string> folders;
   std::vector<std::pair<std::string, std::string>> files;  // path, content
   std::vector<std::string> read_only;                      // files that carry the attribute
-  std::vector<std::string> held;  // files another process holds open without sharing
+  std::vector<std::string> held;                           // files another process holds open without sharing
 };
 
 class Volume {

@@ -29,18 +29,18 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"Setup.EXE", "setup.exe", true}, PairCase{"setup.exe", "setup.ex", false},
         PairCase{"@[`{", "`{@[", false}, PairCase{"", "", true},
         // Latin-1, Greek, Cyrillic.
-        PairCase{"\xC3\x84.txt", "\xC3\xA4.txt", true},                   // Ä ä
-        PairCase{"\xC3\x98", "\xC3\xB8", true},                           // Ø ø
-        PairCase{"\xC3\x84", "a", false},                                 // Ä a: no accent is dropped
-        PairCase{"\xCE\xA3", "\xCF\x83", true},                           // Σ σ
-        PairCase{"\xCF\x82", "\xCF\x83", true},                           // ς σ
-        PairCase{"\xCE\x9F\xCE\xA3", "\xCE\xBF\xCF\x82", true},           // ΟΣ ος
+        PairCase{"\xC3\x84.txt", "\xC3\xA4.txt", true},                          // Ä ä
+        PairCase{"\xC3\x98", "\xC3\xB8", true},                                  // Ø ø
+        PairCase{"\xC3\x84", "a", false},                                        // Ä a: no accent is dropped
+        PairCase{"\xCE\xA3", "\xCF\x83", true},                                  // Σ σ
+        PairCase{"\xCF\x82", "\xCF\x83", true},                                  // ς σ
+        PairCase{"\xCE\x9F\xCE\xA3", "\xCE\xBF\xCF\x82", true},                  // ΟΣ ος
         PairCase{"\xD0\x96\xD0\xBE\xD1\x80", "\xD0\xB6\xD0\x9E\xD0\xA0", true},  // Жор жОР
-        PairCase{"\xD0\x81", "\xD0\x95", false},                          // Ё Е
+        PairCase{"\xD0\x81", "\xD0\x95", false},                                 // Ё Е
         // Folds whose bytes differ in length.
-        PairCase{"\xE2\x84\xAA", "k", true},                              // KELVIN SIGN
-        PairCase{"\xC5\xBF", "S", true},                                  // ſ s
-        PairCase{"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", true},           // U+10400 U+10428
+        PairCase{"\xE2\x84\xAA", "k", true},                     // KELVIN SIGN
+        PairCase{"\xC5\xBF", "S", true},                         // ſ s
+        PairCase{"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", true},  // U+10400 U+10428
         // No simple folding: ß has only a full one, İ only a full and a Turkic one.
         PairCase{"\xC3\x9F", "ss", false}, PairCase{"\xE1\xBA\x9E", "\xC3\x9F", true},  // ẞ ß
         PairCase{"\xC4\xB0", "i", false}, PairCase{"\xC4\xB0", "i\xCC\x87", false}, PairCase{"\xC4\xB1", "I", false},
@@ -48,14 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Composed against decomposed: no normalisation.
         PairCase{"caf\xC3\xA9", "cafe\xCC\x81", false}, PairCase{"CAF\xC3\x89", "caf\xC3\xA9", true},
         // Bytes that are no UTF-8 compare as themselves, never as a code point.
-        PairCase{"A\xFF", "a\xFF", true}, PairCase{"a\xFF", "a\xFE", false},
-        PairCase{"\xC3", "\xC3\x83", false}));
+        PairCase{"A\xFF", "a\xFF", true}, PairCase{"a\xFF", "a\xFE", false}, PairCase{"\xC3", "\xC3\x83", false}));
 
 TEST(FoldCase, FoldsEachCodePointToOne) {
   EXPECT_EQ(fold_case("Licenses/GCC/libstdc++ NOTICE.txt"), "licenses/gcc/libstdc++ notice.txt");
   EXPECT_EQ(fold_case("\xCE\xA3\xCE\x9F\xCE\xA3"), "\xCF\x83\xCE\xBF\xCF\x83");  // ΣΟΣ: σοσ, no final form
-  EXPECT_EQ(fold_case("\xE2\x84\xAA" "B"), "kb");
-  EXPECT_EQ(fold_case("A\xFF" "B"), "a\xFF" "b");
+  EXPECT_EQ(fold_case("\xE2\x84\xAA"
+                      "B"),
+            "kb");
+  EXPECT_EQ(fold_case("A\xFF"
+                      "B"),
+            "a\xFF"
+            "b");
 }
 
 TEST(EqualFolded, ComparesNativeTextWithItsSurrogates) {
@@ -74,7 +78,7 @@ TEST(FoldCodePoint, TakesTheSimpleFoldingOfTheDatabase) {
   EXPECT_EQ(fold_code_point(U'\u0130'), U'\u0130');
   EXPECT_EQ(fold_code_point(U'\u1E9E'), U'\u00DF');
   EXPECT_EQ(fold_code_point(U'\u03C2'), U'\u03C3');
-  EXPECT_EQ(fold_code_point(U'\u1F88'), U'\u1F80');  // status S: the title-case form of ᾀ
+  EXPECT_EQ(fold_code_point(U'\u1F88'), U'\u1F80');          // status S: the title-case form of ᾀ
   EXPECT_EQ(fold_code_point(U'\U0001E900'), U'\U0001E922');  // Adlam, the last plane's letters
 }
 

@@ -19,14 +19,18 @@ TEST(ToWide, GivesUtf16UnitsAndOneTerminator) {
   const Case cases[] = {
       {"", std::u16string(1, u'\0')},
       {"A", std::u16string(u"A\0", 2)},
-      {"\xC3\xA4", std::u16string(u"\u00E4\0", 2)},                  // ä, two bytes
-      {"\xE2\x82\xAC", std::u16string(u"\u20AC\0", 2)},              // €, three bytes
-      {"\xF0\x9F\x98\x80", std::u16string(u"\xD83D\xDE00\0", 3)},    // U+1F600, a surrogate pair
+      {"\xC3\xA4", std::u16string(u"\u00E4\0", 2)},                // ä, two bytes
+      {"\xE2\x82\xAC", std::u16string(u"\u20AC\0", 2)},            // €, three bytes
+      {"\xF0\x9F\x98\x80", std::u16string(u"\xD83D\xDE00\0", 3)},  // U+1F600, a surrogate pair
       {"C:\\Users\\\xC3\x84nn", std::u16string(u"C:\\Users\\\u00C4nn\0", 13)},
       // Bytes that are no UTF-8 become U+FFFD one by one, and the text after them is kept.
-      {"A\xFF" "B", std::u16string(u"A\uFFFDB\0", 4)},
-      {"\xE2\x82", std::u16string(u"\uFFFD\uFFFD\0", 3)},          // a sequence cut short
-      {"\xC0\xAF" "x", std::u16string(u"\uFFFD\uFFFDx\0", 4)},     // an overlong form
+      {"A\xFF"
+       "B",
+       std::u16string(u"A\uFFFDB\0", 4)},
+      {"\xE2\x82", std::u16string(u"\uFFFD\uFFFD\0", 3)},  // a sequence cut short
+      {"\xC0\xAF"
+       "x",
+       std::u16string(u"\uFFFD\uFFFDx\0", 4)},                       // an overlong form
       {"\xED\xA0\x80", std::u16string(u"\uFFFD\uFFFD\uFFFD\0", 4)},  // an encoded surrogate
   };
   for (const Case& c : cases) {
@@ -36,7 +40,9 @@ TEST(ToWide, GivesUtf16UnitsAndOneTerminator) {
 }
 
 TEST(ToWide, KeepsEveryUnitOfANativePath) {
-  const NativePath path = u"C:\\a\xD800" u"b\xDC00";
+  const NativePath path =
+      u"C:\\a\xD800"
+      u"b\xDC00";
   const WideString wide = to_wide(path);
   EXPECT_EQ(wide.view(), path);
   EXPECT_EQ(wide.with_terminator().size(), path.size() + 1);
@@ -53,12 +59,14 @@ TEST(FromWideLossy, DecodesPairsAndReplacesUnpairedSurrogates) {
       {u"Tessaro", "Tessaro"},
       {u"\u00E4\u20AC", "\xC3\xA4\xE2\x82\xAC"},
       {u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
-      {u"\xD800\x0041", "\xEF\xBF\xBD" "A"},                   // high surrogate before a non-surrogate
-      {u"\xDC00", "\xEF\xBF\xBD"},                             // lone low surrogate
-      {u"a\xD800", "a\xEF\xBF\xBD"},                           // high surrogate at the end
+      {u"\xD800\x0041",
+       "\xEF\xBF\xBD"
+       "A"},                                                    // high surrogate before a non-surrogate
+      {u"\xDC00", "\xEF\xBF\xBD"},                              // lone low surrogate
+      {u"a\xD800", "a\xEF\xBF\xBD"},                            // high surrogate at the end
       {u"\xD800\xD800\xDC00", "\xEF\xBF\xBD\xF0\x90\x80\x80"},  // the next unit starts a valid pair
-      {u"\xDC00\xD800", "\xEF\xBF\xBD\xEF\xBF\xBD"},           // reversed pair
-      {std::u16string(u"a\0b", 3), std::string("a\0b", 3)},  // a 0 unit is U+0000
+      {u"\xDC00\xD800", "\xEF\xBF\xBD\xEF\xBF\xBD"},            // reversed pair
+      {std::u16string(u"a\0b", 3), std::string("a\0b", 3)},     // a 0 unit is U+0000
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);

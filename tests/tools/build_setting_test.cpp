@@ -57,8 +57,9 @@ TEST(BuildSettingRefusal, NamesTheSettingAndTheValueAndSaysWhatIsAccepted) {
             "than the double quote and the backslash are accepted.");
   const auto version = setting_refusal(SettingKind::Version, "TESSARO_SETUP_VERSION", "1.2");
   ASSERT_TRUE(version);
-  EXPECT_TRUE(version->starts_with("TESSARO_SETUP_VERSION is \"1.2\", which is not accepted: only a version is "
-                                   "accepted: three numbers"))
+  EXPECT_TRUE(
+      version->starts_with("TESSARO_SETUP_VERSION is \"1.2\", which is not accepted: only a version is "
+                           "accepted: three numbers"))
       << *version;
 }
 

@@ -133,9 +133,9 @@ TEST(WindowProgressThreads, TheLineOfTheWorkComesBackWhenTheLastWaitIsOver) {
   });
   second.join();
   first.join();
-  EXPECT_EQ(window.lines(), (std::vector<std::string>{"Warten, bis a.dll freigegeben ist",
-                                                      "Warten, bis tessaro-desktop.exe beendet ist",
-                                                      "Tessaro 1.1 wird installiert"}));
+  EXPECT_EQ(window.lines(),
+            (std::vector<std::string>{"Warten, bis a.dll freigegeben ist",
+                                      "Warten, bis tessaro-desktop.exe beendet ist", "Tessaro 1.1 wird installiert"}));
 }
 
 }  // namespace

@@ -62,8 +62,8 @@ std::vector<std::uint8_t> encode_icon_file(const std::vector<Image>& images) {
   for (std::size_t i = 0; i < images.size(); ++i) {
     const auto dimension = static_cast<std::uint8_t>(images[i].size >= 256 ? 0 : images[i].size);  // 0 means 256
     out.insert(out.end(), {dimension, dimension, 0, 0});  // width, height, no palette, reserved
-    put_u16(out, 1);   // planes
-    put_u16(out, 32);  // bits per pixel
+    put_u16(out, 1);                                      // planes
+    put_u16(out, 32);                                     // bits per pixel
     put_u32(out, static_cast<std::uint32_t>(encoded[i].size()));
     put_u32(out, offset);
     offset += static_cast<std::uint32_t>(encoded[i].size());

@@ -1,8 +1,9 @@
 #include "notices_layout.h"
-#include "system/result.h"
 
 #include <algorithm>
 #include <cstdio>
+
+#include "system/result.h"
 
 namespace tessaro::notices {
 namespace {

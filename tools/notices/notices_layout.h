@@ -2,12 +2,13 @@
 // The notices text: the components linked into the setup and the licence texts they
 // cite, laid out as the setup prints them.
 
-#include "system/result.h"
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "system/result.h"
 
 namespace tessaro::notices {
 

@@ -73,8 +73,8 @@ std::optional<std::vector<std::byte>> compress_segmented(std::span<const std::by
     const auto piece = content.subspan(offset, std::min(segment, content.size() - offset));
     const bool last = offset + piece.size() == content.size();
     const std::uint64_t stored_start = table.segments.empty() ? zlib_header_size : out.size();
-    const auto adler = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(piece.data()),
-                               static_cast<uInt>(piece.size()));
+    const auto adler =
+        adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size()));
     table.segments.push_back({stored_start, offset, static_cast<std::uint32_t>(adler)});
     if (!deflater.compress(piece, last ? Z_FINISH : Z_FULL_FLUSH, out)) return std::nullopt;
     if (last) break;

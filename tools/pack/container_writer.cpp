@@ -1,5 +1,4 @@
 #include "container_writer.h"
-#include "system/result.h"
 
 #include <zlib.h>
 
@@ -10,6 +9,7 @@
 #include "compress_entry.h"
 #include "payload/little_endian.h"
 #include "payload/payload.h"
+#include "system/result.h"
 
 namespace tessaro::pack {
 namespace {

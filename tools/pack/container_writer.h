@@ -3,10 +3,10 @@
 // large one in segments with their table after the stream (compress_entry.h).
 
 #include <cstddef>
-#include "system/result.h"
 #include <vector>
 
 #include "pack_list.h"
+#include "system/result.h"
 
 namespace tessaro::pack {
 

@@ -1,7 +1,6 @@
 // tessaro-pack: writes, lists and checks the payload container that the setup carries.
 
 #include <algorithm>
-#include "system/result.h"
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -13,8 +12,9 @@
 #include "container_writer.h"
 #include "messages/reason_text.h"
 #include "pack_list.h"
-#include "payload/staging_pipeline.h"
 #include "payload/payload.h"
+#include "payload/staging_pipeline.h"
+#include "system/result.h"
 
 namespace tessaro::pack {
 namespace {
@@ -83,9 +83,9 @@ enum class PairFiles { MustBeReadable, MayComeLater };
 // The items of LIST and of the ROLE PATH pairs after it (the first pair is argument number
 // first_pair), with every rule of the setup's reader applied and the files checked as
 // readable before anything reads them whole.
-Result<std::vector<PackItem>, std::vector<PackError>> checked_items(
-    const std::string& list_path, std::span<const std::string_view> pairs, std::size_t first_pair,
-    PairFiles pair_files) {
+Result<std::vector<PackItem>, std::vector<PackError>> checked_items(const std::string& list_path,
+                                                                    std::span<const std::string_view> pairs,
+                                                                    std::size_t first_pair, PairFiles pair_files) {
   auto items = read_pack_list(list_path);
   if (!items) return std::unexpected(std::vector{items.error()});
   if (pairs.size() % 2 != 0) {
@@ -157,7 +157,8 @@ int verify(const std::string& payload_path) {
 }
 
 int run(std::span<const std::string_view> args) {
-  if (args.size() >= 3 && args[0] == "create") return create(std::string(args[1]), std::string(args[2]), args.subspan(3));
+  if (args.size() >= 3 && args[0] == "create")
+    return create(std::string(args[1]), std::string(args[2]), args.subspan(3));
   if (args.size() >= 2 && args[0] == "check") return check(std::string(args[1]), args.subspan(2));
   if (args.size() == 2 && args[0] == "list") return list(std::string(args[1]));
   if (args.size() == 2 && args[0] == "verify") return verify(std::string(args[1]));

@@ -1,5 +1,4 @@
 #include "pack_list.h"
-#include "system/result.h"
 
 #include <algorithm>
 #include <fstream>
@@ -7,6 +6,7 @@
 #include <system_error>
 
 #include "manifest/name_rules.h"
+#include "system/result.h"
 
 namespace tessaro::pack {
 namespace {
@@ -71,8 +71,7 @@ Result<std::vector<ListLine>, PackError> read_lines(const fs::path& list_file) {
 // The files below a folder of the list, sorted by their names. Links to files are taken as
 // the files; a link to a folder is refused, so that a tree never leaves its folder.
 Result<std::vector<std::string>, PackError> tree_names(const fs::path& base, const ListLine& line,
-                                                              const std::string& folder_name,
-                                                              const fs::path& list_file) {
+                                                       const std::string& folder_name, const fs::path& list_file) {
   const fs::path folder = base / folder_name;
   std::error_code error;
   if (!fs::is_directory(folder, error)) return fail(line.origin, in_quotes(line.path) + " is not a folder");
@@ -80,9 +79,11 @@ Result<std::vector<std::string>, PackError> tree_names(const fs::path& base, con
   fs::recursive_directory_iterator walk(folder, error);
   for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
     const fs::directory_entry& entry = *walk;
-    const std::string name = (fs::path(folder_name) / entry.path().lexically_relative(folder)).lexically_normal().generic_string();
+    const std::string name =
+        (fs::path(folder_name) / entry.path().lexically_relative(folder)).lexically_normal().generic_string();
     if (entry.is_directory(error)) {
-      if (entry.is_symlink(error)) return fail(line.origin, in_quotes(name) + " is a link to a folder, which a tree does not follow");
+      if (entry.is_symlink(error))
+        return fail(line.origin, in_quotes(name) + " is a link to a folder, which a tree does not follow");
       continue;
     }
     if (!entry.is_regular_file(error)) return fail(line.origin, in_quotes(name) + " is neither a file nor a folder");
@@ -93,8 +94,8 @@ Result<std::vector<std::string>, PackError> tree_names(const fs::path& base, con
   return names;
 }
 
-Result<PackItem, PackError> make_item(std::string_view word, std::string_view path_text,
-                                             const fs::path& base, std::string origin) {
+Result<PackItem, PackError> make_item(std::string_view word, std::string_view path_text, const fs::path& base,
+                                      std::string origin) {
   const auto role = role_named(word);
   if (!role) {
     return fail(origin, "unknown role " + in_quotes(word) + " (program, file or uninstaller)");
@@ -106,16 +107,11 @@ Result<PackItem, PackError> make_item(std::string_view word, std::string_view pa
 
 std::string name_fault_text(NameFault fault) {
   switch (fault) {
-    case NameFault::NotUtf8:
-      return "is not UTF-8";
-    case NameFault::Length:
-      return "is empty or longer than " + std::to_string(max_name_units) + " UTF-16 units";
-    case NameFault::Character:
-      return "holds a control character or one of \" * : < > ? \\ |";
-    case NameFault::SpaceFirst:
-      return "begins with a space";
-    case NameFault::DotOrSpaceLast:
-      return "ends with a dot or a space";
+    case NameFault::NotUtf8: return "is not UTF-8";
+    case NameFault::Length: return "is empty or longer than " + std::to_string(max_name_units) + " UTF-16 units";
+    case NameFault::Character: return "holds a control character or one of \" * : < > ? \\ |";
+    case NameFault::SpaceFirst: return "begins with a space";
+    case NameFault::DotOrSpaceLast: return "ends with a dot or a space";
     case NameFault::DeviceName:
       return "is a device name to Windows (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9, COM or LPT and "
              "\u00B9 \u00B2 \u00B3, before a dot too)";
@@ -138,8 +134,7 @@ std::string path_fault_text(std::string_view path, const PathFault& fault) {
       return refused + in_quotes(fault.component) + " " + name_fault_text(fault.name);
     case PathFault::Kind::Components:
       return refused + "more than " + std::to_string(max_path_components) + " names joined by /";
-    case PathFault::Kind::Length:
-      return refused + "longer than " + std::to_string(max_path_units) + " UTF-16 units";
+    case PathFault::Kind::Length: return refused + "longer than " + std::to_string(max_path_units) + " UTF-16 units";
     case PathFault::Kind::FileNameLength:
       return refused + "the file's name " + in_quotes(fault.component) + " is longer than " +
              std::to_string(max_file_name_units) + " UTF-16 units, which leaves no room for its staging name";
@@ -195,7 +190,7 @@ Result<std::vector<PackItem>, PackError> read_pack_list(const fs::path& list_fil
 }
 
 Result<std::vector<PackItem>, PackError> items_from_arguments(std::span<const std::string_view> arguments,
-                                                                     std::size_t first_argument) {
+                                                              std::size_t first_argument) {
   std::vector<PackItem> items;
   for (std::size_t i = 0; i < arguments.size(); i += 2) {
     const std::string origin = "argument " + std::to_string(first_argument + i);

@@ -3,7 +3,6 @@
 // paths, and every rule a list must keep before anything is written.
 
 #include <cstdint>
-#include "system/result.h"
 #include <filesystem>
 #include <span>
 #include <string>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "manifest/entry_role.h"
+#include "system/result.h"
 
 namespace tessaro::pack {
 
@@ -40,7 +40,7 @@ Result<std::vector<PackItem>, PackError> read_pack_list(const std::filesystem::p
 // ROLE PATH pairs from the command line, PATH as given; the entry's name is the last
 // component of PATH. The first pair is argument number first_argument.
 Result<std::vector<PackItem>, PackError> items_from_arguments(std::span<const std::string_view> arguments,
-                                                                     std::size_t first_argument);
+                                                              std::size_t first_argument);
 
 // What the setup's reader would refuse, one fault per item at fault, saying which name breaks
 // which rule: a path that is not a file's path of the name rules (one of the setup's own names

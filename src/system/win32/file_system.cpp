@@ -9,7 +9,8 @@
 #include "system/win32/wchar_buffer.h"
 
 // The port's constants are passed to the calls as they stand.
-static_assert(tessaro::file_access::generic_read == GENERIC_READ && tessaro::file_access::generic_write == GENERIC_WRITE);
+static_assert(tessaro::file_access::generic_read == GENERIC_READ &&
+              tessaro::file_access::generic_write == GENERIC_WRITE);
 static_assert(tessaro::file_share::read == FILE_SHARE_READ && tessaro::file_share::write == FILE_SHARE_WRITE &&
               tessaro::file_share::remove == FILE_SHARE_DELETE);
 static_assert(tessaro::file_disposition::create_new == CREATE_NEW &&
@@ -51,8 +52,8 @@ Win32Result<> result_of(BOOL ok) {
 // Without that form a call refuses a path of MAX_PATH (260) characters or more, which a long
 // profile folder and a deep entry path reach. GetFullPathNameW first does to the path what a
 // plain call would (a relative path joined to the current folder, "/" made "\", "." and ".."
-// resolved), since the prefixed form takes the path as it stands; so the prefix lifts the limit and changes nothing else. A path already in
-// that form, or naming a device ("\\.\", as "NUL" becomes), is passed on as it is.
+// resolved), since the prefixed form takes the path as it stands; so the prefix lifts the limit and changes nothing
+// else. A path already in that form, or naming a device ("\\.\", as "NUL" becomes), is passed on as it is.
 std::wstring extended_path(const WideString& path) {
   const std::wstring plain = to_wchar(path);
   const auto verbatim = [](const std::wstring& p) { return p.starts_with(L"\\\\?\\") || p.starts_with(L"\\\\.\\"); };
@@ -116,8 +117,8 @@ HANDLE open_for_attributes(const std::wstring& path) {
 
 }  // namespace
 
-Win32Result<FileHandle> Win32FileSystem::create_file(const WideString& path, std::uint32_t access,
-                                                     std::uint32_t share, std::uint32_t disposition) {
+Win32Result<FileHandle> Win32FileSystem::create_file(const WideString& path, std::uint32_t access, std::uint32_t share,
+                                                     std::uint32_t disposition) {
   const std::wstring wide = extended_path(path);
   HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::unexpected(GetLastError());
@@ -140,7 +141,9 @@ Win32Result<std::size_t> Win32FileSystem::read_file(FileHandle file, std::span<s
   return read;
 }
 
-Win32Result<> Win32FileSystem::flush_file_buffers(FileHandle file) { return result_of(FlushFileBuffers(to_handle(file))); }
+Win32Result<> Win32FileSystem::flush_file_buffers(FileHandle file) {
+  return result_of(FlushFileBuffers(to_handle(file)));
+}
 
 void Win32FileSystem::close_file(FileHandle file) { CloseHandle(to_handle(file)); }
 
@@ -211,7 +214,8 @@ Win32Result<std::vector<FolderEntry>> Win32FileSystem::list_folder(const WideStr
   DWORD error = ERROR_SUCCESS;
   do {
     const std::wstring_view name(found.cFileName);
-    if (name != L"." && name != L"..") entries.push_back({from_wchar(name.data(), name.size()), found.dwFileAttributes});
+    if (name != L"." && name != L"..")
+      entries.push_back({from_wchar(name.data(), name.size()), found.dwFileAttributes});
     if (!FindNextFileW(search, &found)) error = GetLastError();
   } while (error == ERROR_SUCCESS);
   FindClose(search);

@@ -89,8 +89,7 @@ MutexResult Win32Process::create_mutex(const WideString& name) {
 
 void Win32Process::close_handle(KernelHandle handle) { CloseHandle(to_handle(handle)); }
 
-Win32Result<ProcessHandles> Win32Process::create_process(const WideString& application,
-                                                         const WideString& command_line,
+Win32Result<ProcessHandles> Win32Process::create_process(const WideString& application, const WideString& command_line,
                                                          const WideString& working_directory) {
   const std::wstring app = to_wchar(application);
   std::wstring line = to_wchar(command_line);  // CreateProcessW may write into it
@@ -134,9 +133,9 @@ std::optional<std::u16string> Win32Process::environment_variable(const WideStrin
 Win32Result<NativePath> Win32Process::temp_path2() {
   using GetTempPath2Function = DWORD(WINAPI*)(DWORD, LPWSTR);
   HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  auto function = kernel ? reinterpret_cast<GetTempPath2Function>(
-                               reinterpret_cast<void*>(GetProcAddress(kernel, "GetTempPath2W")))
-                         : nullptr;
+  auto function =
+      kernel ? reinterpret_cast<GetTempPath2Function>(reinterpret_cast<void*>(GetProcAddress(kernel, "GetTempPath2W")))
+             : nullptr;
   if (function == nullptr) return std::unexpected(static_cast<Win32Code>(ERROR_PROC_NOT_FOUND));
   wchar_t buffer[temp_path_units];
   const DWORD length = function(temp_path_units, buffer);
@@ -187,7 +186,6 @@ std::optional<WindowsVersion> Win32Process::windows_version() {
   if (get_version(&info) != 0) return std::nullopt;
   return WindowsVersion{info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber};
 }
-
 
 Win32Result<std::vector<ProcessEntry>> Win32Process::list_processes() {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);

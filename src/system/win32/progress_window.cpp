@@ -1,7 +1,6 @@
 #include "system/win32/progress_window.h"
 
 #include <windows.h>
-
 #include <commctrl.h>
 
 #include <atomic>
@@ -112,14 +111,14 @@ void create_controls(HWND window, State& state) {
   constexpr DWORD line_style = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS;
   state.line_control =
       CreateWindowExW(0, L"STATIC", state.line.c_str(), line_style, 0, 0, 0, 0, window, nullptr, instance, nullptr);
-  state.bar = CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window, nullptr,
-                              instance, nullptr);
+  state.bar = CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window, nullptr, instance,
+                              nullptr);
   SendMessageW(state.bar, PBM_SETRANGE32, 0, ProgressWindowApi::bar_range);
   // The default push button: IsDialogMessageW presses the focused button on Enter only when it
   // is one, and in a window that is no dialog nothing makes it one on focus.
-  state.button = CreateWindowExW(0, L"BUTTON", state.cancel_label.c_str(),
-                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0, window,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDCANCEL)), instance, nullptr);
+  state.button =
+      CreateWindowExW(0, L"BUTTON", state.cancel_label.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                      0, 0, 0, 0, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDCANCEL)), instance, nullptr);
   const UINT dpi = GetDpiForWindow(window);
   place_controls(state, dpi);
   centre(window, dpi);
@@ -155,9 +154,7 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
   auto* state = reinterpret_cast<State*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!state) return DefWindowProcW(window, message, wparam, lparam);
   switch (message) {
-    case WM_CREATE:
-      create_controls(window, *state);
-      return 0;
+    case WM_CREATE: create_controls(window, *state); return 0;
     case WM_TIMER:
       if (wparam != show_timer) break;
       KillTimer(window, show_timer);
@@ -166,9 +163,7 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
       SetFocus(state->button);
       state->on_screen = true;
       return 0;
-    case refresh_message:
-      refresh(window, *state);
-      return 0;
+    case refresh_message: refresh(window, *state); return 0;
     case WM_COMMAND:
       if (LOWORD(wparam) == IDCANCEL) press_cancel(*state);
       return 0;
@@ -197,8 +192,7 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
       state->font = nullptr;
       PostQuitMessage(0);
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(window, message, wparam, lparam);
 }

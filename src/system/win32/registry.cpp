@@ -32,8 +32,8 @@ Win32Result<RegistryKey> Win32Registry::reg_create_key(const WideString& key) {
 Win32Result<> Win32Registry::reg_set_value(RegistryKey key, const WideString& name, std::uint32_t type,
                                            std::span<const std::byte> data) {
   const std::wstring wide_name = to_wchar(name);
-  return result_of(RegSetValueExW(to_hkey(key), wide_name.c_str(), 0, type,
-                                  reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size())));
+  return result_of(RegSetValueExW(to_hkey(key), wide_name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                                  static_cast<DWORD>(data.size())));
 }
 
 void Win32Registry::reg_close_key(RegistryKey key) { RegCloseKey(to_hkey(key)); }

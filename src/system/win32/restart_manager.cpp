@@ -42,8 +42,8 @@ RM_UNIQUE_PROCESS to_native(const RmUniqueProcess& process) {
 }
 
 RmUniqueProcess from_native(const RM_UNIQUE_PROCESS& native) {
-  const std::uint64_t start = (std::uint64_t{native.ProcessStartTime.dwHighDateTime} << 32) |
-                              native.ProcessStartTime.dwLowDateTime;
+  const std::uint64_t start =
+      (std::uint64_t{native.ProcessStartTime.dwHighDateTime} << 32) | native.ProcessStartTime.dwLowDateTime;
   return RmUniqueProcess{native.dwProcessId, start};
 }
 
@@ -104,7 +104,7 @@ Win32Result<> Win32RestartManager::rm_start_session(std::uint32_t& session,
 }
 
 Win32Result<> Win32RestartManager::rm_register_resources(std::uint32_t session, std::span<const WideString> files,
-                                                          std::span<const RmUniqueProcess> processes) {
+                                                         std::span<const RmUniqueProcess> processes) {
   auto rm = functions();
   if (!rm) return std::unexpected(rm.error());
   std::vector<std::wstring> names;
@@ -119,8 +119,7 @@ Win32Result<> Win32RestartManager::rm_register_resources(std::uint32_t session, 
   return result_of((*rm)->register_resources(session, static_cast<UINT>(pointers.size()),
                                              pointers.empty() ? nullptr : pointers.data(),
                                              static_cast<UINT>(native_processes.size()),
-                                             native_processes.empty() ? nullptr : native_processes.data(), 0,
-                                             nullptr));
+                                             native_processes.empty() ? nullptr : native_processes.data(), 0, nullptr));
 }
 
 Win32Result<> Win32RestartManager::rm_get_list(std::uint32_t session, std::uint32_t& needed, std::uint32_t& count,

@@ -1,7 +1,6 @@
 #include "system/win32/shell.h"
 
 #include <windows.h>
-
 #include <knownfolders.h>
 #include <shlobj.h>
 

@@ -2,18 +2,17 @@
 // own link object.
 
 #include <windows.h>
-#include "system/result.h"
+#include <gtest/gtest.h>
 #include <objbase.h>
 #include <objidl.h>
 #include <propkey.h>
 #include <shlguid.h>
 #include <shobjidl.h>
 
-#include <gtest/gtest.h>
-
 #include <string>
 
 #include "registration/shortcut.h"
+#include "system/result.h"
 #include "system/win32/com.h"
 
 namespace tessaro {

@@ -21,7 +21,7 @@ int main() {
   LocalFree(arguments);
   tessaro::win32::Win32Com com;
   const tessaro::ShortcutContent shortcut{tessaro::NativePath(target.begin(), target.end()),
-                                   "Über SSH und SFTP mit Servern verbinden", "app.tessaro.desktop"};
+                                          "Über SSH und SFTP mit Servern verbinden", "app.tessaro.desktop"};
   const auto written = tessaro::create_shortcut(com, tessaro::NativePath(link.begin(), link.end()), shortcut);
   if (!written) {
     std::fputs("the shortcut was not written\n", stderr);

@@ -22,8 +22,7 @@ int wmain(int argc, wchar_t** argv) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   char byte = 0;
   DWORD read = 0;
-  while (ReadFile(input, &byte, 1, &read, nullptr) && read != 0) {
-  }
+  while (ReadFile(input, &byte, 1, &read, nullptr) && read != 0) {}
   CloseHandle(mutex);
   return 0;
 }

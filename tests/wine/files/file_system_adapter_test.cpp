@@ -3,14 +3,13 @@
 // bits and the part of a path that the setup uses.
 
 #include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <span>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,8 +44,8 @@ class FileSystemAdapter : public ::testing::Test {
 
   // The content through the adapter: open, read to the end, close; none when it cannot open.
   std::optional<std::string> content(std::wstring_view name) {
-    const auto file = files_.create_file(wide_at(name), file_access::generic_read, file_share::all,
-                                         file_disposition::open_existing);
+    const auto file =
+        files_.create_file(wide_at(name), file_access::generic_read, file_share::all, file_disposition::open_existing);
     if (!file) return std::nullopt;
     std::string text;
     std::array<std::byte, 64> buffer{};

@@ -26,8 +26,8 @@ class Win32Volume final : public Volume {
     for (const std::string& folder : arrangement.folders) make_folders(folder + "\\");
     for (const auto& [name, content] : arrangement.files) {
       make_folders(name);
-      HANDLE file = CreateFileW(path_of(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+      HANDLE file =
+          CreateFileW(path_of(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       DWORD written = 0;
       WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
       CloseHandle(file);

@@ -1,13 +1,12 @@
 // The texts of operating-system errors, from the real message tables.
 #include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include "system/result.h"
 #include <string>
 
 #include "messages/reason_text.h"
+#include "system/result.h"
 #include "system/win32/process.h"
 #include "text/wide_text.h"
 
@@ -47,9 +46,14 @@ TEST(OsErrorText, AnNtStatusIsLookedUpInNtdllWithoutItsMark) {
   // STATUS_ACCESS_VIOLATION carried in an error code: the status with bit 28 set.
   const std::uint32_t code = 0xD0000005u;
   const auto expected = system_text(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_FROM_HMODULE, ntdll, 0xC0000005u);
-  const std::string shown =
-      expected ? *expected
-               : "OS Error -805306363 (FormatMessageW() returned error " + std::to_string(expected.error()) + ")";
+  // Appended piece by piece: GCC 12 takes `"..." + std::string&&` for an overlapping copy (-Wrestrict).
+  std::string shown = "OS Error -805306363 (FormatMessageW() returned error ";
+  if (expected) {
+    shown = *expected;
+  } else {
+    shown += std::to_string(expected.error());
+    shown += ')';
+  }
   std::printf("ntdll's text for the status: %s\n", shown.c_str());
   EXPECT_EQ(os_error_text(process, code), shown + " (os error -805306363)");
 }
@@ -60,10 +64,14 @@ TEST(OsErrorText, ACodeWithoutTextNamesTheErrorOfTheLookup) {
   const auto lookup = system_text(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, unknown);
   ASSERT_FALSE(lookup.has_value());
   ASSERT_NE(lookup.error(), 0u);
-  EXPECT_EQ(os_error_text(process, unknown), "OS Error " + std::to_string(unknown) +
-                                                  " (FormatMessageW() returned error " +
-                                                  std::to_string(lookup.error()) + ") (os error " +
-                                                  std::to_string(unknown) + ")");
+  std::string shown = "OS Error ";
+  shown += std::to_string(unknown);
+  shown += " (FormatMessageW() returned error ";
+  shown += std::to_string(lookup.error());
+  shown += ") (os error ";
+  shown += std::to_string(unknown);
+  shown += ')';
+  EXPECT_EQ(os_error_text(process, unknown), shown);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The process adapter against the real calls: what the setup's logic relies on.
 #include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <string>

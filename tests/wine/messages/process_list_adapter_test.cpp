@@ -1,7 +1,6 @@
 // The process list and the top-level windows through the adapter, against the real calls: a
 // helper program started here is found by its program file, and a window is asked to close.
 #include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,8 +65,8 @@ TEST(ProcessListAdapter, OnADisplayATopLevelWindowOfThisProcessIsListedAndCloses
   type.hInstance = GetModuleHandleW(nullptr);
   type.lpszClassName = L"TessaroProcessListProbe";
   ASSERT_NE(RegisterClassW(&type), 0);
-  HWND window = CreateWindowExW(0, type.lpszClassName, L"probe", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                                nullptr, type.hInstance, nullptr);
+  HWND window = CreateWindowExW(0, type.lpszClassName, L"probe", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                type.hInstance, nullptr);
   ASSERT_NE(window, nullptr);
 
   win32::Win32Process process;

@@ -1,13 +1,13 @@
 // A quiet run's lines on the real standard error.
-#include <windows.h>
+#include "ui/quiet_ui.h"
 
+#include <windows.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "file_content.h"
 #include "system/win32/process.h"
-#include "ui/quiet_ui.h"
 
 namespace tessaro {
 namespace {
@@ -20,8 +20,8 @@ class RedirectedStandardError {
     GetTempPathW(MAX_PATH + 1, folder);
     path_ = std::wstring(folder) + L"tessaro-quiet-ui-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
     if (to_file) {
-      file_ = CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
+      file_ = CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                          nullptr);
     }
     SetStdHandle(STD_ERROR_HANDLE, to_file ? file_ : nullptr);
   }

@@ -1,12 +1,12 @@
-#include <windows.h>
+#include "system/win32/payload_resource.h"
 
+#include <windows.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "payload/inflate_entry.h"
 #include "payload/payload.h"
-#include "system/win32/payload_resource.h"
 
 namespace tessaro {
 namespace {
@@ -35,8 +35,9 @@ TEST(EmbeddedPayload, HoldsThePackedFiles) {
     EXPECT_EQ(entry.name, want.name);
     EXPECT_EQ(entry.size, want.content.size());
     std::string content;
-    const auto inflated = inflate_entry(
-        entry, [&](std::span<const std::byte> piece) { content.append(reinterpret_cast<const char*>(piece.data()), piece.size()); });
+    const auto inflated = inflate_entry(entry, [&](std::span<const std::byte> piece) {
+      content.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+    });
     ASSERT_TRUE(inflated.has_value()) << entry.name;
     EXPECT_EQ(content, want.content);
   }

@@ -1,5 +1,4 @@
 #include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,8 +13,8 @@
 
 #include "compress_entry.h"
 #include "file_content.h"
-#include "payload/payload.h"
 #include "payload/inflate_segments.h"
+#include "payload/payload.h"
 #include "payload/segment_table.h"
 #include "payload/stage_payload.h"
 #include "system/win32/file_system.h"
@@ -40,7 +39,9 @@ class StagingFolder : public testing::Test {
     RemoveDirectoryW(folder_.c_str());
   }
 
-  std::wstring path_of(const std::string& name) const { return folder_ + L"\\" + std::wstring(name.begin(), name.end()); }
+  std::wstring path_of(const std::string& name) const {
+    return folder_ + L"\\" + std::wstring(name.begin(), name.end());
+  }
   NativePath native_folder() const { return NativePath(folder_.begin(), folder_.end()); }
 
   std::optional<std::string> content_of(const std::string& name) const { return file_content(path_of(name)); }
@@ -53,7 +54,8 @@ TEST_F(StagingFolder, StagesTheEmbeddedPayloadOnTheRealFileSystem) {
   const auto payload = parse_payload(win32::embedded_payload());
   ASSERT_TRUE(payload.has_value());
   // A leftover of an earlier run is replaced.
-  HANDLE leftover = CreateFileW(path_of("uninstall.exe.tessaro-new").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  HANDLE leftover =
+      CreateFileW(path_of("uninstall.exe.tessaro-new").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   ASSERT_NE(leftover, INVALID_HANDLE_VALUE);
   DWORD written = 0;
   WriteFile(leftover, "a longer leftover of an earlier run", 35, &written, nullptr);
@@ -108,7 +110,9 @@ TEST_F(StagingFolder, StagesASegmentedEntryByteForByte) {
 // The runtime's threads, as many as the setup ever starts, whatever the machine's processors.
 class AllTheThreads final : public ThreadApi {
  public:
-  std::thread start_thread(std::function<void()> work) override { return system_threads().start_thread(std::move(work)); }
+  std::thread start_thread(std::function<void()> work) override {
+    return system_threads().start_thread(std::move(work));
+  }
   unsigned processors() override { return 16; }
 };
 
@@ -209,7 +213,9 @@ TEST_F(StagingFolder, EveryEarlyEndFinishesInEveryRun) {
     InstallError expected;
   };
   const auto in_segment = [&](std::size_t k) {
-    return [&, k](std::vector<std::byte>& stored) { stored[table->table.segments[k].stored_start + 10] ^= std::byte{0x10}; };
+    return [&, k](std::vector<std::byte>& stored) {
+      stored[table->table.segments[k].stored_start + 10] ^= std::byte{0x10};
+    };
   };
   const std::vector<Case> cases = {
       {"damage in the first segment", in_segment(0), false, BadPayload::damaged()},
@@ -235,10 +241,14 @@ TEST_F(StagingFolder, EveryEarlyEndFinishesInEveryRun) {
     for (std::size_t k = 0; k < cases.size(); ++k) {
       const Case& c = cases[k];
       Payload payload;
-      for (const char* name : {"a.txt", "b.txt"}) payload.entries.push_back({name, *small_stored, small_stored->size(), small.size(), EntryRole::File});
-      payload.entries.push_back({"tessaro-desktop.exe", stored[k], stored[k].size(), content.size(), EntryRole::Program});
-      for (const char* name : {"c.txt", "d.txt", "e.txt"}) payload.entries.push_back({name, *small_stored, small_stored->size(), small.size(), EntryRole::File});
-      payload.entries.push_back({"uninstall.exe", *small_stored, small_stored->size(), small.size(), EntryRole::Uninstaller});
+      for (const char* name : {"a.txt", "b.txt"})
+        payload.entries.push_back({name, *small_stored, small_stored->size(), small.size(), EntryRole::File});
+      payload.entries.push_back(
+          {"tessaro-desktop.exe", stored[k], stored[k].size(), content.size(), EntryRole::Program});
+      for (const char* name : {"c.txt", "d.txt", "e.txt"})
+        payload.entries.push_back({name, *small_stored, small_stored->size(), small.size(), EntryRole::File});
+      payload.entries.push_back(
+          {"uninstall.exe", *small_stored, small_stored->size(), small.size(), EntryRole::Uninstaller});
 
       watchdog.starting(c.what + ", round " + std::to_string(round));
       FileSystemApi& files = c.full_disk ? static_cast<FileSystemApi&>(full_disk) : files_;

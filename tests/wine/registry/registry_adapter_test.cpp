@@ -3,14 +3,13 @@
 // those Windows gives.
 
 #include <windows.h>
-#include "system/result.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "registration/registry_values.h"
+#include "system/result.h"
 #include "system/win32/registry.h"
 
 namespace tessaro {
@@ -74,8 +73,8 @@ TEST_F(RegistryAdapterTest, WritesTypedValuesWithTheirExactSizes) {
   const Case cases[] = {
       {L"", REG_SZ, {'U', 0, 'R', 0, 'L', 0, ':', 0, 'T', 0, 'e', 0, 's', 0, 's', 0, 'a', 0, 'r', 0, 'o', 0, 0, 0}},
       {L"URL Protocol", REG_SZ, {0, 0}},
-      {L"Path", REG_SZ, {'C', 0, ':', 0, '\\', 0, 'U', 0, 's', 0, 'e', 0, 'r', 0, 's', 0, '\\', 0, 0xC4, 0, 'n', 0,
-                          'n', 0, '\\', 0, 0x3D, 0xD8, 0x00, 0xDE, 0, 0}},
+      {L"Path", REG_SZ, {'C',  0, ':',  0, '\\', 0, 'U', 0, 's',  0, 'e',  0,    'r',  0,    's', 0,
+                         '\\', 0, 0xC4, 0, 'n',  0, 'n', 0, '\\', 0, 0x3D, 0xD8, 0x00, 0xDE, 0,   0}},
       {L"NoModify", REG_DWORD, {1, 0, 0, 0}},
       {L"EstimatedSize", REG_DWORD, {0x78, 0x56, 0x34, 0x12}},
   };
@@ -113,13 +112,13 @@ TEST_F(RegistryAdapterTest, TextOfAnotherTypeIsNotReadAsAString) {
   const std::wstring wide_key = std::wstring(test_root_wide) + L"\\Foreign";
   const wchar_t expandable[] = L"%SystemRoot%\\tessaro.exe";
   const wchar_t multi[] = L"a\0b\0";
-  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, wide_key.c_str(), L"Expand", REG_EXPAND_SZ, expandable,
-                            sizeof(expandable)),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegSetKeyValueW(HKEY_CURRENT_USER, wide_key.c_str(), L"Expand", REG_EXPAND_SZ, expandable, sizeof(expandable)),
+      ERROR_SUCCESS);
   ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, wide_key.c_str(), L"Multi", REG_MULTI_SZ, multi, sizeof(multi)),
             ERROR_SUCCESS);
-  ASSERT_TRUE(write_registry_key(registry, {key, {{"Number", std::uint32_t{7}}, {"Text", std::string("C:\\x")}}})
-                  .has_value());
+  ASSERT_TRUE(
+      write_registry_key(registry, {key, {{"Number", std::uint32_t{7}}, {"Text", std::string("C:\\x")}}}).has_value());
 
   using Read = Result<std::optional<std::string>, IoError>;
   for (const char* name : {"Expand", "Multi", "Number"}) {
@@ -133,7 +132,8 @@ TEST_F(RegistryAdapterTest, TextOfAnotherTypeIsNotReadAsAString) {
 TEST_F(RegistryAdapterTest, DeletesTheKeyItselfWithEverythingBelow) {
   const std::string scheme = std::string(test_root) + "\\Classes\\tessaro";
   ASSERT_TRUE(write_registry_key(registry, {scheme, {{"", std::string("URL:Tessaro")}}}).has_value());
-  ASSERT_TRUE(write_registry_key(registry, {scheme + "\\shell\\open\\command", {{"", std::string("\"x\"")}}}).has_value());
+  ASSERT_TRUE(
+      write_registry_key(registry, {scheme + "\\shell\\open\\command", {{"", std::string("\"x\"")}}}).has_value());
   ASSERT_TRUE(write_registry_key(registry, {scheme + "-other", {{"", std::string("stays")}}}).has_value());
 
   ASSERT_TRUE(delete_registry_tree(registry, scheme).has_value());

@@ -3,21 +3,20 @@
 // as the other process that holds a file open without sharing.
 
 #include <windows.h>
-#include "system/result.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <memory>
 #include <string>
-#include <thread>
 #include <string_view>
+#include <thread>
 #include <vector>
 
-#include "running_under_wine.h"
 #include "running/close_running_program.h"
 #include "running/files_in_use.h"
 #include "running/running_programs.h"
+#include "running_under_wine.h"
+#include "system/result.h"
 
 namespace tessaro {
 namespace {
@@ -62,8 +61,7 @@ TEST_F(RunningUnderWine, TheRestartManagerIsThereAndReportsNothingRunning) {
 
   // Wine loads its own rstrtmgr.dll from the system folder; its sessions list nobody, even
   // for a file that another process holds.
-  EXPECT_EQ(query_running_programs(restart_manager_, paths),
-            (Result<std::vector<AffectedProgram>, IoError>()));
+  EXPECT_EQ(query_running_programs(restart_manager_, paths), (Result<std::vector<AffectedProgram>, IoError>()));
 }
 
 // Wine's Restart Manager is a stub: every call succeeds and the list is always empty.
@@ -110,8 +108,8 @@ TEST_F(RunningUnderWine, OnADisplayTheProcessListFindsTheClientInTheFolderAndIts
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
   std::wstring command = L"\"" + client + L"\"";
-  ASSERT_TRUE(CreateProcessW(client.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                             &started));
+  ASSERT_TRUE(
+      CreateProcessW(client.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
   WaitForInputIdle(started.hProcess, 10'000);
   const std::vector<NativePath> paths{native(client), library_};
   CountingUi ui;

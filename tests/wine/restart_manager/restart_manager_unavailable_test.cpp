@@ -3,8 +3,6 @@
 // would be: the adapter reports the load error and closing falls back to the probe.
 
 #include <windows.h>
-#include "system/result.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,6 +11,7 @@
 
 #include "running/close_running_program.h"
 #include "running_under_wine.h"
+#include "system/result.h"
 
 namespace tessaro {
 namespace {

@@ -3,13 +3,12 @@
 // adapters, and hold-file.exe as "another process" that holds a file open without sharing.
 
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 #include "file_content.h"
 #include "held_file.h"

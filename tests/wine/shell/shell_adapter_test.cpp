@@ -1,11 +1,10 @@
 // The shell adapter as the release build links it.
 
 #include <windows.h>
-#include "system/result.h"
-
 #include <gtest/gtest.h>
 
 #include "places/known_folders.h"
+#include "system/result.h"
 #include "system/win32/shell.h"
 
 namespace tessaro {

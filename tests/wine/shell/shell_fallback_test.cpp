@@ -1,14 +1,12 @@
 // The test-only shell adapter: FOLDERID_UserProgramFiles as Windows gives it by default.
 
 #include <windows.h>
-#include "system/result.h"
-
+#include <gtest/gtest.h>
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include <gtest/gtest.h>
-
 #include "places/known_folders.h"
+#include "system/result.h"
 #include "system/win32/shell.h"
 
 namespace tessaro {

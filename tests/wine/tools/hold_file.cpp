@@ -25,8 +25,7 @@ void wait_for_end_of_input() {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   char byte = 0;
   DWORD read = 0;
-  while (ReadFile(input, &byte, 1, &read, nullptr) && read != 0) {
-  }
+  while (ReadFile(input, &byte, 1, &read, nullptr) && read != 0) {}
 }
 
 void wait_for_marker(const wchar_t* marker) {
@@ -40,8 +39,8 @@ int wmain(int argc, wchar_t** argv) {
     std::fputs("usage: hold-file.exe PATH [MARKER]\n", stderr);
     return 2;
   }
-  HANDLE file = CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE file =
+      CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "cannot open %ls: error %lu\n", argv[1], GetLastError());
     return 1;
