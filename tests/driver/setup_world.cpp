@@ -1,5 +1,8 @@
 #include "setup_world.h"
 
+#include <map>
+#include <mutex>
+
 #include "driver/run_setup.h"
 #include "text/native_path.h"
 
@@ -86,7 +89,9 @@ std::vector<PayloadFile> docs_as_folder(std::string_view tag) {
 
 std::vector<std::string> docs_as_folder_folders() { return {"docs", "docs/guide"}; }
 
-Bytes payload_of(const std::vector<PayloadFile>& files) {
+namespace {
+
+Bytes packed_payload(const std::vector<PayloadFile>& files) {
   std::vector<EntryBytes> entries;
   // The program is packed in segments of a few bytes, as the packer packs a large one, so every
   // run also stages a segmented entry on several threads.
@@ -95,6 +100,20 @@ Bytes payload_of(const std::vector<PayloadFile>& files) {
                                                 : entry(file.role, file.name, file.content));
   }
   return container(entries);
+}
+
+}  // namespace
+
+// Packing deflates every entry, which costs more than most of the runs that install the
+// payload; the fault sweeps install the same few payloads thousands of times, so each set of
+// files is packed once.
+Bytes payload_of(const std::vector<PayloadFile>& files) {
+  static std::mutex mutex;
+  static std::map<std::vector<PayloadFile>, Bytes> packed;
+  const std::lock_guard lock(mutex);
+  auto [place, is_new] = packed.try_emplace(files);
+  if (is_new) place->second = packed_payload(files);
+  return place->second;
 }
 
 std::vector<StoredEntry> stored_entries(const std::vector<PayloadFile>& files) {

@@ -30,6 +30,7 @@ struct PayloadFile {
   std::uint8_t role;
   std::string name;
   std::string content;
+  friend auto operator<=>(const PayloadFile&, const PayloadFile&) = default;
 };
 
 // tessaro-desktop.exe, lib.dll, THIRD-PARTY-NOTICES.txt and uninstall.exe, each holding its
