@@ -145,13 +145,6 @@ Win32Result<NativePath> PosixFileSystem::final_path_name(const WideString& path)
   return native_path(resolved);
 }
 
-Win32Result<bool> PosixFileSystem::delete_file_unless(const WideString& path,
-                                                      const std::function<bool(const NativePath&)>& keep) {
-  if (const auto found = final_path_name(path); found && keep(*found)) return false;
-  if (auto deleted = delete_file(path); !deleted) return std::unexpected(deleted.error());
-  return true;
-}
-
 namespace {
 constexpr Win32Code not_supported = 50;  // ERROR_NOT_SUPPORTED
 }  // namespace

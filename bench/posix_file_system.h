@@ -24,8 +24,6 @@ class PosixFileSystem final : public FileSystemApi {
   Win32Result<> remove_directory(const WideString& path) override;
   Win32Result<std::vector<FolderEntry>> list_folder(const WideString& folder) override;
   Win32Result<NativePath> final_path_name(const WideString& path) override;
-  Win32Result<bool> delete_file_unless(const WideString& path,
-                                       const std::function<bool(const NativePath&)>& keep) override;
   // POSIX has no deletion on close; the benchmark installs and never uninstalls, so these two
   // answer ERROR_NOT_SUPPORTED.
   Win32Result<std::optional<FileHandle>> open_marked_for_deletion(

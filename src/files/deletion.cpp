@@ -15,19 +15,6 @@ DeletionResult as_deletion(const Win32Result<>& deleted) {
   return std::unexpected(deleted.error());
 }
 
-// The deletion of a listed name after its first attempt on one of the threads gave `first`.
-DeletionResult settle_listed(FileRetry& files, ListedNames& names, const std::string& name,
-                             const Win32Result<bool>& first) {
-  const NativePath path = join_path(names.folder(), name);
-  if (first) {
-    if (*first) return Deletion::Deleted;
-    (void)left_alone(files.log(), NameKind::Link, path);
-    return Deletion::NotOurs;
-  }
-  if (is_not_found(first.error())) return Deletion::Missing;
-  return delete_patiently(files, path, names.kind(name), std::unexpected(first.error()));
-}
-
 // The handle of a file opened for deletion and marked; none for a link, which stays unmarked.
 using Mark = Win32Result<std::optional<FileHandle>>;
 
@@ -150,23 +137,6 @@ std::vector<DeletionResult> delete_all_patiently(FileRetry& files, ThreadApi& th
   for (std::size_t i = 0; i < paths.size(); ++i) {
     results.push_back(delete_patiently(files, paths[i], NameKind::File, first[i]));
   }
-  return results;
-}
-
-std::vector<DeletionResult> delete_listed_files(FileRetry& files, ThreadApi& threads, ListedNames& names,
-                                                std::span<const std::string> listed) {
-  if (listed.empty()) return {};
-  // Asked here, before the threads start, so that they only read it.
-  (void)names.canonical_folder();
-  std::vector<Win32Result<bool>> first(listed.size());
-  run_calls_on_threads(threads, listed.size(), [&](std::size_t i) {
-    const NativePath name = native_relative_path(listed[i]);
-    const auto leads_elsewhere = [&](const NativePath& found) { return names.lies_elsewhere(found, name); };
-    first[i] = files.files().delete_file_unless(to_wide(join_path(names.folder(), name)), leads_elsewhere);
-  });
-  std::vector<DeletionResult> results;
-  results.reserve(listed.size());
-  for (std::size_t i = 0; i < listed.size(); ++i) results.push_back(settle_listed(files, names, listed[i], first[i]));
   return results;
 }
 

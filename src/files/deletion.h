@@ -46,12 +46,6 @@ using DeletionResult = Win32Result<Deletion>;
 [[nodiscard]] std::vector<DeletionResult> delete_all_patiently(FileRetry& files, ThreadApi& threads,
                                                                std::span<const NativePath> paths);
 
-// The files at the names of a listed folder, which the listing shows as files: each is asked
-// where it leads by the open that deletes it, several at once, and one that leads elsewhere is
-// a link and stays. What has to wait goes on patiently, asked again what it is first.
-[[nodiscard]] std::vector<DeletionResult> delete_listed_files(FileRetry& files, ThreadApi& threads, ListedNames& names,
-                                                              std::span<const std::string> listed);
-
 // A file that could not be marked for deletion, and the error that refused it.
 struct UndeletableFile {
   NativePath path;

@@ -240,15 +240,6 @@ Win32Result<NativePath> LoggingFileSystem::final_path_name(const WideString& pat
   return log_.lookup(ForwardingFileSystem::final_path_name(path), "find the final path of " + text(path));
 }
 
-// A file kept because it leads elsewhere is no change: the logic notes that it leaves it alone.
-Win32Result<bool> LoggingFileSystem::delete_file_unless(const WideString& path,
-                                                        const std::function<bool(const NativePath&)>& keep) {
-  const std::string what = "delete the file " + text(path);
-  auto deleted = ForwardingFileSystem::delete_file_unless(path, keep);
-  if (deleted && *deleted) log_.done(what);
-  return deleted ? deleted : log_.lookup(std::move(deleted), what);
-}
-
 // The file goes when its handle closes, unless the mark is taken back, which is logged too.
 Win32Result<std::optional<FileHandle>> LoggingFileSystem::open_marked_for_deletion(
     const WideString& path, const std::function<bool(const NativePath&)>& keep) {

@@ -91,19 +91,15 @@ class FileSystemApi {
   [[nodiscard]] virtual Win32Result<std::vector<FolderEntry>> list_folder(const WideString& folder) = 0;
   // Opens the object and asks GetFinalPathNameByHandleW for its canonical path.
   [[nodiscard]] virtual Win32Result<NativePath> final_path_name(const WideString& path) = 0;
-  // A DeleteFileW that first looks where the name leads, with the one open: opens the file for
-  // deletion, asks GetFinalPathNameByHandleW for its canonical path and, unless `keep` is true
-  // of it, marks the file deleted (SetFileInformationByHandle, FileDispositionInfo) before
-  // closing it. Whether the file was deleted; when the canonical path cannot be had, `keep` is
-  // not asked and the file goes. It fails as DeleteFileW does: not found, access denied for a
-  // folder or a read-only file, a sharing violation while another process holds the file.
-  [[nodiscard]] virtual Win32Result<bool> delete_file_unless(const WideString& path,
-                                                             const std::function<bool(const NativePath&)>& keep) = 0;
-  // delete_file_unless's open and question, with a mark that can be taken back: unless `keep` is
-  // true of the canonical path, marks the file for deletion (FileDispositionInfo) and hands out
-  // the handle, and the file goes when it closes; none when `keep` is true (the handle is closed,
-  // nothing is marked). It fails as delete_file_unless does; the program file of a running
-  // process refuses the mark with ERROR_ACCESS_DENIED.
+  // A deletion that first looks where the name leads, with a mark that can be taken back: opens
+  // the file for deletion as DeleteFileW does, asks GetFinalPathNameByHandleW for its canonical
+  // path and, unless `keep` is true of it, marks the file for deletion (SetFileInformationByHandle,
+  // FileDispositionInfo) and hands out the handle, and the file goes when it closes; none when
+  // `keep` is true (the handle is closed, nothing is marked). When the canonical path cannot be
+  // had, `keep` is not asked and the file is marked. It fails as DeleteFileW does: not found,
+  // access denied for a folder or a read-only file, a sharing violation while another process
+  // holds the file; the program file of a running process refuses the mark with
+  // ERROR_ACCESS_DENIED.
   [[nodiscard]] virtual Win32Result<std::optional<FileHandle>> open_marked_for_deletion(
       const WideString& path, const std::function<bool(const NativePath&)>& keep) = 0;
   // SetFileInformationByHandle(FileDispositionInfo, DeleteFile = remove) on a handle of
@@ -147,10 +143,6 @@ class ForwardingFileSystem : public FileSystemApi {
     return inner_.list_folder(folder);
   }
   Win32Result<NativePath> final_path_name(const WideString& path) override { return inner_.final_path_name(path); }
-  Win32Result<bool> delete_file_unless(const WideString& path,
-                                       const std::function<bool(const NativePath&)>& keep) override {
-    return inner_.delete_file_unless(path, keep);
-  }
   Win32Result<std::optional<FileHandle>> open_marked_for_deletion(
       const WideString& path, const std::function<bool(const NativePath&)>& keep) override {
     return inner_.open_marked_for_deletion(path, keep);

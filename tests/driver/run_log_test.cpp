@@ -824,7 +824,8 @@ TEST(RunLog, ALogAtAPlaceOfTheInstallationChangesNothing) {
       const sim::WorldState before = world.state();
       const std::size_t creates = world.core.count(sim::Operation::create_file);
       const auto deletes = [&] {
-        return world.core.count(sim::Operation::delete_file) + world.core.count(sim::Operation::delete_file_unless);
+        return world.core.count(sim::Operation::delete_file) +
+               world.core.count(sim::Operation::open_marked_for_deletion);
       };
       const std::size_t deletes_before = deletes();
       const int code = r.uninstall ? run(world, Uninstall{.quiet = true, .log_path = place}, Bytes{})

@@ -38,9 +38,9 @@ std::vector<std::string> calls_since(const sim::SimulatedWindows& world, std::si
 // backup file: all but the reads of the installed file.
 std::vector<std::string> file_changes(const std::vector<std::string>& calls, std::string_view entry) {
   const std::string path = from_wide_lossy(installed(entry));
-  const std::set<std::string> file_calls{"create_file", "write_file",         "flush_file_buffers",
-                                         "close_file",  "move_file",          "move_file_replace",
-                                         "delete_file", "delete_file_unless", "set_file_attributes"};
+  const std::set<std::string> file_calls{
+      "create_file",       "write_file",  "flush_file_buffers",       "close_file",         "move_file",
+      "move_file_replace", "delete_file", "open_marked_for_deletion", "set_file_attributes"};
   const std::string reads[] = {"create_file " + path, "close_file " + path};
   std::vector<std::string> changes;
   for (const std::string& call : calls) {
@@ -89,9 +89,9 @@ TEST(UnchangedFiles, AReinstallOfTheSameFilesChangesNoFile) {
   // In the install folder nothing is renamed, created, written, flushed or deleted: every open
   // there opens an installed file to read it.
   const std::string folder = from_wide_lossy(install_dir) + "\\";
-  const std::set<std::string> changing{"move_file",           "move_file_replace", "delete_file",
-                                       "delete_file_unless",  "write_file",        "flush_file_buffers",
-                                       "set_file_attributes", "create_directory",  "remove_directory"};
+  const std::set<std::string> changing{
+      "move_file",          "move_file_replace",   "delete_file",      "open_marked_for_deletion", "write_file",
+      "flush_file_buffers", "set_file_attributes", "create_directory", "remove_directory"};
   for (const std::string& call : calls_since(world, from)) {
     const std::string operation = call.substr(0, call.find(' '));
     if (call.find(folder) != std::string::npos) {

@@ -25,12 +25,11 @@ const NativePath path = u"C:\\T\\a.dll";
 struct World : test::RetryWorld {
   World() { files.add_file(target, "T"); }
   bool logged(std::string_view line) const { return std::ranges::find(log.lines, line) != log.lines.end(); }
-  // What `deletion` gives for the listed names of the folder, as its listing shows them.
-  template <class Deletion>
-  auto of_listed(std::vector<std::string> listed, Deletion deletion) {
+  // The deletion of all or none of the listed names of the folder, as its listing shows them.
+  Result<void, UndeletableFile> all_or_none_of(std::vector<std::string> listed) {
     const FolderListing listing = FolderListing::of(files, folder).value();
     ListedNames names(files, folder, listing);
-    return deletion(retry, threads, names, std::span<const std::string>(listed));
+    return delete_all_or_none(retry, threads, names, std::span<const std::string>(listed));
   }
 };
 
@@ -93,21 +92,13 @@ TEST_P(DeletionContract, OneFilePatiently) {
   expect_outcome(world, result);
 }
 
-TEST_P(DeletionContract, ListedNamesOnThreads) {
-  World world;
-  GetParam().arrange(world);
-  const std::vector<DeletionResult> results = world.of_listed({"a.dll"}, delete_listed_files);
-  ASSERT_EQ(results.size(), 1u);
-  expect_outcome(world, results[0]);
-}
-
 // The same name in a deletion of all or none: a file that goes or is missing, and a link left
 // alone, are success; a file that stays is the error that names it.
 TEST_P(DeletionContract, AllOrNoneOfTheListedNames) {
   if (GetParam().label == "a folder") GTEST_SKIP() << "the listing shows it, and no caller lists it as a file";
   World world;
   GetParam().arrange(world);
-  const auto result = world.of_listed({"a.dll"}, delete_all_or_none);
+  const auto result = world.all_or_none_of({"a.dll"});
   const DeletionResult& expected = GetParam().result;
   if (expected) {
     EXPECT_TRUE(result.has_value());
@@ -125,7 +116,7 @@ struct AllOrNone : testing::Test {
   AllOrNone() {
     for (const char* name : {"a.dll", "b.dll", "c.dll"}) world.files.add_file(join_path(folder, name), name);
   }
-  Result<void, UndeletableFile> run() { return world.of_listed({"a.dll", "b.dll", "c.dll"}, delete_all_or_none); }
+  Result<void, UndeletableFile> run() { return world.all_or_none_of({"a.dll", "b.dll", "c.dll"}); }
   World world;
 };
 

@@ -497,29 +497,6 @@ Win32Result<NativePath> SimulatedFileSystem::final_path_name(const WideString& p
   return NativePath(long_path_prefix) + (*object)->path;
 }
 
-Win32Result<bool> SimulatedFileSystem::delete_file_unless(const WideString& path,
-                                                          const std::function<bool(const NativePath&)>& keep) {
-  std::unique_lock lock(mutex_);
-  if (auto code = core_.enter(Operation::delete_file_unless, path.view())) return std::unexpected(*code);
-  const auto found = opened_object(place_of(path.view()));
-  if (!found) return std::unexpected(found.error());
-  const std::shared_ptr<Node> object = *found;
-  const Place opened = place_of(object->path);
-  if (object->directory) return std::unexpected(win32_error::access_denied);
-  if (held(opened.key) || !handles_allow_removal(*object)) return std::unexpected(win32_error::sharing_violation);
-  // `keep` is the caller's code, which may call the port: it runs without the lock, while the
-  // open for deletion would keep the object where it is.
-  const NativePath canonical = NativePath(long_path_prefix) + object->path;
-  lock.unlock();
-  const bool kept = keep(canonical);
-  lock.lock();
-  if (kept) return false;
-  if (find(opened.key) != object) return std::unexpected(win32_error::file_not_found);
-  if (read_only(object)) return std::unexpected(win32_error::access_denied);
-  nodes_.erase(opened.key);
-  return true;
-}
-
 Win32Result<std::optional<FileHandle>> SimulatedFileSystem::open_marked_for_deletion(
     const WideString& path, const std::function<bool(const NativePath&)>& keep) {
   std::unique_lock lock(mutex_);
@@ -531,7 +508,7 @@ Win32Result<std::optional<FileHandle>> SimulatedFileSystem::open_marked_for_dele
   if (held(place_of(object->path).key) || !handles_allow_removal(*object)) {
     return std::unexpected(win32_error::sharing_violation);
   }
-  // `keep` is the caller's code, as in delete_file_unless: it runs without the lock.
+  // `keep` is the caller's code, which may call the port: it runs without the lock.
   const NativePath canonical = NativePath(long_path_prefix) + object->path;
   lock.unlock();
   const bool kept = keep(canonical);

@@ -19,11 +19,11 @@
 //   (add_link). Their attributes carry FILE_ATTRIBUTE_REPARSE_POINT (and DIRECTORY for a
 //   link to a folder), unless planted as Wine shows a host link to a file: a plain file.
 //   Delete, rename and RemoveDirectoryW act on the link itself, as on Windows; an open
-//   (create_file), query_metadata, final_path_name and delete_file_unless (which opens the
-//   file to delete it) and open_marked_for_deletion follow it to the target. A file marked for
-//   deletion through a handle refuses new opens with ERROR_ACCESS_DENIED and goes when the last
-//   of our handles to it closes, unless the mark was taken back. Paths that
-//   pass through a link are not resolved.
+//   (create_file), query_metadata, final_path_name and open_marked_for_deletion (which opens
+//   the file to delete it) follow it to the target. A file marked for deletion through a
+//   handle refuses new opens with ERROR_ACCESS_DENIED and goes when the last of our handles
+//   to it closes, unless the mark was taken back. Paths that pass through a link are not
+//   resolved.
 // - Every fallible call asks the core first (op = the port method name, subject =
 //   the path; the source path for move_file_replace, the handle's current path for
 //   the calls on a handle), so faults can be planted by call number, operation and path.
@@ -113,8 +113,6 @@ class SimulatedFileSystem final : public FileSystemApi {
   Win32Result<> remove_directory(const WideString& path) override;
   Win32Result<std::vector<FolderEntry>> list_folder(const WideString& folder) override;
   Win32Result<NativePath> final_path_name(const WideString& path) override;
-  Win32Result<bool> delete_file_unless(const WideString& path,
-                                       const std::function<bool(const NativePath&)>& keep) override;
   Win32Result<std::optional<FileHandle>> open_marked_for_deletion(
       const WideString& path, const std::function<bool(const NativePath&)>& keep) override;
   Win32Result<> set_delete_on_close(FileHandle file, bool remove) override;

@@ -48,12 +48,14 @@ TEST(DeletionByHandle, KeepMayCallThePort) {
     Volume volume;
     volume.files.add_file(at(u"a.txt"), "A");
     std::vector<std::uint32_t> seen;
-    const auto deleted = volume.files.delete_file_unless(wide_at(u"a.txt"), [&](const NativePath& found) {
+    const auto marked = volume.files.open_marked_for_deletion(wide_at(u"a.txt"), [&](const NativePath& found) {
       const auto attributes = volume.files.get_file_attributes(WideString(found));
       if (attributes) seen.push_back(*attributes);
       return keep_it;
     });
-    EXPECT_EQ(deleted, Win32Result<bool>(!keep_it)) << keep_it;
+    ASSERT_TRUE(marked) << keep_it;
+    EXPECT_EQ(marked->has_value(), !keep_it) << keep_it;
+    if (*marked) volume.files.close_file(**marked);
     EXPECT_EQ(seen.size(), 1u) << keep_it;
     EXPECT_EQ(volume.files.exists(at(u"a.txt")), keep_it) << keep_it;
   }

@@ -181,31 +181,23 @@ auto final_path_below_root(std::string name) {
     return "ok: " + from_wide_lossy(path->substr(root->size()));
   };
 }
-// A deletion that first asks where the file leads, kept or not as `keep_it` says: whether the
-// file went, and the part of the path asked about below the case's folder.
-auto delete_unless(std::string name, bool keep_it) {
+// The file opened and marked for deletion unless kept, with the part of the path that `keep` was
+// asked about below the case's folder; the mark taken back when asked, a second open tried while
+// the handle is open, then the handle closed.
+auto mark_for_deletion(std::string name, bool keep_it, bool take_back) {
   return [=](Volume& v) {
-    const auto root = v.files().final_path_name(WideString(v.root()));
+    FileSystemApi& files = v.files();
+    const auto root = files.final_path_name(WideString(v.root()));
     if (!root) return code_text(root.error());
     std::string asked = "not asked";
-    const auto deleted = v.files().delete_file_unless(at(v, name), [&](const NativePath& found) {
+    const auto marked = files.open_marked_for_deletion(at(v, name), [&](const NativePath& found) {
       asked = found.starts_with(*root) ? "asked " + from_wide_lossy(found.substr(root->size()))
                                        : "asked outside the root: " + from_wide_lossy(found);
       return keep_it;
     });
-    if (!deleted) return code_text(deleted.error()) + ", " + asked;
-    return (*deleted ? "deleted, "s : "kept, "s) + asked;
-  };
-}
-// The file opened and marked for deletion unless kept; the mark taken back when asked, a second
-// open tried while the handle is open, then the handle closed.
-auto mark_for_deletion(std::string name, bool keep_it, bool take_back) {
-  return [=](Volume& v) {
-    FileSystemApi& files = v.files();
-    const auto marked = files.open_marked_for_deletion(at(v, name), [&](const NativePath&) { return keep_it; });
-    if (!marked) return code_text(marked.error());
-    if (!*marked) return "kept"s;
-    std::string text = "marked";
+    if (!marked) return code_text(marked.error()) + ", " + asked;
+    if (!*marked) return "kept, " + asked;
+    std::string text = "marked, " + asked;
     if (take_back) text += ", taken back: " + result_of(files.set_delete_on_close(**marked, false));
     const auto again =
         files.create_file(at(v, name), file_access::generic_read, file_share::all, file_disposition::open_existing);
@@ -350,57 +342,47 @@ const Case cases[] = {
      delete_file("a.txt"),
      {sharing, {"a.txt=A"}}},
 
-    // --- DeleteFileW that first asks where the name leads, with the open that deletes ---
-    {"a file is asked about by its stored name, then deleted",
-     {.files = {{"Mixed\\Case.Txt", "A"}}},
-     delete_unless("MIXED\\case.txt", false),
-     {"deleted, asked \\Mixed\\Case.Txt", {"Mixed\\"}}},
-    {"a file kept after the question stays",
-     {.files = {{"a.txt", "A"}}},
-     delete_unless("a.txt", true),
-     {"kept, asked \\a.txt", {"a.txt=A"}}},
-    {"a missing file is not found, unasked", {}, delete_unless("a.txt", false), {not_found + ", not asked", {}}},
-    {"a missing folder is a missing path, unasked",
-     {},
-     delete_unless("x\\a.txt", false),
-     {no_path + ", not asked", {}}},
-    {"a folder is not opened for deletion",
-     {.folders = {"d"}},
-     delete_unless("d", false),
-     {denied + ", not asked", {"d\\"}}},
-    {"a read-only file is asked about and stays",
-     {.files = {{"a.txt", "A"}}, .read_only = {"a.txt"}},
-     delete_unless("a.txt", false),
-     {denied + ", asked \\a.txt", {"a.txt=A (read-only)"}}},
-    {"a held file is not opened for deletion",
-     {.files = {{"a.txt", "A"}}, .held = {"a.txt"}},
-     delete_unless("a.txt", false),
-     {sharing + ", not asked", {"a.txt=A"}}},
-
-    // --- a mark for deletion that goes with the handle, or is taken back ---
+    // --- a mark for deletion, after the question where the name leads, that goes with the handle
+    // or is taken back ---
     {"a marked file refuses a new open and goes when its handle closes",
      {.files = {{"a.txt", "A"}}},
      mark_for_deletion("a.txt", false, false),
-     {"marked, opened again: " + denied, {}},
+     {"marked, asked \\a.txt, opened again: " + denied, {}},
      // Wine lets a file whose deletion is pending be opened again.
-     Outcome{"marked, opened again: ok", {}}},
+     Outcome{"marked, asked \\a.txt, opened again: ok", {}}},
+    {"a file is asked about by its stored name, then marked",
+     {.files = {{"Mixed\\Case.Txt", "A"}}},
+     mark_for_deletion("MIXED\\case.txt", false, false),
+     {"marked, asked \\Mixed\\Case.Txt, opened again: " + denied, {"Mixed\\"}},
+     Outcome{"marked, asked \\Mixed\\Case.Txt, opened again: ok", {"Mixed\\"}}},
     {"a mark taken back keeps the file",
      {.files = {{"a.txt", "A"}}},
      mark_for_deletion("a.txt", false, true),
-     {"marked, taken back: ok, opened again: ok", {"a.txt=A"}}},
+     {"marked, asked \\a.txt, taken back: ok, opened again: ok", {"a.txt=A"}}},
     {"a file kept after the question is not marked",
      {.files = {{"a.txt", "A"}}},
      mark_for_deletion("a.txt", true, false),
-     {"kept", {"a.txt=A"}}},
+     {"kept, asked \\a.txt", {"a.txt=A"}}},
     {"a read-only file refuses the mark",
      {.files = {{"a.txt", "A"}}, .read_only = {"a.txt"}},
      mark_for_deletion("a.txt", false, false),
-     {denied, {"a.txt=A (read-only)"}}},
+     {denied + ", asked \\a.txt", {"a.txt=A (read-only)"}}},
     {"a held file is not opened to be marked",
      {.files = {{"a.txt", "A"}}, .held = {"a.txt"}},
      mark_for_deletion("a.txt", false, false),
-     {sharing, {"a.txt=A"}}},
-    {"a missing file is not found to be marked", {}, mark_for_deletion("a.txt", false, false), {not_found, {}}},
+     {sharing + ", not asked", {"a.txt=A"}}},
+    {"a folder is not opened to be marked",
+     {.folders = {"d"}},
+     mark_for_deletion("d", false, false),
+     {denied + ", not asked", {"d\\"}}},
+    {"a missing file is not found to be marked",
+     {},
+     mark_for_deletion("a.txt", false, false),
+     {not_found + ", not asked", {}}},
+    {"a missing folder is a missing path to be marked",
+     {},
+     mark_for_deletion("x\\a.txt", false, false),
+     {no_path + ", not asked", {}}},
 
     // --- attributes ---
     {"the read-only attribute reads back, whatever the letter case",

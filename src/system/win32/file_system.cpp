@@ -83,23 +83,6 @@ Win32Result<NativePath> final_path_of(HANDLE h) {
   return from_wchar(buffer.data(), length);
 }
 
-// Marks the file of the handle deleted as DeleteFileW does: the name goes when the handle closes,
-// even while other handles that allow it keep the file open (the POSIX form, from Windows 10 on);
-// where the system or the file system does not know that form, the file goes once the last
-// handle closes. A read-only file refuses both.
-Win32Result<> mark_deleted(HANDLE h) {
-  // FileDispositionInfoEx, which the MinGW header declares only for a later _WIN32_WINNT than
-  // Windows 10's own: the class after FileIdExtdDirectoryRestartInfo.
-  constexpr auto disposition_ex = static_cast<FILE_INFO_BY_HANDLE_CLASS>(FileIdExtdDirectoryRestartInfo + 1);
-  FILE_DISPOSITION_INFO_EX at_once{FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
-  if (SetFileInformationByHandle(h, disposition_ex, &at_once, sizeof at_once)) return {};
-  if (const DWORD error = GetLastError(); error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED) {
-    return std::unexpected(error);
-  }
-  FILE_DISPOSITION_INFO on_last_close{TRUE};
-  return result_of(SetFileInformationByHandle(h, FileDispositionInfo, &on_last_close, sizeof on_last_close));
-}
-
 // As DeleteFileW opens a file: every sharing allowed, so only a holder that denies deletion
 // refuses the open, and no folder. Links are followed, so that the canonical path names where the
 // name leads.
@@ -231,20 +214,6 @@ Win32Result<NativePath> Win32FileSystem::final_path_name(const WideString& path)
   return found;
 }
 
-Win32Result<bool> Win32FileSystem::delete_file_unless(const WideString& path,
-                                                      const std::function<bool(const NativePath&)>& keep) {
-  HANDLE h = open_for_deletion(path);
-  if (h == INVALID_HANDLE_VALUE) return std::unexpected(GetLastError());
-  if (const auto found = final_path_of(h); found && keep(*found)) {
-    CloseHandle(h);
-    return false;
-  }
-  const Win32Result<> marked = mark_deleted(h);
-  CloseHandle(h);
-  if (!marked) return std::unexpected(marked.error());
-  return true;
-}
-
 Win32Result<std::optional<FileHandle>> Win32FileSystem::open_marked_for_deletion(
     const WideString& path, const std::function<bool(const NativePath&)>& keep) {
   HANDLE h = open_for_deletion(path);
@@ -261,7 +230,8 @@ Win32Result<std::optional<FileHandle>> Win32FileSystem::open_marked_for_deletion
 }
 
 Win32Result<> Win32FileSystem::set_delete_on_close(FileHandle file, bool remove) {
-  // The classic form, which a later call can take back; the POSIX form of mark_deleted cannot.
+  // The classic form, which a later call can take back; the POSIX form
+  // (FileDispositionInfoEx) cannot.
   FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(remove ? TRUE : FALSE)};
   return result_of(SetFileInformationByHandle(to_handle(file), FileDispositionInfo, &disposition, sizeof disposition));
 }

@@ -25,8 +25,6 @@ class Win32FileSystem final : public FileSystemApi {
   Win32Result<std::optional<FileHandle>> open_marked_for_deletion(
       const WideString& path, const std::function<bool(const NativePath&)>& keep) override;
   Win32Result<> set_delete_on_close(FileHandle file, bool remove) override;
-  Win32Result<bool> delete_file_unless(const WideString& path,
-                                       const std::function<bool(const NativePath&)>& keep) override;
 };
 
 }  // namespace tessaro::win32
