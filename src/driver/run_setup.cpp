@@ -75,12 +75,8 @@ ExitCode run_install(WindowsApi& system, Ui& ui, Lang lang, const Install& reque
     return ExitCode::newer_installed;
   }
   if (std::holds_alternative<Cancelled>(error)) return ExitCode::cancelled;
-  if (std::holds_alternative<StillRunning>(error)) {
-    ui.error(message(lang, "installer.still_running"));
-    return ExitCode::still_running;
-  }
-  if (const auto* held = std::get_if<FileInUse>(&error)) {
-    ui.error(file_in_use_message(lang, from_wide_lossy(held->path), held->holders));
+  if (const auto in_use = in_use_message(lang, error)) {
+    ui.error(*in_use);
     return ExitCode::still_running;
   }
   return install_failed(system.process, ui, lang, error);

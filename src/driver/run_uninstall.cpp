@@ -14,12 +14,8 @@ namespace {
 
 ExitCode failure_ending(ProcessApi& process, Ui& ui, Lang lang, const UninstallError& error) {
   if (std::holds_alternative<Cancelled>(error)) return ExitCode::cancelled;
-  if (std::holds_alternative<StillRunning>(error)) {
-    ui.error(message(lang, "installer.still_running"));
-    return ExitCode::still_running;
-  }
-  if (const auto* held = std::get_if<FileInUse>(&error)) {
-    ui.error(file_in_use_message(lang, from_wide_lossy(held->path), held->holders));
+  if (const auto in_use = in_use_message(lang, error)) {
+    ui.error(*in_use);
     return ExitCode::still_running;
   }
   // Nothing was attempted, so nothing was left incomplete.

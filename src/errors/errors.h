@@ -60,8 +60,12 @@ struct NewerInstalled {
 struct Cancelled {
   friend bool operator==(const Cancelled&, const Cancelled&) = default;
 };
+// Programs that still hold files of the installation once the setup's patience is spent, by
+// name. When one of them runs a program file of the install folder, it is our own client that
+// did not close; otherwise only other programs keep the files.
 struct StillRunning {
   std::vector<std::string> names;
+  bool ours = false;
   friend bool operator==(const StillRunning&, const StillRunning&) = default;
 };
 // A file of the installation that another program keeps open after the setup's patience, and

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "messages/reason_text.h"
 #include "product.h"
 
 namespace tessaro {
@@ -13,7 +14,7 @@ struct CatalogueEntry {
   std::string_view german;
 };
 
-constexpr std::array<CatalogueEntry, 23> catalogue{{
+constexpr std::array<CatalogueEntry, 24> catalogue{{
     {"installer.title", "{app} Setup", "{app} einrichten"},
     {"installer.busy", "Another setup of {app} is running. Wait until it has finished.",
      "Eine andere Installation von {app} läuft. Warte, bis sie fertig ist."},
@@ -22,6 +23,9 @@ constexpr std::array<CatalogueEntry, 23> catalogue{{
      "{app} läuft und muss zuerst beendet werden. Offene Verbindungen werden getrennt. {app} jetzt beenden?"},
     {"installer.still_running", "{app} did not close. Close it yourself, then start this again.",
      "{app} wurde nicht beendet. Beende es selbst und starte den Vorgang dann erneut."},
+    {"installer.programs_in_use",
+     "Files of {app} are still in use by {programs}. Close {programs}, then start this again.",
+     "Dateien von {app} werden noch von {programs} verwendet. Beende {programs} und starte den Vorgang dann erneut."},
     {"installer.file_in_use", "{file} is in use by {program}. Close {program}, then start this again.",
      "{file} wird von {program} verwendet. Beende {program} und starte den Vorgang dann erneut."},
     {"installer.file_in_use_unknown", "{file} is in use by another program. Close that program, then start this again.",
@@ -89,9 +93,11 @@ std::string message(Lang lang, std::string_view key, const std::vector<MessageAr
 
 std::string file_in_use_message(Lang lang, std::string_view file, const std::vector<std::string>& holders) {
   if (holders.empty()) return message(lang, "installer.file_in_use_unknown", {{"file", std::string(file)}});
-  std::string programs;
-  for (const std::string& holder : holders) programs += (programs.empty() ? "" : ", ") + holder;
-  return message(lang, "installer.file_in_use", {{"file", std::string(file)}, {"program", programs}});
+  return message(lang, "installer.file_in_use", {{"file", std::string(file)}, {"program", joined_names(holders)}});
+}
+
+std::string programs_in_use_message(Lang lang, const std::vector<std::string>& programs) {
+  return message(lang, "installer.programs_in_use", {{"programs", joined_names(programs)}});
 }
 
 std::string newer_installed_message(Lang lang, std::string_view installed) {

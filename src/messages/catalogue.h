@@ -26,6 +26,10 @@ std::string message(Lang lang, std::string_view key, const std::vector<MessageAr
 // ("installer.file_in_use_unknown").
 std::string file_in_use_message(Lang lang, std::string_view file, const std::vector<std::string>& holders);
 
+// The programs other than the client that keep files of the installation, when the file is not
+// known ("installer.programs_in_use", their names joined with ", ").
+std::string programs_in_use_message(Lang lang, const std::vector<std::string>& programs);
+
 // "installer.newer_installed" with {installed} and this setup's own version.
 std::string newer_installed_message(Lang lang, std::string_view installed);
 

@@ -103,11 +103,21 @@ Result<std::vector<RunningProgram>, IoError> check_again(ClosingSystem system, C
   return running;
 }
 
-CloseOutcome probe_files(ClosingSystem system, std::span<const NativePath> paths) {
+// The message names one file; the log names each.
+CloseOutcome probe_files(ClosingSystem system, const NativePath& folder, std::span<const NativePath> paths) {
   system.log.note("ignored", "the Restart Manager could not tell who holds the files; they are probed instead");
-  std::vector<std::string> in_use = find_files_in_use(system.files, system.process, paths, system.log, system.threads);
+  const std::vector<NativePath> in_use =
+      find_files_in_use(system.files, system.process, paths, system.log, system.threads);
   if (in_use.empty()) return close_outcome::NothingRunning{};
-  return close_outcome::StillRunning{std::move(in_use)};
+  for (const NativePath& path : in_use) system.log.note("in use", from_wide_lossy(path));
+  FileInUse held{in_use.front(), {}};
+  name_holders(system, folder, held);
+  return close_outcome::InUse{std::move(held)};
+}
+
+// Our own client stays when one of the programs runs a program file of the install folder.
+close_outcome::StillRunning still_running(std::span<const RunningProgram> programs) {
+  return {names_of(programs), std::ranges::any_of(programs, &RunningProgram::in_folder)};
 }
 
 // From the request to close on: checks until nobody holds the files, for at most
@@ -120,7 +130,7 @@ CloseOutcome wait_until_closed(ClosingSystem system, Checks& checks, std::span<c
     if (latest->empty()) return close_outcome::Closed{};
     if (polls == close_poll_limit) {
       for (const RunningProgram& program : *latest) system.log.note("still running", found_line(program));
-      return close_outcome::StillRunning{names_of(*latest)};
+      return still_running(*latest);
     }
     wait.say({WaitingFor::Kind::Program, joined_names(names_of(*latest))});
     if (system.progress.pause(system.process, close_poll_pause_milliseconds)) return close_outcome::Declined{};
@@ -207,8 +217,9 @@ struct ToResult {
   CloseResult operator()(const close_outcome::Closed&) const { return {}; }
   CloseResult operator()(const close_outcome::Declined&) const { return std::unexpected(Cancelled{}); }
   CloseResult operator()(const close_outcome::StillRunning& still) const {
-    return std::unexpected(StillRunning{still.names});
+    return std::unexpected(StillRunning{still.names, still.ours});
   }
+  CloseResult operator()(const close_outcome::InUse& in_use) const { return std::unexpected(in_use.file); }
   CloseResult operator()(const close_outcome::Failed& failed) const { return std::unexpected(failed.error); }
 };
 
@@ -226,7 +237,7 @@ CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, const std::stri
   const std::vector<AffectedProgram> listed = answer ? answer->programs : std::vector<AffectedProgram>{};
   const std::vector<RunningProgram> running = merged(listed, in_folder);
   note_findings(system.log, running, answer.has_value());
-  if (!answer && in_folder.empty()) return probe_files(system, paths);
+  if (!answer && in_folder.empty()) return probe_files(system, folder, paths);
   if (running.empty()) {
     restart_manager.rm_end_session(answer->session);
     return close_outcome::NothingRunning{};

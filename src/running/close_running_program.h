@@ -58,9 +58,17 @@ struct Closed {
 struct Declined {
   friend bool operator==(const Declined&, const Declined&) = default;
 };
+// The programs that still hold the files after the wait.
 struct StillRunning {
-  std::vector<std::string> names;  // applications, or in the fallback the files in use
+  std::vector<std::string> names;
+  bool ours = false;  // one of them was found by the process list: it runs a program file of the folder
   friend bool operator==(const StillRunning&, const StillRunning&) = default;
+};
+// The probe of the fallback found a file in use: the first one, with its holders as far as
+// they can be named.
+struct InUse {
+  FileInUse file;
+  friend bool operator==(const InUse&, const InUse&) = default;
 };
 struct Failed {
   IoError error;  // a Restart Manager failure after the user agreed
@@ -69,7 +77,7 @@ struct Failed {
 }  // namespace close_outcome
 
 using CloseOutcome = std::variant<close_outcome::NothingRunning, close_outcome::Closed, close_outcome::Declined,
-                                  close_outcome::StillRunning, close_outcome::Failed>;
+                                  close_outcome::StillRunning, close_outcome::InUse, close_outcome::Failed>;
 
 // The whole procedure: find the applications that hold the files of the install folder
 // (`paths`) and the processes that run a program file of that folder, ask the user once, ask
@@ -85,7 +93,7 @@ CloseOutcome run_closing_procedure(ClosingSystem system, Ui& ui, const std::stri
 // Restart Manager lists for that one file, and the install folder's processes that run it.
 void name_holders(ClosingSystem system, const NativePath& folder, FileInUse& held);
 
-// Success when nothing runs or everything closed; else Cancelled, StillRunning or Io.
+// Success when nothing runs or everything closed; else Cancelled, StillRunning, FileInUse or Io.
 Result<void, StepError> close_running_program(ClosingSystem system, Ui& ui, const std::string& question,
                                               const NativePath& folder, std::span<const NativePath> paths);
 

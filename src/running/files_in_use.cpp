@@ -2,7 +2,6 @@
 
 #include "files/calls_on_threads.h"
 #include "files/file_retry.h"
-#include "text/native_path.h"
 #include "text/wide_text.h"
 
 namespace tessaro {
@@ -26,18 +25,17 @@ bool is_in_use(FileRetry& retry, const NativePath& path, Win32Result<> first) {
 
 }  // namespace
 
-std::vector<std::string> find_files_in_use(FileSystemApi& files, ProcessApi& process, std::span<const NativePath> paths,
-                                           RunLog& log, ThreadApi& threads) {
+std::vector<NativePath> find_files_in_use(FileSystemApi& files, ProcessApi& process, std::span<const NativePath> paths,
+                                          RunLog& log, ThreadApi& threads) {
   // The first opens run at once; only those that meet a holder wait, one after another.
   std::vector<Win32Result<>> first(paths.size());
   run_calls_on_threads(threads, paths.size(), [&](std::size_t i) { first[i] = open_for_writing(files, paths[i]); });
   FileRetry retry(files, process, log);
-  std::vector<std::string> names;
+  std::vector<NativePath> in_use;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (!is_in_use(retry, paths[i], first[i])) continue;
-    if (const auto name = final_component(paths[i])) names.push_back(from_wide_lossy(*name));
+    if (is_in_use(retry, paths[i], first[i])) in_use.push_back(paths[i]);
   }
-  return names;
+  return in_use;
 }
 
 }  // namespace tessaro

@@ -2,7 +2,6 @@
 // The fallback when the Restart Manager cannot be asked: probing the files themselves.
 
 #include <span>
-#include <string>
 #include <vector>
 
 #include "system/file_system_api.h"
@@ -13,12 +12,11 @@
 
 namespace tessaro {
 
-// The file names (final components, as UTF-8 with unpaired surrogates as U+FFFD) of the
-// paths, in their order, whose open for writing with full sharing still fails with a sharing
-// or lock violation once the probe's patience is spent (the pauses of FileRetry). Any other
-// outcome, a missing file included, means not in use. The first opens are made on several
-// threads at once.
-std::vector<std::string> find_files_in_use(FileSystemApi& files, ProcessApi& process, std::span<const NativePath> paths,
-                                           RunLog& log = no_run_log(), ThreadApi& threads = system_threads());
+// The paths, in their order, whose open for writing with full sharing still fails with a
+// sharing or lock violation once the probe's patience is spent (the pauses of FileRetry). Any
+// other outcome, a missing file included, means not in use. The first opens are made on
+// several threads at once.
+std::vector<NativePath> find_files_in_use(FileSystemApi& files, ProcessApi& process, std::span<const NativePath> paths,
+                                          RunLog& log = no_run_log(), ThreadApi& threads = system_threads());
 
 }  // namespace tessaro

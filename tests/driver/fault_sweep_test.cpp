@@ -471,7 +471,10 @@ class Inspection {
     const bool held =
         std::ranges::any_of(plan_.faults, [](const sim::PlannedFault& f) { return is_held_code(f.code); });
     if (code == still_running && held) {
-      if (!one_line_starting("Tessaro did not close.")) add("in use without its message");
+      // Our client that stays, or a file of the installation that the probe found held.
+      if (!one_line_starting("Tessaro did not close.") && !one_line_starting(install_dir_text + "\\")) {
+        add("in use without its message");
+      }
       return;
     }
     add("exit code " + std::to_string(code));

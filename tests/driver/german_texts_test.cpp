@@ -34,11 +34,20 @@ std::vector<GermanQuietCase> german_quiet_cases() {
        [](sim::SimulatedWindows& world) {
          const auto old_files = release_files("old");
          plant_installation(world, manifest_for("1.0.0-alpha", old_files), old_files);
-         world.restart_manager.applications.push_back(
-             {u"Tessaro", {installed("tessaro-desktop.exe")}, std::nullopt, false});
+         client_running_for_good(world);
        },
        payload_of(release_files("new")), 6,
        "Tessaro wurde nicht beendet. Beende es selbst und starte den Vorgang dann erneut."},
+      {"OtherProgramsStay",
+       [](sim::SimulatedWindows& world) {
+         const auto old_files = release_files("old");
+         plant_installation(world, manifest_for("1.0.0-alpha", old_files), old_files);
+         other_program_holding(world, u"Sicherung", "lib.dll");
+         other_program_holding(world, u"Virenscanner", "tessaro-desktop.exe");
+       },
+       payload_of(release_files("new")), 6,
+       "Dateien von Tessaro werden noch von Sicherung, Virenscanner verwendet. Beende Sicherung, Virenscanner und "
+       "starte den Vorgang dann erneut."},
       {"FileHeld",
        [](sim::SimulatedWindows& world) {
          const auto old_files = release_files("old");

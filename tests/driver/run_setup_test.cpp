@@ -27,11 +27,6 @@ std::string newer_than_this(std::string_view installed) {
          ". Nothing was changed. To go back to an older version, remove Tessaro first.";
 }
 
-// An application that holds the installed program and never closes.
-void program_held_for_good(sim::SimulatedWindows& world) {
-  world.restart_manager.applications.push_back({u"Tessaro", {installed("tessaro-desktop.exe")}, std::nullopt, false});
-}
-
 struct OutcomeCase {
   std::string name;
   std::function<void(sim::SimulatedWindows&)> prepare;
@@ -70,9 +65,51 @@ std::vector<OutcomeCase> outcome_cases() {
       {"StillRunning",
        [=](sim::SimulatedWindows& world) {
          installed_old(world);
-         program_held_for_good(world);
+         client_running_for_good(world);
        },
        payload_of(release_files("new")), 6, "Tessaro did not close. Close it yourself, then start this again.",
+       error_box},
+      // What stays is not our client: the programs that keep the files are named.
+      {"OtherProgramsStay",
+       [=](sim::SimulatedWindows& world) {
+         installed_old(world);
+         other_program_holding(world, u"Backup Agent", "lib.dll");
+         world.restart_manager.applications.push_back(
+             {u"Windows Search", {installed("THIRD-PARTY-NOTICES.txt")}, std::nullopt, false, rm_app_type::service});
+       },
+       payload_of(release_files("new")), 6,
+       "Files of Tessaro are still in use by Backup Agent, Windows Search. Close Backup Agent, Windows Search, then "
+       "start this again.",
+       error_box},
+      {"TheClientAndAnotherProgramStay",
+       [=](sim::SimulatedWindows& world) {
+         installed_old(world);
+         other_program_holding(world, u"Backup Agent", "lib.dll");
+         client_running_for_good(world);
+       },
+       payload_of(release_files("new")), 6, "Tessaro did not close. Close it yourself, then start this again.",
+       error_box},
+      // Without the Restart Manager the files are probed: the first one held is named.
+      {"TheProbeFindsAHeldFile",
+       [=](sim::SimulatedWindows& world) {
+         installed_old(world);
+         world.core.fail_operation(sim::Operation::rm_start_session, u"", win32_error::mod_not_found);
+         world.files.hold_open(installed("lib.dll"));
+         world.files.hold_open(installed("THIRD-PARTY-NOTICES.txt"));
+       },
+       payload_of(release_files("new")), 6,
+       test::install_dir_text + "\\lib.dll is in use by another program. Close that program, then start this again.",
+       error_box},
+      // The Restart Manager could not answer for all the files, but can for the one held.
+      {"TheProbeFindsAHeldFileAndItsHolder",
+       [=](sim::SimulatedWindows& world) {
+         installed_old(world);
+         world.core.fail_operation(sim::Operation::rm_get_list, u"1", win32_error::io_device);
+         world.files.hold_open(installed("lib.dll"));
+         other_program_holding(world, u"Backup Agent", "lib.dll");
+       },
+       payload_of(release_files("new")), 6,
+       test::install_dir_text + "\\lib.dll is in use by Backup Agent. Close Backup Agent, then start this again.",
        error_box},
       {"LockHeld", [](sim::SimulatedWindows& world) { world.process.hold_mutex_elsewhere(lock_name); },
        payload_of(release_files("new")), 5, "Another setup of Tessaro is running. Wait until it has finished.",

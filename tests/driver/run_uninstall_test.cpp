@@ -116,7 +116,7 @@ TEST_F(Uninstall, WithoutAFolderAroundItsPathItEndsSilently) {
 }
 
 TEST_F(Uninstall, ProgramThatDoesNotCloseStopsIt) {
-  world.restart_manager.applications.push_back({u"Tessaro", {installed("tessaro-desktop.exe")}, std::nullopt, false});
+  client_running_for_good(world);
   const sim::WorldState before = world.state();
   EXPECT_EQ(uninstall(true), 6);
   EXPECT_EQ(world.process.standard_error(), "Tessaro did not close. Close it yourself, then start this again.\n");
@@ -127,6 +127,46 @@ TEST_F(Uninstall, ProgramThatDoesNotCloseStopsIt) {
             (std::vector<NativePath>{installed("tessaro-desktop.exe"), installed("lib.dll"),
                                      installed("THIRD-PARTY-NOTICES.txt")}));
 }
+
+// What keeps the files after the wait is named as what it is; nothing is removed.
+struct StayingCase {
+  const char* name;
+  std::function<void(sim::SimulatedWindows&)> prepare;
+  std::string text;
+};
+
+void PrintTo(const StayingCase& c, std::ostream* out) { *out << c.name; }
+
+class StayingUninstall : public Uninstall, public testing::WithParamInterface<StayingCase> {};
+
+TEST_P(StayingUninstall, EndsWithSixAndNamesWhatStays) {
+  GetParam().prepare(world);
+  const sim::WorldState before = world.state();
+  EXPECT_EQ(uninstall(true), 6);
+  EXPECT_EQ(world.process.standard_error(), GetParam().text + "\n");
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uninstall, StayingUninstall,
+    testing::Values(
+        StayingCase{"AnotherProgram",
+                    [](sim::SimulatedWindows& world) { other_program_holding(world, u"Backup Agent", "lib.dll"); },
+                    "Files of Tessaro are still in use by Backup Agent. Close Backup Agent, then start this again."},
+        StayingCase{"TheClientAndAnotherProgram",
+                    [](sim::SimulatedWindows& world) {
+                      other_program_holding(world, u"Backup Agent", "lib.dll");
+                      client_running_for_good(world);
+                    },
+                    "Tessaro did not close. Close it yourself, then start this again."},
+        StayingCase{
+            "AFileThatTheProbeFindsHeld",
+            [](sim::SimulatedWindows& world) {
+              world.core.fail_operation(sim::Operation::rm_start_session, u"", win32_error::mod_not_found);
+              world.files.hold_open(installed("lib.dll"));
+            },
+            install_dir_text + "\\lib.dll is in use by another program. Close that program, then start this again."}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // An interrupted update can leave the program running under its backup name.
 TEST_F(Uninstall, AProgramRunningFromItsBackupNameIsAskedToCloseToo) {

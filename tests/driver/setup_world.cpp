@@ -142,6 +142,17 @@ void plant_installation(sim::SimulatedWindows& world, std::string_view manifest_
   world.files.add_file(installed("tessaro-install.txt"), manifest_text);
 }
 
+void client_running_for_good(sim::SimulatedWindows& world) {
+  const std::size_t app = world.restart_manager.applications.size();
+  world.restart_manager.applications.push_back({u"Tessaro", {installed("tessaro-desktop.exe")}, std::nullopt, false});
+  world.process.processes.push_back(
+      {sim::SimulatedRestartManager::process_of(app).process_id, installed("tessaro-desktop.exe"), 1, std::nullopt});
+}
+
+void other_program_holding(sim::SimulatedWindows& world, const char16_t* name, std::string_view file) {
+  world.restart_manager.applications.push_back({name, {installed(file)}, std::nullopt, false});
+}
+
 int run(sim::SimulatedWindows& world, const Request& request, const Bytes& payload) {
   return static_cast<int>(run_setup(world.api(), request, payload));
 }

@@ -79,6 +79,14 @@ std::string manifest_for(std::string_view version, const std::vector<PayloadFile
 void plant_installation(sim::SimulatedWindows& world, std::string_view manifest_text,
                         const std::vector<PayloadFile>& files);
 
+// Our client running the installed tessaro-desktop.exe and never closing: the Restart Manager
+// lists it (as its first application, unless others were scripted before) and the process list
+// finds it, under the same process id.
+void client_running_for_good(sim::SimulatedWindows& world);
+// Another program, outside the install folder, that keeps the installed file open for good:
+// only the Restart Manager lists it.
+void other_program_holding(sim::SimulatedWindows& world, const char16_t* name, std::string_view file);
+
 // run_setup on the world.
 int run(sim::SimulatedWindows& world, const Request& request, const Bytes& payload);
 

@@ -102,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"installer.failed", true, {"reason"}}, KeyCase{"installer.running", true, {}},
         KeyCase{"installer.still_running", true, {}}, KeyCase{"installer.file_in_use", false, {"file", "program"}},
         KeyCase{"installer.file_in_use_unknown", false, {"file"}},
+        KeyCase{"installer.programs_in_use", true, {"programs"}},
         KeyCase{"installer.newer_installed", true, {"installed", "version"}},
         KeyCase{"installer.uninstall_confirm", true, {"path"}}, KeyCase{"installer.uninstalled", true, {"path"}},
         KeyCase{"installer.uninstalled_without_data", true, {}}, KeyCase{"installer.no_installation", true, {}},

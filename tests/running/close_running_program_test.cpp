@@ -19,6 +19,7 @@
 #include "simulated_restart_manager.h"
 #include "simulation_core.h"
 #include "system/result.h"
+#include "text/wide_text.h"
 #include "ui/quiet_ui.h"
 
 namespace tessaro {
@@ -308,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Finding{"NeverClosing",
                             {},
                             {{412, program, 1, never}},
-                            close_outcome::StillRunning{{"tessaro.exe"}},
+                            close_outcome::StillRunning{{"tessaro.exe"}, true},
                             {"running: tessaro.exe (pid 412), found by the process list"},
                             1,
                             75,
@@ -317,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Finding{"WithoutAWindow",
                             {},
                             {{412, program, 0, 0}},
-                            close_outcome::StillRunning{{"tessaro.exe"}},
+                            close_outcome::StillRunning{{"tessaro.exe"}, true},
                             {"running: tessaro.exe (pid 412), found by the process list"},
                             1,
                             75,
@@ -375,7 +376,7 @@ TEST_F(ClosingTest, WithoutAQuestionNoWindowIsAskedToClose) {
   process.processes = {{412, library, 1, 0}};
   core.fail_operation(sim::Operation::list_processes, u"", 5, 1);
 
-  EXPECT_EQ(run(), (CloseOutcome{close_outcome::StillRunning{{"Windows Explorer", "crypto.dll"}}}));
+  EXPECT_EQ(run(), (CloseOutcome{close_outcome::StillRunning{{"Windows Explorer", "crypto.dll"}, true}}));
   EXPECT_TRUE(ui.questions.empty());
   EXPECT_EQ(process.close_requests(412), 0u);
 }
@@ -583,11 +584,17 @@ TEST_P(FirstQueryFailing, ProbesTheFilesAndNamesThoseInUse) {
   plant();
   probe_waits_for_a_held_file();
 
-  EXPECT_EQ(run(), CloseOutcome{close_outcome::StillRunning{{"crypto.dll"}}});
+  EXPECT_EQ(run(), (CloseOutcome{close_outcome::InUse{{library, {}}}}));
+  EXPECT_TRUE(log.has("in use: " + from_wide_lossy(library)));
   EXPECT_TRUE(ui.questions.empty());
   EXPECT_TRUE(restart_manager.shut_down_sessions().empty());
+  // The Restart Manager is asked once more, about the held file alone.
+  EXPECT_EQ(core.count(sim::Operation::rm_start_session), 2u);
   const bool start_failed = GetParam().operation == sim::Operation::rm_start_session;
-  EXPECT_EQ(restart_manager.sessions_started(), start_failed ? 0u : 1u);
+  if (!start_failed) {
+    ASSERT_FALSE(restart_manager.registrations().empty());
+    EXPECT_EQ(restart_manager.registrations().back(), std::vector<NativePath>{library});
+  }
   EXPECT_EQ(core.count(sim::Operation::create_file), 3u + probe_pauses);
 }
 
@@ -608,7 +615,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, FirstQueryFailing,
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ClosingTest, AFailedProbeIsNeverBlamedOnTheRestartManager) {
-  // With the Restart Manager missing, a locked file is named by its file name only.
+  // With the Restart Manager missing, a locked file is named, and nobody is known to hold it.
   core.fail_operation(sim::Operation::rm_start_session, u"", 126);  // ERROR_MOD_NOT_FOUND
   core.fail_operation(sim::Operation::create_file, program, 33);
   probe_waits_for_a_held_file();
@@ -616,7 +623,20 @@ TEST_F(ClosingTest, AFailedProbeIsNeverBlamedOnTheRestartManager) {
   const Expected result = close();
 
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), StepError{StillRunning{{"tessaro.exe"}}});
+  EXPECT_EQ(result.error(), (StepError{FileInUse{program, {}}}));
+}
+
+// A first question that failed for all the files may be answered for the one held: its holder is
+// named then, and never asked to close.
+TEST_F(ClosingTest, TheProbeNamesTheHolderThatTheRestartManagerListsForTheHeldFile) {
+  core.fail_operation(sim::Operation::rm_get_list, u"1", 1460);
+  restart_manager.applications = {{u"Backup Agent", {library}, never}};
+  files.hold_open(library);
+  probe_waits_for_a_held_file();
+
+  EXPECT_EQ(close(), Expected(std::unexpect, FileInUse{library, {"Backup Agent"}}));
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_TRUE(restart_manager.shut_down_sessions().empty());
 }
 
 // Failures after the user agreed: reported with their code, and no probe.

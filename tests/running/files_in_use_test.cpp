@@ -48,9 +48,9 @@ TEST_P(ProbingOneFile, ListsItOnlyForASharingOrLockViolation) {
   if (c.state == FileState::HeldElsewhere) files.hold_open(path);
   if (c.open_error) core.fail_operation(sim::Operation::create_file, path, *c.open_error);
 
-  const std::vector<std::string> in_use = find_files_in_use(files, process, std::vector<NativePath>{path});
+  const std::vector<NativePath> in_use = find_files_in_use(files, process, std::vector<NativePath>{path});
 
-  EXPECT_EQ(in_use, c.in_use ? std::vector<std::string>{"tessaro.exe"} : std::vector<std::string>{});
+  EXPECT_EQ(in_use, c.in_use ? std::vector<NativePath>{path} : std::vector<NativePath>{});
   EXPECT_EQ(files.open_handles(), 0u);
   EXPECT_EQ(files.content(path), c.state == FileState::Missing ? std::nullopt : std::optional<std::string>("MZ"));
 }
@@ -75,9 +75,9 @@ TEST(ProbingFiles, OpensEachForWritingWithFullSharingAndNamesThemInTheirOrder) {
   files.hold_open(paths[0]);
   files.hold_open(paths[1]);
 
-  // Duplicates are probed and named again; only the file name is given, never its folder.
+  // Duplicates are probed and named again.
   EXPECT_EQ(find_files_in_use(files, process, paths, no_run_log(), one_processor),
-            (std::vector<std::string>{"crypto.dll", "tessaro.exe", "crypto.dll"}));
+            (std::vector<NativePath>{paths[0], paths[1], paths[3]}));
   const auto request = [](const NativePath& path) {
     return sim::SimulatedFileSystem::OpenRequest{path, 0x40000000u, 0x7u,
                                                  3u};  // GENERIC_WRITE, all sharing, OPEN_EXISTING
@@ -99,14 +99,14 @@ TEST(ProbingFiles, OnSeveralThreadsNamesTheHeldFilesInTheirOrder) {
   sim::SimulatedProcess process{core};
   sim::SimulatedThreads four_processors{4};
   std::vector<NativePath> paths;
-  std::vector<std::string> held;
+  std::vector<NativePath> held;
   for (int i = 0; i < 40; ++i) {
     const std::string name = "part" + std::to_string(i) + ".dll";
     paths.push_back(join_path(folder, name));
     files.add_file(paths.back(), "dll");
     if (i % 7 == 3) {
       files.hold_open(paths.back());
-      held.push_back(name);
+      held.push_back(paths.back());
     }
   }
   EXPECT_EQ(find_files_in_use(files, process, paths, no_run_log(), four_processors), held);
@@ -161,7 +161,8 @@ TEST(ProbingFiles, OpensAFreeFileWithoutChangingItAndClosesItAtOnce) {
   EXPECT_EQ(files.open_handles(), 0u);
 }
 
-TEST(ProbingFiles, NamesAFileWithAnUnpairedSurrogateWithTheReplacementCharacter) {
+// The path comes back unit for unit, unpaired surrogate and all: only a message makes it text.
+TEST(ProbingFiles, NamesAFileWithAnUnpairedSurrogateAsTheSystemNamesIt) {
   sim::SimulationCore core;
   sim::SimulatedFileSystem files{core};
   const NativePath path = folder +
@@ -170,8 +171,7 @@ TEST(ProbingFiles, NamesAFileWithAnUnpairedSurrogateWithTheReplacementCharacter)
   sim::SimulatedProcess process{core};
   core.fail_operation(sim::Operation::create_file, path, 32);
 
-  EXPECT_EQ(find_files_in_use(files, process, std::vector<NativePath>{path}), std::vector<std::string>{"a\xEF\xBF\xBD"
-                                                                                                       "b.dll"});
+  EXPECT_EQ(find_files_in_use(files, process, std::vector<NativePath>{path}), std::vector<NativePath>{path});
 }
 
 }  // namespace

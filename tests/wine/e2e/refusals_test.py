@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """What the setup refuses under Wine, in a fresh prefix: the release executable, which
 keeps the system's known-folder failure; another setup holding the lock; an installed file
-that another process holds open for good, for the install and for the uninstall."""
+that another process holds open for good, for the install (with and without the Restart
+Manager) and for the uninstall."""
 
 import os
 import subprocess
@@ -74,6 +75,25 @@ print("install over a held file: exit", code, "stderr", err, flush=True)
 check(code == 6 and err == in_use, f"install over a held file: exit {code}, stderr {err!r}")
 let_go(holder)
 check(e2e.tree(prefix.install_dir()) == installed, "install over a held file: the install folder changed")
+
+# Without the Restart Manager (rstrtmgr.dll disabled, as on a system without it) the files are
+# probed before anything changes: the held one is named as above, not blamed on the client, and
+# the log shows that the probe found it.
+# The override is the setup's alone (wine-run sets WINEDLLOVERRIDES for every program).
+overrides = f"HKCU\\Software\\Wine\\AppDefaults\\{os.path.basename(args.setup)}\\DllOverrides"
+check(prefix.run_cmd(["reg", "add", overrides, "/v", "rstrtmgr", "/t", "REG_SZ", "/d", "", "/f"])[0] == 0,
+      "rstrtmgr.dll not disabled")
+probe_log = os.path.join(args.work, "probe.log")
+holder = hold(args.hold_file, held_file)
+code, out, err = prefix.run(args.setup, ["--quiet", "--log", e2e.windows_path(probe_log)])
+print("install over a held file without the Restart Manager: exit", code, "stderr", err, flush=True)
+check(code == 6 and err == in_use, f"install without the Restart Manager: exit {code}, stderr {err!r}")
+let_go(holder)
+check(prefix.run_cmd(["reg", "delete", overrides, "/f"])[0] == 0, "rstrtmgr.dll not enabled again")
+check(e2e.tree(prefix.install_dir()) == installed, "install without the Restart Manager: the install folder changed")
+logged = e2e.read(probe_log).decode("utf-8").split("\r\n") if os.path.exists(probe_log) else []
+check(any(line.endswith(" they are probed instead") for line in logged), f"probe log: no probe in {logged}")
+check(any(line.endswith(" in use: " + held_file) for line in logged), f"probe log: {held_file} not in use in {logged}")
 
 # The same for the uninstall: exit 6, every file (each is marked for deletion before the first
 # one goes), the manifest and the registry kept, and a rerun finishes.

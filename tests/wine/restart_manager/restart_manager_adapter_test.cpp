@@ -27,7 +27,7 @@ TEST_F(RunningUnderWine, TheProbeNamesTheFileThatAnotherProcessHolds) {
   const std::vector<NativePath> paths{program_, folder_ + u"\\gone.dll", library_};
 
   // Held for good: named once the probe's patience is spent.
-  EXPECT_EQ(find_files_in_use(files_, process_, paths), std::vector<std::string>{"crypto.dll"});
+  EXPECT_EQ(find_files_in_use(files_, process_, paths), std::vector<NativePath>{library_});
 }
 
 TEST_F(RunningUnderWine, TheProbeWaitsForAFileHeldForAMoment) {

@@ -34,7 +34,7 @@ TEST_F(RunningUnderWine, ClosingProbesTheFilesInstead) {
   CountingUi ui;
 
   EXPECT_EQ(close_running_program({restart_manager_, files_, process_}, ui, "Close Tessaro now?", folder_, paths),
-            (Result<void, StepError>(std::unexpect, StillRunning{{"tessaro.exe"}})));
+            (Result<void, StepError>(std::unexpect, FileInUse{program_, {}})));
   EXPECT_EQ(ui.questions, 0);
 }
 
