@@ -394,7 +394,8 @@ Result<std::pair<std::uint64_t, Manifest>, InstallError> place_files(InstallRun&
     run.system.log.write_line("unchanged: " + windows_form(name));
     run.system.progress.steps_done(steps_an_unchanged_file_skips(run.listing, name));
   }
-  const auto swapped = swap_in(run.files, run.folder, run.listing, run.swapped, run.old_installation());
+  const auto swapped =
+      swap_in(run.files, run.system.threads, run.folder, run.listing, run.swapped, run.old_installation());
   if (!swapped) {
     discard_staged(run.files, run.folder, run.swapped);
     return std::unexpected(swapped.error());

@@ -73,7 +73,7 @@ TEST(SwapIn, PlacesStagedFilesAndKeepsTheReplacedOnesAsBackups) {
   world.stage("three.dll", "new three");
   const Names names{"one.dll", "two.dll", "three.dll"};
 
-  const auto swapped = swap_in(world.retry, folder, world.listing(), names);
+  const auto swapped = swap_in(world.retry, world.threads, folder, world.listing(), names);
   ASSERT_TRUE(swapped);
   EXPECT_EQ(swapped->size(), 3u);
 
@@ -99,7 +99,7 @@ TEST(SwapIn, ASwapThatSucceededCanStillBeRolledBack) {
   world.install("one.dll", "old one");
   world.stage("one.dll", "new one");
   world.stage("two.dll", "new two");
-  const auto swapped = swap_in(world.retry, folder, world.listing(), Names{"one.dll", "two.dll"});
+  const auto swapped = swap_in(world.retry, world.threads, folder, world.listing(), Names{"one.dll", "two.dll"});
   ASSERT_TRUE(swapped);
 
   roll_back(world.retry, *swapped);
@@ -117,7 +117,7 @@ TEST(SwapIn, FailingSecondOfThreeRestoresTheFirstWithOneRenameEachAndNeverTouche
   world.core.fail_operation(sim::Operation::move_file, u"two.dll.tessaro-new", win32_error::io_device);
   const Names names{"one.dll", "two.dll", "three.dll"};
 
-  EXPECT_EQ(swap_in(world.retry, folder, world.listing(), names),
+  EXPECT_EQ(swap_in(world.retry, world.threads, folder, world.listing(), names),
             std::unexpected(InstallError{IoError::os(win32_error::io_device)}));
 
   EXPECT_EQ(world.calls(), (Names{
@@ -145,7 +145,7 @@ TEST(SwapIn, AFileHeldForGoodEndsInUseNamingItAndLeavesNoRecordForThatName) {
   world.stage("two.dll", "new two");
   world.files.hold_open(in_folder("two.dll"));
 
-  EXPECT_EQ(swap_in(world.retry, folder, world.listing(), Names{"one.dll", "two.dll"}),
+  EXPECT_EQ(swap_in(world.retry, world.threads, folder, world.listing(), Names{"one.dll", "two.dll"}),
             std::unexpected(InstallError{FileInUse{in_folder("two.dll"), {}}}));
 
   EXPECT_EQ(world.process.slept_milliseconds(), file_retry_patience_milliseconds);
@@ -163,7 +163,7 @@ TEST(SwapIn, AFileHeldForTwoSecondsIsWaitedFor) {
   world.stage("one.dll", "new one");
   world.files.hold_open(in_folder("one.dll"), 2000);
 
-  ASSERT_TRUE(succeeded(swap_in(world.retry, folder, world.listing(), Names{"one.dll"})));
+  ASSERT_TRUE(succeeded(swap_in(world.retry, world.threads, folder, world.listing(), Names{"one.dll"})));
 
   EXPECT_EQ(world.content("one.dll"), "new one");
   EXPECT_EQ(world.content("one.dll.tessaro-old"), "old one");
@@ -179,7 +179,7 @@ TEST(SwapIn, AFileThatIsThereAfterAllIsNeverReplaced) {
   world.stage("one.dll", "new one");
   world.core.fail_operation(sim::Operation::move_file, in_folder("one.dll"), win32_error::file_not_found, 1);
 
-  const auto swapped = swap_in(world.retry, folder, world.listing(), Names{"one.dll"});
+  const auto swapped = swap_in(world.retry, world.threads, folder, world.listing(), Names{"one.dll"});
 
   EXPECT_EQ(swapped, std::unexpected(InstallError{IoError::os(win32_error::already_exists)}));
   EXPECT_EQ(world.content("one.dll"), "old one");
@@ -192,7 +192,7 @@ TEST(SwapIn, AFileThatAppearedAfterTheListingIsNeverReplaced) {
   const FolderListing listing = world.listing();
   world.install("one.dll", "someone else's");
 
-  const auto swapped = swap_in(world.retry, folder, listing, Names{"one.dll"});
+  const auto swapped = swap_in(world.retry, world.threads, folder, listing, Names{"one.dll"});
 
   EXPECT_EQ(swapped, std::unexpected(InstallError{IoError::os(win32_error::already_exists)}));
   EXPECT_EQ(world.content("one.dll"), "someone else's");
@@ -205,7 +205,7 @@ TEST(SwapIn, AReadOnlyInstalledFileMovesAsideAndItsBackupIsClearedBeforeItIsDele
   world.files.set_attributes(in_folder("one.dll"), file_attribute::read_only | file_attribute::hidden);
   world.stage("one.dll", "new one");
 
-  ASSERT_TRUE(succeeded(swap_in(world.retry, folder, world.listing(), Names{"one.dll"})));
+  ASSERT_TRUE(succeeded(swap_in(world.retry, world.threads, folder, world.listing(), Names{"one.dll"})));
   EXPECT_EQ(world.files.attributes(in_folder("one.dll.tessaro-old")),
             file_attribute::read_only | file_attribute::hidden);
   remove_backups(world.retry, world.threads, folder, world.listing(), Names{"one.dll"});
@@ -238,7 +238,7 @@ TEST_P(SwapInLeftoverBackup, IsClearedOnlyWhenTheInstalledFileTakesItsPlace) {
     world.files.set_attributes(in_folder("one.dll.tessaro-old"), GetParam().attributes);
   }
 
-  ASSERT_TRUE(succeeded(swap_in(world.retry, folder, world.listing(), Names{"one.dll"})));
+  ASSERT_TRUE(succeeded(swap_in(world.retry, world.threads, folder, world.listing(), Names{"one.dll"})));
 
   EXPECT_EQ(world.content("one.dll"), "new one");
   EXPECT_EQ(world.content("one.dll.tessaro-old"), "old one");
@@ -259,7 +259,7 @@ TEST(SwapIn, ABackupWithNothingInstalledIsTheOldFileAndComesBackOnRollback) {
   world.stage("two.dll", "new two");
   world.core.fail_operation(sim::Operation::move_file, u"two.dll.tessaro-new", win32_error::io_device);
 
-  EXPECT_FALSE(succeeded(swap_in(world.retry, folder, world.listing(), Names{"one.dll", "two.dll"})));
+  EXPECT_FALSE(succeeded(swap_in(world.retry, world.threads, folder, world.listing(), Names{"one.dll", "two.dll"})));
 
   EXPECT_EQ(world.content("one.dll"), "old one");
   EXPECT_FALSE(world.files.exists(in_folder("one.dll.tessaro-old")));
@@ -284,7 +284,7 @@ TEST_P(SwapInStuckBackup, FailsAtThatNameBeforeTouchingTheInstalledFile) {
   world.install("one.dll.tessaro-old", "ancient");
   GetParam().arrange(world);
 
-  EXPECT_EQ(swap_in(world.retry, folder, world.listing(), Names{"a.dll", "one.dll"}),
+  EXPECT_EQ(swap_in(world.retry, world.threads, folder, world.listing(), Names{"a.dll", "one.dll"}),
             std::unexpected(GetParam().error));
 
   EXPECT_EQ(world.content("a.dll"), "old a");
@@ -460,7 +460,7 @@ std::size_t fault_free_calls() {
   arrange_sweep(world);
   const FolderListing listing = world.listing();
   const std::size_t before = world.core.fallible_calls();
-  EXPECT_TRUE(succeeded(swap_in(world.retry, folder, listing, sweep_names)));
+  EXPECT_TRUE(succeeded(swap_in(world.retry, world.threads, folder, listing, sweep_names)));
   return world.core.fallible_calls() - before;
 }
 
@@ -489,7 +489,7 @@ TEST(SwapInFaultSweep, EveryFailedCallLeavesTheOldInstallationWhole) {
       arrange_sweep(world);
       const FolderListing listing = world.listing();
       world.core.fail_call(world.core.fallible_calls() + k, code);
-      const auto swapped = swap_in(world.retry, folder, listing, sweep_names);
+      const auto swapped = swap_in(world.retry, world.threads, folder, listing, sweep_names);
       discard_staged(world.retry, folder, sweep_names);
       expect_no_loss(world);
       if (swapped) {
@@ -515,7 +515,7 @@ TEST(SwapInCrashSweep, EveryInstalledNameHoldsOldContentNewContentOrNothing) {
     arrange_sweep(world);
     const FolderListing listing = world.listing();
     world.core.crash_at(world.core.fallible_calls() + k);
-    (void)swap_in(world.retry, folder, listing, sweep_names);
+    (void)swap_in(world.retry, world.threads, folder, listing, sweep_names);
     world.files.lose_unflushed();
     for (const std::string& name : sweep_names) {
       const auto installed = world.content(name);
