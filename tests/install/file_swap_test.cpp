@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/staging_names.h"
 #include "install_folder.h"
 #include "simulated_file_system.h"
 #include "simulated_process.h"
@@ -248,6 +249,72 @@ INSTANTIATE_TEST_SUITE_P(Cases, SwapInLeftoverBackup,
                          testing::Values(LeftoverCase{"from an earlier run", "ancient one", 0},
                                          LeftoverCase{"read-only", "ancient one", file_attribute::read_only},
                                          LeftoverCase{"absent", std::nullopt, 0}));
+
+// The renames of a swap over many names, made on several threads: each name ends with its new
+// content, or, when one rename fails, every name with what it held before.
+struct ThreadedSwapCase {
+  std::string label;
+  unsigned processors;
+  void (*arrange)(World&);
+  std::optional<InstallError> error;
+};
+
+void PrintTo(const ThreadedSwapCase& c, std::ostream* out) { *out << c.label; }
+
+class SwapInOnThreads : public testing::TestWithParam<ThreadedSwapCase> {};
+
+std::string threaded_name(int i) { return "file-" + std::to_string(i) + ".dll"; }
+
+TEST_P(SwapInOnThreads, PlacesEveryNameOrPutsEveryOneBack) {
+  World world;
+  world.threads.set_processors(GetParam().processors);
+  Names names;
+  for (int i = 0; i < 40; ++i) {
+    names.push_back(threaded_name(i));
+    if (i % 2 == 0) world.install(names.back(), "old " + names.back());
+    world.stage(names.back(), "new " + names.back());
+  }
+  GetParam().arrange(world);
+
+  const auto swapped = swap_in(world.retry, world.threads, folder, world.listing(), names);
+
+  if (!GetParam().error) {
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(swapped->size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(world.content(names[i]), "new " + names[i]);
+      EXPECT_EQ(world.content(backup_name(names[i])), i % 2 == 0 ? std::optional("old " + names[i]) : std::nullopt);
+    }
+    return;
+  }
+  EXPECT_EQ(swapped, std::unexpected(*GetParam().error));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(world.content(names[i]), i % 2 == 0 ? std::optional("old " + names[i]) : std::nullopt) << names[i];
+    EXPECT_FALSE(world.files.exists(in_folder(backup_name(names[i])))) << names[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SwapInOnThreads,
+    testing::Values(
+        ThreadedSwapCase{"all placed on one thread", 1, [](World&) {}, std::nullopt},
+        ThreadedSwapCase{"all placed on four threads", 4, [](World&) {}, std::nullopt},
+        ThreadedSwapCase{"a file held for a moment, waited for", 4,
+                         [](World& w) { w.files.hold_open(in_folder(threaded_name(12)), 300); }, std::nullopt},
+        ThreadedSwapCase{"a placing rename failing late", 4,
+                         [](World& w) {
+                           w.core.fail_operation(sim::Operation::move_file, in_folder(staging_name(threaded_name(37))),
+                                                 win32_error::io_device);
+                         },
+                         InstallError{IoError::os(win32_error::io_device)}},
+        ThreadedSwapCase{"a move aside failing early", 4,
+                         [](World& w) {
+                           w.core.fail_operation(sim::Operation::move_file, in_folder(threaded_name(2)),
+                                                 win32_error::io_device);
+                         },
+                         InstallError{IoError::os(win32_error::io_device)}},
+        ThreadedSwapCase{"a file held for good", 4, [](World& w) { w.files.hold_open(in_folder(threaded_name(20))); },
+                         InstallError{FileInUse{in_folder(threaded_name(20)), {}}}}));
 
 // A crash between moving the installed file aside and placing the new one leaves the backup
 // as the only copy: the next swap must not delete it before it has placed the new file, and
