@@ -95,8 +95,8 @@ struct NameSwap {
 
 // The renames of one name, each tried once and without a pause, from any thread: whether they
 // placed it. A name where a folder is or was moved aside is left to the run's thread untouched,
-// and so is every rename from the first that does not succeed at once (or, moving the installed
-// file aside, finds none).
+// and so is everything from the first rename that neither succeeds at once nor, moving the
+// installed file aside, finds nothing there.
 bool place_at_once(FileSystemApi& files, RunProgress& progress, const FolderListing& listing, const std::string& name,
                    SwapRecord& record, NameSwap& swap) {
   if (listing.has_folder(name) || listing.has_folder(backup_name(name))) return false;
