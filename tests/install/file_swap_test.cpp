@@ -545,7 +545,11 @@ void expect_no_loss(const World& world) {
   }
 }
 
-TEST(SwapInFaultSweep, EveryFailedCallLeavesTheOldInstallationWhole) {
+// On several threads the k-th call is a different one from run to run; every one of them must
+// leave the same whole state.
+class SwapInFaultSweep : public testing::TestWithParam<unsigned> {};
+
+TEST_P(SwapInFaultSweep, EveryFailedCallLeavesTheOldInstallationWhole) {
   const std::size_t calls = fault_free_calls();
   ASSERT_GT(calls, 0u);
   std::size_t failures = 0;
@@ -555,6 +559,7 @@ TEST(SwapInFaultSweep, EveryFailedCallLeavesTheOldInstallationWhole) {
       World world;
       arrange_sweep(world);
       const FolderListing listing = world.listing();
+      world.threads.set_processors(GetParam());
       world.core.fail_call(world.core.fallible_calls() + k, code);
       const auto swapped = swap_in(world.retry, world.threads, folder, listing, sweep_names);
       discard_staged(world.retry, folder, sweep_names);
@@ -569,10 +574,14 @@ TEST(SwapInFaultSweep, EveryFailedCallLeavesTheOldInstallationWhole) {
       EXPECT_FALSE(world.files.exists(in_folder("new.dll")));
     }
   }
-  std::printf("swap_in fault sweep: %zu calls in the fault-free run, %zu fault points, %zu of them failed the swap\n",
-              calls, 2 * calls, failures);
+  std::printf(
+      "swap_in fault sweep on %u thread(s): %zu calls in the fault-free run, %zu fault points, %zu of them "
+      "failed the swap\n",
+      GetParam(), calls, 2 * calls, failures);
   EXPECT_GT(failures, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, SwapInFaultSweep, testing::Values(1u, 4u));
 
 TEST(SwapInCrashSweep, EveryInstalledNameHoldsOldContentNewContentOrNothing) {
   const std::size_t calls = fault_free_calls();
