@@ -25,9 +25,10 @@ Win32Result<> FileRetry::delete_file(const NativePath& path, std::optional<Win32
       path, &path, [&] { return files_.delete_file(to_wide(path)); }, first);
 }
 
-Win32Result<> FileRetry::move_file(const NativePath& from, const NativePath& to) {
+Win32Result<> FileRetry::move_file(const NativePath& from, const NativePath& to, std::optional<Win32Result<>> first) {
   // A read-only source renames; the target must be free, so no attribute stands in the way.
-  return patiently(from, nullptr, [&] { return files_.move_file(to_wide(from), to_wide(to)); });
+  return patiently(
+      from, nullptr, [&] { return files_.move_file(to_wide(from), to_wide(to)); }, std::move(first));
 }
 
 Win32Result<> FileRetry::move_file_replace(const NativePath& from, const NativePath& to) {

@@ -63,8 +63,10 @@ class FileRetry {
   // elsewhere (on another thread, see calls_on_threads.h) and gave that result. The patience
   // of the deletions in deletion.h, which every caller uses.
   Win32Result<> delete_file(const NativePath& path, std::optional<Win32Result<>> first = std::nullopt);
-  // MoveFileExW without replacing; a name that is taken is a final answer.
-  Win32Result<> move_file(const NativePath& from, const NativePath& to);
+  // MoveFileExW without replacing; a name that is taken is a final answer. With `first`, going
+  // on from a first attempt that was made elsewhere and gave that result.
+  Win32Result<> move_file(const NativePath& from, const NativePath& to,
+                          std::optional<Win32Result<>> first = std::nullopt);
   // MoveFileExW replacing a file of ours at `to`.
   Win32Result<> move_file_replace(const NativePath& from, const NativePath& to);
   // RemoveDirectoryW of a folder of ours, waiting while another process has it open.

@@ -1,9 +1,13 @@
 #include "install/file_swap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <optional>
 #include <unordered_set>
+#include <utility>
 
+#include "files/calls_on_threads.h"
 #include "files/deletion.h"
 #include "files/name_kind.h"
 #include "files/staging_names.h"
@@ -25,10 +29,11 @@ bool name_taken(Win32Code code) { return code == win32_error::already_exists || 
 
 // With target missing, a backup that an earlier run left may be the only copy of what was
 // installed, so it is deleted only once the move finds its name taken.
-Result<bool, InstallError> move_aside(FileRetry& files, const NativePath& target, const NativePath& backup) {
+Result<bool, InstallError> move_aside(FileRetry& files, const NativePath& target, const NativePath& backup,
+                                      std::optional<Win32Result<>> first) {
   bool cleared = false;
   for (;;) {
-    const auto moved = files.move_file(target, backup);
+    const auto moved = files.move_file(target, backup, std::exchange(first, std::nullopt));
     if (moved) return true;
     if (is_not_found(moved.error())) return false;
     if (cleared || !name_taken(moved.error())) {
@@ -79,32 +84,72 @@ Result<void, InstallError> remove_folder_backup(FileRetry& files, const NativePa
 
 namespace {
 
-Result<void, InstallError> place(FileRetry& files, const NativePath& folder, const FolderListing& listing,
-                                 const std::string& name, const OldInstallation& old, SwapRecords& records) {
-  SwapRecord record{join_path(folder, name), join_path(folder, staging_name(name)),
-                    join_path(folder, backup_name(name))};
-  record.folder = backup_is_folder(listing, name);
-  if (listing.has(name) && listing.has_folder(backup_name(name))) {
-    // An interrupted run moved a folder aside and placed its file: that file is moved aside now.
-    if (auto removed = remove_folder_backup(files, folder, name, old); !removed) {
-      return std::unexpected(removed.error());
-    }
-  }
+// How far the swap of one name has got.
+struct NameSwap {
+  enum class Step { MoveAside, MoveIn, Done };
+  Step step = Step::MoveAside;
+  // The result of the step's rename as a first attempt on another thread gave it, which the
+  // run's thread goes on from.
+  std::optional<Win32Result<>> first;
+};
+
+// The renames of one name, each tried once and without a pause, from any thread: whether they
+// placed it. A name where a folder is or was moved aside is left to the run's thread untouched,
+// and so is everything from the first rename that neither succeeds at once nor, moving the
+// installed file aside, finds nothing there.
+bool place_at_once(FileSystemApi& files, RunProgress& progress, const FolderListing& listing, const std::string& name,
+                   SwapRecord& record, NameSwap& swap) {
+  if (listing.has_folder(name) || listing.has_folder(backup_name(name))) return false;
   if (listing.has(name)) {
-    // Any failure to move the installed file aside fails the swap before the name is touched.
-    const auto moved_aside = move_aside(files, record.target, record.backup);
-    if (!moved_aside) return std::unexpected(moved_aside.error());
-    files.progress().steps_done(1);
-    record.moved_aside = *moved_aside;
+    auto moved = files.move_file(to_wide(record.target), to_wide(record.backup));
+    if (!moved && !is_not_found(moved.error())) {
+      swap.first = std::move(moved);
+      return false;
+    }
+    record.moved_aside = moved.has_value();
+    progress.steps_done(1);
   }
-  records.push_back(record);
+  swap.step = NameSwap::Step::MoveIn;
+  progress.pass_point_of_no_return();
+  auto placed = files.move_file(to_wide(record.staging), to_wide(record.target));
+  if (!placed) {
+    swap.first = std::move(placed);
+    return false;
+  }
+  record.placed = true;
+  progress.steps_done(1);
+  swap.step = NameSwap::Step::Done;
+  return true;
+}
+
+// Places one name patiently on the run's thread, going on from where place_at_once left it.
+Result<void, InstallError> place(FileRetry& files, const NativePath& folder, const FolderListing& listing,
+                                 const std::string& name, const OldInstallation& old, SwapRecord& record,
+                                 NameSwap& swap) {
+  if (swap.step == NameSwap::Step::MoveAside) {
+    if (listing.has(name) && listing.has_folder(backup_name(name))) {
+      // An interrupted run moved a folder aside and placed its file: that file is moved aside now.
+      if (auto removed = remove_folder_backup(files, folder, name, old); !removed) {
+        return std::unexpected(removed.error());
+      }
+    }
+    if (listing.has(name)) {
+      // Any failure to move the installed file aside fails the swap before the name is touched.
+      const auto moved_aside = move_aside(files, record.target, record.backup, std::exchange(swap.first, std::nullopt));
+      if (!moved_aside) return std::unexpected(moved_aside.error());
+      files.progress().steps_done(1);
+      record.moved_aside = *moved_aside;
+    }
+    swap.step = NameSwap::Step::MoveIn;
+  }
   // Up to the first change of an installed name, which is this one, a cancel still counted.
   files.progress().pass_point_of_no_return();
-  if (auto placed = files.move_file(record.staging, record.target); !placed) {
+  if (auto placed = files.move_file(record.staging, record.target, std::exchange(swap.first, std::nullopt)); !placed) {
     return std::unexpected(widen<InstallError>(file_step_error(record.staging, placed.error())));
   }
-  records.back().placed = true;
+  record.placed = true;
   files.progress().steps_done(1);
+  swap.step = NameSwap::Step::Done;
   return {};
 }
 
@@ -137,15 +182,40 @@ StepError file_step_error(const NativePath& path, Win32Code code) {
   return FileInUse{path, {}};
 }
 
-Result<SwapRecords, InstallError> swap_in(FileRetry& files, const NativePath& folder, const FolderListing& listing,
-                                          std::span<const std::string> names, const OldInstallation& old) {
+Result<SwapRecords, InstallError> swap_in(FileRetry& files, ThreadApi& threads, const NativePath& folder,
+                                          const FolderListing& listing, std::span<const std::string> names,
+                                          const OldInstallation& old) {
   if (files.progress().cancel_requested()) return std::unexpected(Cancelled{});
-  SwapRecords records;
+  SwapRecords all;
+  all.reserve(names.size());
   for (const std::string& name : names) {
-    if (auto placed = place(files, folder, listing, name, old, records); !placed) {
-      roll_back(files, records);
-      return std::unexpected(placed.error());
+    all.push_back({.target = join_path(folder, name),
+                   .staging = join_path(folder, staging_name(name)),
+                   .backup = join_path(folder, backup_name(name)),
+                   .folder = backup_is_folder(listing, name)});
+  }
+  std::vector<NameSwap> swaps(names.size());
+  std::atomic<bool> stopped = false;
+  run_calls_on_threads(threads, names.size(), [&](std::size_t i) {
+    if (!stopped && !place_at_once(files.files(), files.progress(), listing, names[i], all[i], swaps[i])) {
+      stopped = true;
     }
+  });
+  std::optional<InstallError> failure;
+  for (std::size_t i = 0; i < names.size() && !failure; ++i) {
+    if (swaps[i].step == NameSwap::Step::Done) continue;
+    if (auto placed = place(files, folder, listing, names[i], old, all[i], swaps[i]); !placed) {
+      failure = std::move(placed.error());
+    }
+  }
+  // The names the swap has begun to place, in their order: those past moving aside.
+  SwapRecords records;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (swaps[i].step != NameSwap::Step::MoveAside) records.push_back(std::move(all[i]));
+  }
+  if (failure) {
+    roll_back(files, records);
+    return std::unexpected(std::move(*failure));
   }
   return records;
 }

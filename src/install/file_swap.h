@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,7 +57,9 @@ bool backup_is_folder(const FolderListing& listing, std::string_view name);
 // Moves the installed file or folder at target to backup; whether there was one. Only "not
 // found" means that nothing is installed under the name. A file that an earlier run left under
 // the backup name is deleted first, and only when target holds something to take its place.
-Result<bool, InstallError> move_aside(FileRetry& files, const NativePath& target, const NativePath& backup);
+// With `first`, going on from a first attempt of the move made elsewhere that gave that result.
+Result<bool, InstallError> move_aside(FileRetry& files, const NativePath& target, const NativePath& backup,
+                                      std::optional<Win32Result<>> first = std::nullopt);
 
 // Removes the backup of a folder of the installation at name: the files the manifest names in
 // it, under their own, staging and backup names, then its folders, deepest first, then itself.
@@ -74,8 +77,15 @@ Result<void, InstallError> remove_folder_backup(FileRetry& files, const NativePa
 // returned; staging files not reached are left for discard_staged. On success the records
 // stay with the caller, which can still roll the swap back. A cancel counts up to the first
 // change of an installed name and then no more.
-Result<SwapRecords, InstallError> swap_in(FileRetry& files, const NativePath& folder, const FolderListing& listing,
-                                          std::span<const std::string> names, const OldInstallation& old = {});
+//
+// The names are independent of each other, so their renames are first tried on several threads
+// (calls_on_threads.h): in a large folder each rename costs a scan of the folder under Wine. Up
+// to the first name whose rename does not succeed at once (or is a folder's), and from there on
+// everything, goes on in the names' order on the run's thread, patiently; with one processor the
+// calls are exactly those of placing one name after another.
+Result<SwapRecords, InstallError> swap_in(FileRetry& files, ThreadApi& threads, const NativePath& folder,
+                                          const FolderListing& listing, std::span<const std::string> names,
+                                          const OldInstallation& old = {});
 
 // Puts back, last to first, what the records say stood at each name: one replacing rename of
 // the backup onto the name, or, where nothing stood there, the deletion of the placed file.

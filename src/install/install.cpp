@@ -394,7 +394,8 @@ Result<std::pair<std::uint64_t, Manifest>, InstallError> place_files(InstallRun&
     run.system.log.write_line("unchanged: " + windows_form(name));
     run.system.progress.steps_done(steps_an_unchanged_file_skips(run.listing, name));
   }
-  const auto swapped = swap_in(run.files, run.folder, run.listing, run.swapped, run.old_installation());
+  const auto swapped =
+      swap_in(run.files, run.system.threads, run.folder, run.listing, run.swapped, run.old_installation());
   if (!swapped) {
     discard_staged(run.files, run.folder, run.swapped);
     return std::unexpected(swapped.error());
@@ -573,9 +574,13 @@ std::string install_case(const std::optional<Manifest>& old, const std::string& 
 
 // A count as the log writes it, its digits in groups of three: 1,350.
 std::string grouped(std::size_t count) {
-  std::string digits = std::to_string(count);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
+  const std::string digits = std::to_string(count);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
 }
 
 // The case, and for an install over an installation that got its files in place, what it did

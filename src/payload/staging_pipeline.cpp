@@ -48,6 +48,15 @@ struct Worker {
   std::unique_ptr<std::byte[]> piece;  // inflate_piece_size bytes
 };
 
+// How staging one entry ended: done, failed for a reason, or given up without one because an
+// earlier entry failed meanwhile.
+struct EntryOutcome {
+  bool given_up = false;
+  std::optional<ContentError> failure;
+};
+
+EntryOutcome failed(ContentError reason) { return {.failure = std::move(reason)}; }
+
 std::unique_ptr<std::byte[]> try_allocate(std::size_t size) {
   return std::unique_ptr<std::byte[]>(new (std::nothrow) std::byte[size]);
 }
@@ -189,24 +198,24 @@ class Pipeline {
   }
 
   void stage(std::size_t e, Worker& worker) {
-    std::optional<Result<void, ContentError>> outcome;
+    EntryOutcome outcome;
     // An allocation refused on this thread (a path, a message) fails this entry; an exception
     // must not end a thread of ours. The slots it held are then only waited for by entries
     // after it, which its failure makes unneeded.
     try {
       outcome = staged(e, worker);
     } catch (const std::bad_alloc&) {
-      outcome = std::unexpected(out_of_memory());
+      outcome = failed(out_of_memory());
     }
-    if (!outcome || *outcome) return;
+    if (!outcome.failure) return;
     const std::lock_guard lock(mutex_);
-    failures_[e] = std::move(outcome->error());
+    failures_[e] = std::move(*outcome.failure);
     first_failure_ = std::min(first_failure_, e);
     changed_.notify_all();
   }
 
-  // The entry's outcome with its output closed; none when an earlier entry failed meanwhile.
-  std::optional<Result<void, ContentError>> staged(std::size_t e, Worker& worker) {
+  // The entry's outcome with its output closed.
+  EntryOutcome staged(std::size_t e, Worker& worker) {
     const EntryWork& work = entries_[e];
     auto output = open_(*work.entry);
     std::optional<IoError> io_failure;
@@ -215,24 +224,24 @@ class Pipeline {
       if (io_failure) return;
       if (auto written = (*output)->write(piece); !written) io_failure = std::move(written.error());
     };
-    std::optional<Result<void, ContentError>> inflated;
+    EntryOutcome inflated;
     if (!work.segments.empty()) {
       inflated = write_segments(e, worker, write);
-      if (!inflated) return std::nullopt;
     } else if (work.bad_table) {
-      inflated = std::unexpected(BadPayload::damaged());
-    } else {
-      inflated = inflate_entry(worker.inflater, {worker.piece.get(), inflate_piece_size}, *work.entry, write);
+      inflated = failed(BadPayload::damaged());
+    } else if (auto done = inflate_entry(worker.inflater, {worker.piece.get(), inflate_piece_size}, *work.entry, write);
+               !done) {
+      inflated = failed(std::move(done.error()));
     }
-    if (!*inflated) return inflated;
-    if (io_failure) return std::unexpected(std::move(*io_failure));
-    if (auto finished = (*output)->finish(); !finished) return std::unexpected(std::move(finished.error()));
-    return Result<void, ContentError>{};
+    if (inflated.given_up || inflated.failure) return inflated;
+    if (io_failure) return failed(std::move(*io_failure));
+    if (auto finished = (*output)->finish(); !finished) return failed(std::move(finished.error()));
+    return {};
   }
 
   // Hands the entry's segments to `write` in order, each once verified; a segment that no
-  // thread has taken yet is inflated here. None when an earlier entry failed meanwhile.
-  std::optional<Result<void, ContentError>> write_segments(std::size_t e, Worker& worker, const ContentSink& write) {
+  // thread has taken yet is inflated here.
+  EntryOutcome write_segments(std::size_t e, Worker& worker, const ContentSink& write) {
     const EntryWork& work = entries_[e];
     for (std::size_t s = 0; s < work.segments.size(); ++s) {
       const std::size_t ring = work.first_ring + s;
@@ -246,7 +255,7 @@ class Pipeline {
         changed_.wait(lock, [&] {
           return first_failure_ < e || (slot.ring == ring && slot.check) || (is_head() && slot.ring == none);
         });
-        if (first_failure_ < e) return std::nullopt;
+        if (first_failure_ < e) return {.given_up = true};
         if (slot.ring == ring) {
           check = slot.check;
         } else {
@@ -261,10 +270,10 @@ class Pipeline {
         slot.check.reset();
         changed_.notify_all();
       }
-      if (*check == SegmentCheck::Damaged) return Result<void, ContentError>(std::unexpect, BadPayload::damaged());
-      if (*check == SegmentCheck::OutOfMemory) return Result<void, ContentError>(std::unexpect, out_of_memory());
+      if (*check == SegmentCheck::Damaged) return failed(BadPayload::damaged());
+      if (*check == SegmentCheck::OutOfMemory) return failed(out_of_memory());
     }
-    return Result<void, ContentError>{};
+    return {};
   }
 
   const OpenOutput& open_;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/staging_names.h"
 #include "install_folder.h"
 #include "simulated_file_system.h"
 #include "simulated_process.h"
@@ -73,7 +74,7 @@ TEST(SwapIn, PlacesStagedFilesAndKeepsTheReplacedOnesAsBackups) {
   world.stage("three.dll", "new three");
   const Names names{"one.dll", "two.dll", "three.dll"};
 
-  const auto swapped = swap_in(world.retry, folder, world.listing(), names);
+  const auto swapped = swap_in(world.retry, world.threads, folder, world.listing(), names);
   ASSERT_TRUE(swapped);
   EXPECT_EQ(swapped->size(), 3u);
 
@@ -99,7 +100,7 @@ TEST(SwapIn, ASwapThatSucceededCanStillBeRolledBack) {
   world.install("one.dll", "old one");
   world.stage("one.dll", "new one");
   world.stage("two.dll", "new two");
-  const auto swapped = swap_in(world.retry, folder, world.listing(), Names{"one.dll", "two.dll"});
+  const auto swapped = swap_in(world.retry, world.threads, folder, world.listing(), Names{"one.dll", "two.dll"});
   ASSERT_TRUE(swapped);
 
   roll_back(world.retry, *swapped);
@@ -117,7 +118,7 @@ TEST(SwapIn, FailingSecondOfThreeRestoresTheFirstWithOneRenameEachAndNeverTouche
   world.core.fail_operation(sim::Operation::move_file, u"two.dll.tessaro-new", win32_error::io_device);
   const Names names{"one.dll", "two.dll", "three.dll"};
 
-  EXPECT_EQ(swap_in(world.retry, folder, world.listing(), names),
+  EXPECT_EQ(swap_in(world.retry, world.threads, folder, world.listing(), names),
             std::unexpected(InstallError{IoError::os(win32_error::io_device)}));
 
   EXPECT_EQ(world.calls(), (Names{
@@ -145,7 +146,7 @@ TEST(SwapIn, AFileHeldForGoodEndsInUseNamingItAndLeavesNoRecordForThatName) {
   world.stage("two.dll", "new two");
   world.files.hold_open(in_folder("two.dll"));
 
-  EXPECT_EQ(swap_in(world.retry, folder, world.listing(), Names{"one.dll", "two.dll"}),
+  EXPECT_EQ(swap_in(world.retry, world.threads, folder, world.listing(), Names{"one.dll", "two.dll"}),
             std::unexpected(InstallError{FileInUse{in_folder("two.dll"), {}}}));
 
   EXPECT_EQ(world.process.slept_milliseconds(), file_retry_patience_milliseconds);
@@ -163,7 +164,7 @@ TEST(SwapIn, AFileHeldForTwoSecondsIsWaitedFor) {
   world.stage("one.dll", "new one");
   world.files.hold_open(in_folder("one.dll"), 2000);
 
-  ASSERT_TRUE(succeeded(swap_in(world.retry, folder, world.listing(), Names{"one.dll"})));
+  ASSERT_TRUE(succeeded(swap_in(world.retry, world.threads, folder, world.listing(), Names{"one.dll"})));
 
   EXPECT_EQ(world.content("one.dll"), "new one");
   EXPECT_EQ(world.content("one.dll.tessaro-old"), "old one");
@@ -179,7 +180,7 @@ TEST(SwapIn, AFileThatIsThereAfterAllIsNeverReplaced) {
   world.stage("one.dll", "new one");
   world.core.fail_operation(sim::Operation::move_file, in_folder("one.dll"), win32_error::file_not_found, 1);
 
-  const auto swapped = swap_in(world.retry, folder, world.listing(), Names{"one.dll"});
+  const auto swapped = swap_in(world.retry, world.threads, folder, world.listing(), Names{"one.dll"});
 
   EXPECT_EQ(swapped, std::unexpected(InstallError{IoError::os(win32_error::already_exists)}));
   EXPECT_EQ(world.content("one.dll"), "old one");
@@ -192,7 +193,7 @@ TEST(SwapIn, AFileThatAppearedAfterTheListingIsNeverReplaced) {
   const FolderListing listing = world.listing();
   world.install("one.dll", "someone else's");
 
-  const auto swapped = swap_in(world.retry, folder, listing, Names{"one.dll"});
+  const auto swapped = swap_in(world.retry, world.threads, folder, listing, Names{"one.dll"});
 
   EXPECT_EQ(swapped, std::unexpected(InstallError{IoError::os(win32_error::already_exists)}));
   EXPECT_EQ(world.content("one.dll"), "someone else's");
@@ -205,7 +206,7 @@ TEST(SwapIn, AReadOnlyInstalledFileMovesAsideAndItsBackupIsClearedBeforeItIsDele
   world.files.set_attributes(in_folder("one.dll"), file_attribute::read_only | file_attribute::hidden);
   world.stage("one.dll", "new one");
 
-  ASSERT_TRUE(succeeded(swap_in(world.retry, folder, world.listing(), Names{"one.dll"})));
+  ASSERT_TRUE(succeeded(swap_in(world.retry, world.threads, folder, world.listing(), Names{"one.dll"})));
   EXPECT_EQ(world.files.attributes(in_folder("one.dll.tessaro-old")),
             file_attribute::read_only | file_attribute::hidden);
   remove_backups(world.retry, world.threads, folder, world.listing(), Names{"one.dll"});
@@ -238,7 +239,7 @@ TEST_P(SwapInLeftoverBackup, IsClearedOnlyWhenTheInstalledFileTakesItsPlace) {
     world.files.set_attributes(in_folder("one.dll.tessaro-old"), GetParam().attributes);
   }
 
-  ASSERT_TRUE(succeeded(swap_in(world.retry, folder, world.listing(), Names{"one.dll"})));
+  ASSERT_TRUE(succeeded(swap_in(world.retry, world.threads, folder, world.listing(), Names{"one.dll"})));
 
   EXPECT_EQ(world.content("one.dll"), "new one");
   EXPECT_EQ(world.content("one.dll.tessaro-old"), "old one");
@@ -248,6 +249,72 @@ INSTANTIATE_TEST_SUITE_P(Cases, SwapInLeftoverBackup,
                          testing::Values(LeftoverCase{"from an earlier run", "ancient one", 0},
                                          LeftoverCase{"read-only", "ancient one", file_attribute::read_only},
                                          LeftoverCase{"absent", std::nullopt, 0}));
+
+// The renames of a swap over many names, made on several threads: each name ends with its new
+// content, or, when one rename fails, every name with what it held before.
+struct ThreadedSwapCase {
+  std::string label;
+  unsigned processors;
+  void (*arrange)(World&);
+  std::optional<InstallError> error;
+};
+
+void PrintTo(const ThreadedSwapCase& c, std::ostream* out) { *out << c.label; }
+
+class SwapInOnThreads : public testing::TestWithParam<ThreadedSwapCase> {};
+
+std::string threaded_name(int i) { return "file-" + std::to_string(i) + ".dll"; }
+
+TEST_P(SwapInOnThreads, PlacesEveryNameOrPutsEveryOneBack) {
+  World world;
+  world.threads.set_processors(GetParam().processors);
+  Names names;
+  for (int i = 0; i < 40; ++i) {
+    names.push_back(threaded_name(i));
+    if (i % 2 == 0) world.install(names.back(), "old " + names.back());
+    world.stage(names.back(), "new " + names.back());
+  }
+  GetParam().arrange(world);
+
+  const auto swapped = swap_in(world.retry, world.threads, folder, world.listing(), names);
+
+  if (!GetParam().error) {
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(swapped->size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(world.content(names[i]), "new " + names[i]);
+      EXPECT_EQ(world.content(backup_name(names[i])), i % 2 == 0 ? std::optional("old " + names[i]) : std::nullopt);
+    }
+    return;
+  }
+  EXPECT_EQ(swapped, std::unexpected(*GetParam().error));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(world.content(names[i]), i % 2 == 0 ? std::optional("old " + names[i]) : std::nullopt) << names[i];
+    EXPECT_FALSE(world.files.exists(in_folder(backup_name(names[i])))) << names[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SwapInOnThreads,
+    testing::Values(
+        ThreadedSwapCase{"all placed on one thread", 1, [](World&) {}, std::nullopt},
+        ThreadedSwapCase{"all placed on four threads", 4, [](World&) {}, std::nullopt},
+        ThreadedSwapCase{"a file held for a moment, waited for", 4,
+                         [](World& w) { w.files.hold_open(in_folder(threaded_name(12)), 300); }, std::nullopt},
+        ThreadedSwapCase{"a placing rename failing late", 4,
+                         [](World& w) {
+                           w.core.fail_operation(sim::Operation::move_file, in_folder(staging_name(threaded_name(37))),
+                                                 win32_error::io_device);
+                         },
+                         InstallError{IoError::os(win32_error::io_device)}},
+        ThreadedSwapCase{"a move aside failing early", 4,
+                         [](World& w) {
+                           w.core.fail_operation(sim::Operation::move_file, in_folder(threaded_name(2)),
+                                                 win32_error::io_device);
+                         },
+                         InstallError{IoError::os(win32_error::io_device)}},
+        ThreadedSwapCase{"a file held for good", 4, [](World& w) { w.files.hold_open(in_folder(threaded_name(20))); },
+                         InstallError{FileInUse{in_folder(threaded_name(20)), {}}}}));
 
 // A crash between moving the installed file aside and placing the new one leaves the backup
 // as the only copy: the next swap must not delete it before it has placed the new file, and
@@ -259,7 +326,7 @@ TEST(SwapIn, ABackupWithNothingInstalledIsTheOldFileAndComesBackOnRollback) {
   world.stage("two.dll", "new two");
   world.core.fail_operation(sim::Operation::move_file, u"two.dll.tessaro-new", win32_error::io_device);
 
-  EXPECT_FALSE(succeeded(swap_in(world.retry, folder, world.listing(), Names{"one.dll", "two.dll"})));
+  EXPECT_FALSE(succeeded(swap_in(world.retry, world.threads, folder, world.listing(), Names{"one.dll", "two.dll"})));
 
   EXPECT_EQ(world.content("one.dll"), "old one");
   EXPECT_FALSE(world.files.exists(in_folder("one.dll.tessaro-old")));
@@ -284,7 +351,7 @@ TEST_P(SwapInStuckBackup, FailsAtThatNameBeforeTouchingTheInstalledFile) {
   world.install("one.dll.tessaro-old", "ancient");
   GetParam().arrange(world);
 
-  EXPECT_EQ(swap_in(world.retry, folder, world.listing(), Names{"a.dll", "one.dll"}),
+  EXPECT_EQ(swap_in(world.retry, world.threads, folder, world.listing(), Names{"a.dll", "one.dll"}),
             std::unexpected(GetParam().error));
 
   EXPECT_EQ(world.content("a.dll"), "old a");
@@ -460,7 +527,7 @@ std::size_t fault_free_calls() {
   arrange_sweep(world);
   const FolderListing listing = world.listing();
   const std::size_t before = world.core.fallible_calls();
-  EXPECT_TRUE(succeeded(swap_in(world.retry, folder, listing, sweep_names)));
+  EXPECT_TRUE(succeeded(swap_in(world.retry, world.threads, folder, listing, sweep_names)));
   return world.core.fallible_calls() - before;
 }
 
@@ -478,7 +545,11 @@ void expect_no_loss(const World& world) {
   }
 }
 
-TEST(SwapInFaultSweep, EveryFailedCallLeavesTheOldInstallationWhole) {
+// On several threads the k-th call is a different one from run to run; every one of them must
+// leave the same whole state.
+class SwapInFaultSweep : public testing::TestWithParam<unsigned> {};
+
+TEST_P(SwapInFaultSweep, EveryFailedCallLeavesTheOldInstallationWhole) {
   const std::size_t calls = fault_free_calls();
   ASSERT_GT(calls, 0u);
   std::size_t failures = 0;
@@ -488,8 +559,9 @@ TEST(SwapInFaultSweep, EveryFailedCallLeavesTheOldInstallationWhole) {
       World world;
       arrange_sweep(world);
       const FolderListing listing = world.listing();
+      world.threads.set_processors(GetParam());
       world.core.fail_call(world.core.fallible_calls() + k, code);
-      const auto swapped = swap_in(world.retry, folder, listing, sweep_names);
+      const auto swapped = swap_in(world.retry, world.threads, folder, listing, sweep_names);
       discard_staged(world.retry, folder, sweep_names);
       expect_no_loss(world);
       if (swapped) {
@@ -502,10 +574,14 @@ TEST(SwapInFaultSweep, EveryFailedCallLeavesTheOldInstallationWhole) {
       EXPECT_FALSE(world.files.exists(in_folder("new.dll")));
     }
   }
-  std::printf("swap_in fault sweep: %zu calls in the fault-free run, %zu fault points, %zu of them failed the swap\n",
-              calls, 2 * calls, failures);
+  std::printf(
+      "swap_in fault sweep on %u thread(s): %zu calls in the fault-free run, %zu fault points, %zu of them "
+      "failed the swap\n",
+      GetParam(), calls, 2 * calls, failures);
   EXPECT_GT(failures, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, SwapInFaultSweep, testing::Values(1u, 4u));
 
 TEST(SwapInCrashSweep, EveryInstalledNameHoldsOldContentNewContentOrNothing) {
   const std::size_t calls = fault_free_calls();
@@ -515,7 +591,7 @@ TEST(SwapInCrashSweep, EveryInstalledNameHoldsOldContentNewContentOrNothing) {
     arrange_sweep(world);
     const FolderListing listing = world.listing();
     world.core.crash_at(world.core.fallible_calls() + k);
-    (void)swap_in(world.retry, folder, listing, sweep_names);
+    (void)swap_in(world.retry, world.threads, folder, listing, sweep_names);
     world.files.lose_unflushed();
     for (const std::string& name : sweep_names) {
       const auto installed = world.content(name);
