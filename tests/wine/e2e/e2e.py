@@ -133,18 +133,27 @@ class RegistryQueryFailed(Exception):
 
 
 class Hold:
-    """hold-file.exe holding a file without sharing, from now until `seconds` have passed."""
+    """hold-file.exe holding a file without sharing, from now until `seconds` have passed or, with
+    no seconds, until the test lets go."""
 
-    def __init__(self, prefix, hold_file, path, seconds):
+    def __init__(self, prefix, hold_file, path, seconds=None):
         self.holder = prefix.start(hold_file, [path], stdin=subprocess.PIPE)
         line = self.holder.stdout.readline()
         check(line.strip() == b"held", f"hold-file.exe {path}: said {line!r}")
-        self.timer = threading.Timer(seconds, self.holder.stdin.close)
-        self.timer.start()
+        self.timer = threading.Timer(seconds, self.let_go) if seconds is not None else None
+        if self.timer:
+            self.timer.start()
+
+    def let_go(self):
+        """Closes the file now: the end of the holder's input."""
+        self.holder.stdin.close()
 
     def released(self):
-        """Waits until it has let go."""
-        self.timer.join()
+        """Waits until it has let go; a hold with no seconds lets go now."""
+        if self.timer:
+            self.timer.join()
+        else:
+            self.let_go()
         self.holder.wait(timeout=60)
 
 
