@@ -106,33 +106,54 @@ class Prefix:
 
     # --- the registry, read with wine's own reg tool ---
     def reg_query(self, key):
-        """The values of HKCU\\key as {name: (type, data)}, or None when the key does not exist."""
-        result = subprocess.run([self.wine_run, self.path, "reg", "query", "HKCU\\" + key], stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, env=self.env)
-        if result.returncode != 0:
+        """The values of HKCU\\key as {name: (type, data)}, or None when the key does not exist.
+        A query that fails for any other reason (reg, Wine or its server) raises RegistryQueryFailed:
+        taken for an absent key, it would report a change that nobody made."""
+        # reg's messages in English whatever the host's language: its message is all that tells an
+        # absent key from a failed run of reg, both of which end with exit code 1.
+        code, out, err = self.run_cmd(["reg", "query", "HKCU\\" + key], env={"LC_ALL": "C.UTF-8"})
+        lines = [line.rstrip("\r") for line in out.decode("utf-8", "replace").splitlines()]
+        if code == 1 and "reg: Unable to find the specified registry key" in lines:
             return None
+        # reg names the key as it was asked for before its values.
+        if code != 0 or "HKEY_CURRENT_USER\\" + key.rstrip("\\") not in lines:
+            raise RegistryQueryFailed(key, code, out, err)
         values = {}
-        for line in result.stdout.decode("utf-8", "replace").splitlines():
-            match = re.match(r"^    (.*?)    (REG_\w+)    ?(.*)$", line.rstrip("\r"))
+        for line in lines:
+            match = re.match(r"^    (.*?)    (REG_\w+)    ?(.*)$", line)
             if match:
                 name = "" if match.group(1) == "(Default)" else match.group(1)
                 values[name] = (match.group(2), match.group(3))
         return values
 
 
-class Hold:
-    """hold-file.exe holding a file without sharing, from now until `seconds` have passed."""
+class RegistryQueryFailed(Exception):
+    def __init__(self, key, code, out, err):
+        super().__init__(f"wine reg query HKCU\\{key}: exit {code}, stdout {out!r}, stderr {err!r}")
 
-    def __init__(self, prefix, hold_file, path, seconds):
+
+class Hold:
+    """hold-file.exe holding a file without sharing, from now until `seconds` have passed or, with
+    no seconds, until the test lets go."""
+
+    def __init__(self, prefix, hold_file, path, seconds=None):
         self.holder = prefix.start(hold_file, [path], stdin=subprocess.PIPE)
         line = self.holder.stdout.readline()
         check(line.strip() == b"held", f"hold-file.exe {path}: said {line!r}")
-        self.timer = threading.Timer(seconds, self.holder.stdin.close)
-        self.timer.start()
+        self.timer = threading.Timer(seconds, self.let_go) if seconds is not None else None
+        if self.timer:
+            self.timer.start()
+
+    def let_go(self):
+        """Closes the file now: the end of the holder's input."""
+        self.holder.stdin.close()
 
     def released(self):
-        """Waits until it has let go."""
-        self.timer.join()
+        """Waits until it has let go; a hold with no seconds lets go now."""
+        if self.timer:
+            self.timer.join()
+        else:
+            self.let_go()
         self.holder.wait(timeout=60)
 
 

@@ -48,14 +48,27 @@ link = prefix.programs_dir("Tessaro.lnk")
 
 
 def state():
-    """Everything an uninstall could touch: the user's files, the shortcut, the registrations."""
-    return (e2e.tree(prefix.user_dir()), prefix.reg_query(command_key), prefix.reg_query(uninstall_key))
+    """Everything an uninstall could touch: the user's files with the shortcut, and the values of
+    each registration's key."""
+    return e2e.tree(prefix.user_dir()), {key: prefix.reg_query(key) for key in (command_key, uninstall_key)}
+
+
+def key_changes(key, before, after):
+    """What differs in the key between two of its readings: the key itself when it came or went,
+    else each value that did, changed or went."""
+    if before is None or after is None:
+        return [] if before == after else [f"HKCU\\{key} from {before} to {after}"]
+    return [f"HKCU\\{key} value {name!r} from {before.get(name)} to {after.get(name)}"
+            for name in sorted(set(before) | set(after)) if before.get(name) != after.get(name)]
 
 
 def changes(before, after):
-    """What differs between two states, briefly."""
-    files = sorted(name for name in set(before[0]) | set(after[0]) if before[0].get(name) != after[0].get(name))
-    return f"files {files[:6]}" if files else "the registry"
+    """What differs between two states: the files by name and the registry by key and value."""
+    (files_before, keys_before), (files_after, keys_after) = before, after
+    files = sorted(name for name in set(files_before) | set(files_after)
+                   if files_before.get(name) != files_after.get(name))
+    keys = [change for key in keys_before for change in key_changes(key, keys_before[key], keys_after[key])]
+    return "; ".join(([f"files {files[:6]}"] if files else []) + keys)
 
 
 def refused(what, program, expected_err=no_installation):

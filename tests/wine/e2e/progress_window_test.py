@@ -18,9 +18,25 @@ prefix = e2e.Prefix(args.wine_run, os.path.join(args.work, "prefix"))
 held_name = setup_args.payload_entries(args.payload_dir)[0][1]  # the first name the swap moves
 
 
-def hold(seconds):
-    """The first installed file held without sharing for `seconds`."""
-    return e2e.Hold(prefix, args.hold_file, f"{prefix.install_dir_win()}\\{held_name}", seconds)
+def held_reinstall(options=(), env=None, caption="Tessaro Setup"):
+    """A reinstall started while the first installed file is held without sharing, and its window
+    once it is on screen: the hold, the process and the window (None when none came). The file
+    stays held until the test lets go, so the run still waits for it when the window is found,
+    however long Wine took to start it; the test must let go, or cancel, well within the run's
+    patience with held files."""
+    held = e2e.Hold(prefix, args.hold_file, f"{prefix.install_dir_win()}\\{held_name}")
+    setup = prefix.start(args.setup, ["--no-launch", *options], env=env, stdout=subprocess.DEVNULL)
+    return held, setup, find_on_screen(caption)
+
+
+def exit_code(setup):
+    """The run's exit code once it has ended; None when it did not end within a minute (it is
+    ended then)."""
+    try:
+        return setup.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        setup.kill()
+        return None
 
 
 def screenshot(window, name):
@@ -62,18 +78,15 @@ with e2e.Display() as display:
     for lang, caption, shot in (("en_US.UTF-8", "Tessaro Setup", "progress-window.png"),
                                 ("de_DE.UTF-8", "Tessaro einrichten", "progress-window-german.png")):
         # A reinstall that waits for a held file shows the window while it waits.
-        held = hold(2.5)
-        setup = prefix.start(args.setup, ["--no-launch"], env={"LANG": lang, "LC_ALL": lang},
-                             stdout=subprocess.DEVNULL)
-        window = find_on_screen(caption)
+        held, setup, window = held_reinstall(env={"LANG": lang, "LC_ALL": lang}, caption=caption)
         check(window is not None, f"{lang}: no window captioned {caption!r} during a slow reinstall")
         if window:
             geometry = screenshot(window, shot)
             print(f"{lang}: progress window {geometry.strip()!r}, waiting for {held_name}: "
                   f"{os.path.join(args.work, shot)}", flush=True)
             check("Geometry: 360x98" in geometry, f"{lang}: {geometry!r}, expected 360x98 at 96 dpi")
-        code = setup.wait(timeout=60)
         held.released()
+        code = exit_code(setup)
         print(f"{lang}: slow reinstall: exit {code}", flush=True)
         check(code == 0, f"{lang}: slow reinstall: exit {code}")
         check(display.wait_gone(window) if window else True, f"{lang}: the window stayed after the run")
@@ -83,18 +96,12 @@ with e2e.Display() as display:
     # cancelled before anything changed.
     for key in ("Escape", "Return", "space"):
         before = e2e.tree(prefix.install_dir())
-        held = hold(3.5)
-        setup = prefix.start(args.setup, ["--no-launch"], stdout=subprocess.DEVNULL)
-        window = find_on_screen("Tessaro Setup")
+        held, setup, window = held_reinstall()
         check(window is not None, f"{key}: no progress window")
         started = time.time()
         if window:
             display.press(window, key)
-        try:
-            code = setup.wait(timeout=60)
-        except subprocess.TimeoutExpired:
-            setup.kill()
-            code = None
+        code = exit_code(setup)
         ended = time.time() - started
         held.released()
         print(f"{key}: exit {code} {ended:.2f} s after the key", flush=True)
@@ -106,9 +113,9 @@ with e2e.Display() as display:
     # A slow reinstall: the window goes with the work. The log's last line is written when the
     # work is done; the window must be gone, and the process ended, within half a second of it.
     log_path = os.path.join(args.work, "slow.log")
-    held = hold(1.5)
-    setup = prefix.start(args.setup, ["--no-launch", "--log", e2e.windows_path(log_path)], stdout=subprocess.DEVNULL)
-    check(find_on_screen("Tessaro Setup") is not None, "slow reinstall with a log: no progress window")
+    held, setup, window = held_reinstall(["--log", e2e.windows_path(log_path)])
+    check(window is not None, "slow reinstall with a log: no progress window")
+    held.let_go()
     work_done = window_gone = None
     while setup.poll() is None:
         now = time.time()
@@ -131,16 +138,14 @@ with e2e.Display() as display:
     subprocess.run(["wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
                     "/d", "144", "/f"], env=prefix.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     prefix.kill()
-    held = hold(2.5)
-    setup = prefix.start(args.setup, ["--no-launch"], stdout=subprocess.DEVNULL)
-    window = find_on_screen("Tessaro Setup")
+    held, setup, window = held_reinstall()
     check(window is not None, "at 144 dpi: no progress window")
     if window:
         geometry = screenshot(window, "progress-window-144dpi.png")
         print(f"at 144 dpi: progress window {geometry.strip()!r}", flush=True)
         check("Geometry: 540x147" in geometry, f"at 144 dpi: {geometry!r}, expected 540x147 (360x98 at 96 dpi)")
-    code = setup.wait(timeout=60)
     held.released()
+    code = exit_code(setup)
     check(code == 0, f"at 144 dpi: exit {code}")
     subprocess.run(["wine", "reg", "delete", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/f"], env=prefix.env,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
