@@ -5,14 +5,6 @@ if(NOT TARGET threaded_tests)
   add_custom_target(threaded_tests)
 endif()
 
-# GoogleTest's and GoogleMock's headers, compiled once per build folder for every test program
-# of the host build: they cost more to compile than most of the tests that include them.
-if(NOT TARGET tessaro_test_headers AND NOT CMAKE_CROSSCOMPILING AND NOT TESSARO_FUZZ)
-  add_library(tessaro_test_headers OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test_headers.cpp)
-  target_link_libraries(tessaro_test_headers PRIVATE GTest::gtest GTest::gmock)
-  target_precompile_headers(tessaro_test_headers PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-endif()
-
 # tessaro_add_host_test(name [THREADS] SOURCES ... LIBS ...): a GoogleTest program of the host
 # build. THREADS marks a program whose tests start threads (calls on threads, the staging
 # pipeline, the simulation's threads): its tests carry the label "threads", which the tsan preset
@@ -21,7 +13,6 @@ function(tessaro_add_host_test name)
   cmake_parse_arguments(ARG "THREADS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_precompile_headers(${name} REUSE_FROM tessaro_test_headers)
   if(ARG_THREADS)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS threads)
     add_dependencies(threaded_tests ${name})

@@ -1,1 +1,0 @@
-// The translation unit that precompiles GoogleTest's headers for the test programs.
