@@ -101,19 +101,17 @@ check(version_block(first_setup) == ("2.3.0.0", "2.3.0.0"), f"the 2.3.0 setup's 
 prefix = e2e.Prefix(args.wine_run, os.path.join(args.work, "prefix"))
 uninstaller = prefix.install_dir("uninstall.exe")
 
-code, err = run("first install", first_setup, ["--quiet"])
-check(code == 0 and err == b"", f"first install: exit {code}")
-setup_args.check_installation(prefix.install_dir(), "first install",
-                              setup_args.installed_files(FIRST_VERSION, first_folder, first_entries,
-                                                         first_uninstaller),
-                              first_entries)
 
-code, err = run("update", second_setup, ["--quiet"])
-check(code == 0 and err == b"", f"update: exit {code}")
-setup_args.check_installation(prefix.install_dir(), "update",
-                              setup_args.installed_files(SECOND_VERSION, second_folder, second_entries,
-                                                         second_uninstaller),
-                              second_entries)
+def install_quietly(what, setup, version, folder, entries, carried_uninstaller):
+    """Runs setup --quiet, which must end with 0 and leave exactly the release's files."""
+    code, err = run(what, setup, ["--quiet"])
+    check(code == 0 and err == b"", f"{what}: exit {code}")
+    setup_args.check_installation(prefix.install_dir(), what,
+                                  setup_args.installed_files(version, folder, entries, carried_uninstaller), entries)
+
+
+install_quietly("first install", first_setup, FIRST_VERSION, first_folder, first_entries, first_uninstaller)
+install_quietly("update", second_setup, SECOND_VERSION, second_folder, second_entries, second_uninstaller)
 french_folder = os.listdir(prefix.install_dir("share", "locale", "fr"))
 check(french_folder == ["DONNÉES.TXT"], f"update: the French folder holds {french_folder}")
 
