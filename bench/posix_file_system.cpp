@@ -38,6 +38,13 @@ Win32Code last_error() {
   }
 }
 
+// The path with every link resolved.
+Win32Result<NativePath> resolved_path(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return std::unexpected(last_error());
+  return native_path(resolved);
+}
+
 // The attributes of a name as Windows reports them, the link itself for a symbolic link.
 std::uint32_t attributes_of(const struct stat& status) {
   std::uint32_t attributes = S_ISDIR(status.st_mode) ? file_attribute::directory : 0;
@@ -140,9 +147,12 @@ Win32Result<std::vector<FolderEntry>> PosixFileSystem::list_folder(const WideStr
 }
 
 Win32Result<NativePath> PosixFileSystem::final_path_name(const WideString& path) {
-  char resolved[PATH_MAX];
-  if (::realpath(posix_path(path).c_str(), resolved) == nullptr) return std::unexpected(last_error());
-  return native_path(resolved);
+  return resolved_path(posix_path(path));
+}
+
+Win32Result<NativePath> PosixFileSystem::final_path_of(FileHandle file) {
+  // The kernel's link of the descriptor names the file it opened.
+  return resolved_path("/proc/self/fd/" + std::to_string(static_cast<std::uintptr_t>(file)));
 }
 
 namespace {

@@ -24,6 +24,7 @@ class PosixFileSystem final : public FileSystemApi {
   Win32Result<> remove_directory(const WideString& path) override;
   Win32Result<std::vector<FolderEntry>> list_folder(const WideString& folder) override;
   Win32Result<NativePath> final_path_name(const WideString& path) override;
+  Win32Result<NativePath> final_path_of(FileHandle file) override;
   // POSIX has no deletion on close; the benchmark installs and never uninstalls, so these two
   // answer ERROR_NOT_SUPPORTED.
   Win32Result<std::optional<FileHandle>> open_marked_for_deletion(

@@ -73,6 +73,11 @@ bool ListedNames::lies_elsewhere(const NativePath& found, const NativePath& name
   return canonical_folder_ && tessaro::lies_elsewhere(found, *canonical_folder_, name);
 }
 
+bool ListedNames::opened_elsewhere(FileHandle file, std::string_view name) const {
+  const auto found = files_.final_path_of(file);
+  return found && lies_elsewhere(*found, native_relative_path(name));
+}
+
 NameKind name_kind(FileSystemApi& files, const NativePath& path) {
   const auto attributes = files.get_file_attributes(to_wide(path));
   if (!attributes) return is_not_found(attributes.error()) ? NameKind::Missing : NameKind::File;

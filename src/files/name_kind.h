@@ -50,6 +50,10 @@ class ListedNames {
   // Whether the file at the name, which the system finds at `found`, lies elsewhere than under
   // the name itself: a link. Reads canonical_folder() as it was last asked.
   bool lies_elsewhere(const NativePath& found, const NativePath& name) const;
+  // The same for a file opened at the name (relative, "/" form), asked of its handle: what an
+  // open that follows links found. When its canonical path cannot be had, nothing says it is a
+  // link.
+  bool opened_elsewhere(FileHandle file, std::string_view name) const;
 
  private:
   FileSystemApi& files_;

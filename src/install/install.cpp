@@ -23,6 +23,7 @@
 #include "registration/url_protocol.h"
 #include "running/close_running_program.h"
 #include "system/result.h"
+#include "text/case_fold.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
 #include "version/version.h"
@@ -73,18 +74,25 @@ Result<bool, IoError> create_folder_with_parents(FileSystemApi& files, const Nat
   return std::unexpected(IoError::os(created.error()));
 }
 
-// The entries whose name holds a plain file, which may already have the entry's bytes: not a
-// folder or a link, not marked read-only, hidden or system, and spelled as the entry spells it.
-// Any other file is replaced, so that the install leaves its files as it makes them.
-std::vector<char> comparable_entries(const FolderListing& listing, const std::vector<PayloadEntry>& entries) {
+// The entries whose name holds a plain file of ours, which may already have the entry's bytes:
+// named by the old manifest, not a folder or a link, not marked read-only, hidden or system, and
+// spelled as the entry spells it. Any other file is replaced, so that the install leaves its
+// files as it makes them.
+std::vector<char> comparable_entries(const FolderListing& listing, const std::vector<PayloadEntry>& entries,
+                                     const std::optional<Manifest>& old_manifest) {
   constexpr std::uint32_t not_plain = file_attribute::directory | file_attribute::reparse_point |
                                       file_attribute::read_only | file_attribute::hidden | file_attribute::system;
+  std::unordered_set<std::string> ours;
+  if (old_manifest) {
+    for (const ManifestEntry& entry : old_manifest->entries) ours.insert(fold_case(entry.name));
+  }
   std::vector<char> comparable;
   for (const PayloadEntry& entry : entries) {
     const auto attributes = listing.attributes(entry.name);
     const std::string_view name = entry.name;
     const bool spelled_alike = listing.spelling(name) == name.substr(name.rfind('/') + 1);
-    comparable.push_back(attributes && (*attributes & not_plain) == 0 && spelled_alike ? 1 : 0);
+    const bool plain = attributes && (*attributes & not_plain) == 0 && spelled_alike;
+    comparable.push_back(plain && ours.contains(fold_case(name)) ? 1 : 0);
   }
   return comparable;
 }
@@ -101,12 +109,15 @@ std::vector<std::string> entry_names(const std::vector<PayloadEntry>& entries) {
   return names;
 }
 
-// The names that the installation keeps the entries' files under: each entry's own, staging
-// and backup name.
-std::vector<std::string> entry_file_names(std::span<const std::string> names) {
+// The names that the installation keeps the entries' files under that are to be checked before
+// anything changes: each entry's staging and backup name, and its own unless the entry is
+// `comparable`. Such a name is asked where it leads when staging opens its file to compare it.
+std::vector<std::string> entry_file_names(std::span<const std::string> names, std::span<const char> comparable) {
   std::vector<std::string> owned;
-  for (const std::string& name : names) {
-    owned.insert(owned.end(), {name, staging_name(name), backup_name(name)});
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    if (comparable[i] == 0) owned.push_back(name);
+    owned.insert(owned.end(), {staging_name(name), backup_name(name)});
   }
   return owned;
 }
@@ -253,6 +264,7 @@ struct InstallRun {
   FolderListing listing;  // the folder as it was before the install changed anything
   std::optional<Manifest> old_manifest;
   std::vector<std::string> names;
+  std::vector<char> comparable;  // per entry: its name holds a plain file, which staging compares
   // Once staged: the names that get their staged file, and those whose installed file already
   // holds the entry's bytes and stays as it is.
   std::vector<std::string> swapped;
@@ -383,8 +395,9 @@ Result<std::pair<std::uint64_t, Manifest>, InstallError> place_files(InstallRun&
   }
   if (auto made = make_folders(run); !made) return std::unexpected(made.error());
   if (auto removed = remove_leftovers(run); !removed) return std::unexpected(removed.error());
-  const auto staged =
-      stage_payload(run.files, run.system.threads, run.folder, run.payload, comparable_entries(run.listing, entries));
+  ListedNames listed(run.system.files, run.folder, run.listing);
+  const InstalledFiles in_place{.comparable = run.comparable, .names = listed};
+  const auto staged = stage_payload(run.files, run.system.threads, run.folder, run.payload, &in_place);
   // A failed staging deletes its files itself, patiently.
   if (!staged) return std::unexpected(staged.error());
   for (std::size_t e = 0; e < entries.size(); ++e) {
@@ -694,7 +707,8 @@ Result<void, InstallError> install(WindowsApi& system, Ui& ui, const InstallText
   auto folders = survey_folders(*listing, *folder, names, old_manifest);
   if (!folders) return refused(std::move(folders.error()));
   const std::vector<std::string> displaced_folders = own_folders_at(*listing, names, old_manifest);
-  if (auto checked = check_owned_names(system, *folder, *listing, entry_file_names(names),
+  std::vector<char> comparable = comparable_entries(*listing, entries, old_manifest);
+  if (auto checked = check_owned_names(system, *folder, *listing, entry_file_names(names, comparable),
                                        own_folders_and_backups(displaced_folders, old_manifest), leftovers);
       !checked) {
     return refused(std::move(checked.error()));
@@ -712,6 +726,7 @@ Result<void, InstallError> install(WindowsApi& system, Ui& ui, const InstallText
                  .listing = std::move(*listing),
                  .old_manifest = std::move(old_manifest),
                  .names = std::move(names),
+                 .comparable = std::move(comparable),
                  .dropped = std::move(dropped),
                  .leftovers = std::move(leftovers),
                  .shortcut_name = app.display_name + ".lnk",

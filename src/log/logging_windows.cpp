@@ -240,6 +240,10 @@ Win32Result<NativePath> LoggingFileSystem::final_path_name(const WideString& pat
   return log_.lookup(ForwardingFileSystem::final_path_name(path), "find the final path of " + text(path));
 }
 
+Win32Result<NativePath> LoggingFileSystem::final_path_of(FileHandle file) {
+  return log_.failure(ForwardingFileSystem::final_path_of(file), "find the final path of " + path_of(file));
+}
+
 // The file goes when its handle closes, unless the mark is taken back, which is logged too.
 Win32Result<std::optional<FileHandle>> LoggingFileSystem::open_marked_for_deletion(
     const WideString& path, const std::function<bool(const NativePath&)>& keep) {

@@ -184,20 +184,39 @@ class ComparedFile final : public EntryOutput {
   std::optional<StagingFile> staged_;
 };
 
-// The output of an entry whose name holds a plain file of ours: compared with it, or, when the
-// file does not open for reading or no buffer can be had for the reads, staged as any other.
-std::unique_ptr<EntryOutput> compared_output(FileSystemApi& files, const NativePath& folder, const PayloadEntry& entry,
-                                             RunProgress& progress, char& unchanged) {
+// What the comparison of one entry found out besides its bytes.
+struct EntryFindings {
+  char unchanged = 0;
+  char link = 0;  // its name leads elsewhere
+};
+
+// The output of an entry whose name holds a plain file of ours, as listed: compared with it, or,
+// when the file does not open for reading or no buffer can be had for the reads, staged as any
+// other. Either way the name is asked where it leads: through the handle when the file opens
+// (that open is the only one), else by its path; a link is staged, never compared.
+std::unique_ptr<EntryOutput> compared_output(FileSystemApi& files, ListedNames& names, const PayloadEntry& entry,
+                                             RunProgress& progress, EntryFindings& findings) {
+  NativePath path = join_path(names.folder(), entry.name);
+  const auto installed = open_installed(files, path);
+  if (!installed) {
+    findings.link = names.kind(entry.name) == NameKind::Link ? 1 : 0;
+    return nullptr;
+  }
+  if (names.opened_elsewhere(*installed, entry.name)) {
+    findings.link = 1;
+    files.close_file(*installed);
+    return nullptr;
+  }
   // One byte more than a small entry, so that the reads of its file find the end at once.
   const std::size_t buffer_size =
       static_cast<std::size_t>(std::min<std::uint64_t>(entry.size, compare_chunk_size - 1) + 1);
   std::unique_ptr<std::byte[]> buffer(new (std::nothrow) std::byte[buffer_size]);
-  if (!buffer) return nullptr;
-  NativePath path = join_path(folder, entry.name);
-  const auto installed = open_installed(files, path);
-  if (!installed) return nullptr;
+  if (!buffer) {
+    files.close_file(*installed);
+    return nullptr;
+  }
   return std::make_unique<ComparedFile>(files, *installed, std::move(buffer), buffer_size, std::move(path),
-                                        staging_path(folder, entry), progress, unchanged);
+                                        staging_path(names.folder(), entry), progress, findings.unchanged);
 }
 
 // A cancel travels through the staging as the system's own code for it, and comes out as what
@@ -213,41 +232,52 @@ InstallError install_error_of(ContentError reason) {
 using DeleteStaged = std::function<void(const NativePath&)>;
 
 Result<StagedPayload, InstallError> stage(FileSystemApi& files, ThreadApi& threads, const NativePath& folder,
-                                          const Payload& payload, std::span<const char> comparable,
+                                          const Payload& payload, const InstalledFiles* installed,
                                           RunProgress& progress, ZlibMemory memory, const DeleteStaged& delete_staged) {
-  StagedPayload staged{.unchanged = std::vector<char>(payload.entries.size())};
+  const auto& entries = payload.entries;
+  std::vector<EntryFindings> findings(entries.size());
+  // Asked here, before the threads start, so that they only read it.
+  if (installed) (void)installed->names.canonical_folder();
   const OpenOutput open = [&](const PayloadEntry& entry) -> Result<std::unique_ptr<EntryOutput>, IoError> {
     if (progress.cancel_requested()) return std::unexpected(IoError::os(win32_error::cancelled));
-    const auto index = static_cast<std::size_t>(&entry - payload.entries.data());
-    if (index < comparable.size() && comparable[index] != 0) {
-      if (auto compared = compared_output(files, folder, entry, progress, staged.unchanged[index])) return compared;
+    const auto index = static_cast<std::size_t>(&entry - entries.data());
+    if (installed && index < installed->comparable.size() && installed->comparable[index] != 0) {
+      if (auto compared = compared_output(files, installed->names, entry, progress, findings[index])) return compared;
     }
     auto file = NewFile::create(files, staging_path(folder, entry));
     if (!file) return std::unexpected(std::move(file.error()));
     return std::make_unique<StagingFile>(std::move(*file), progress);
   };
-  if (auto done = stage_entries(payload.entries, open, threads, memory); !done) {
-    for (const PayloadEntry& entry : payload.entries) delete_staged(staging_path(folder, entry));
-    return std::unexpected(install_error_of(std::move(done.error())));
+  const auto done = stage_entries(entries, open, threads, memory);
+  const auto link = std::ranges::find(findings, char{1}, &EntryFindings::link);
+  if (!done || link != findings.end()) {
+    for (const PayloadEntry& entry : entries) delete_staged(staging_path(folder, entry));
+    if (!done) return std::unexpected(install_error_of(done.error()));
+    const PayloadEntry& linked = entries[static_cast<std::size_t>(link - findings.begin())];
+    return std::unexpected(InstallError{LinkInTheWay{join_path(folder, linked.name)}});
   }
-  for (const PayloadEntry& entry : payload.entries) staged.total += entry.size;
+  StagedPayload staged;
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    staged.total += entries[e].size;
+    staged.unchanged.push_back(findings[e].unchanged);
+  }
   return staged;
 }
 
 }  // namespace
 
 Result<StagedPayload, InstallError> stage_payload(FileSystemApi& files, ThreadApi& threads, const NativePath& folder,
-                                                  const Payload& payload, std::span<const char> comparable,
+                                                  const Payload& payload, const InstalledFiles* installed,
                                                   RunProgress& progress, ZlibMemory memory) {
   // Best effort: every failure of these deletions, not found or other, is dropped.
-  return stage(files, threads, folder, payload, comparable, progress, memory,
+  return stage(files, threads, folder, payload, installed, progress, memory,
                [&](const NativePath& path) { (void)delete_once(files, path); });
 }
 
 Result<StagedPayload, InstallError> stage_payload(FileRetry& files, ThreadApi& threads, const NativePath& folder,
-                                                  const Payload& payload, std::span<const char> comparable,
+                                                  const Payload& payload, const InstalledFiles* installed,
                                                   ZlibMemory memory) {
-  return stage(files.files(), threads, folder, payload, comparable, files.progress(), memory,
+  return stage(files.files(), threads, folder, payload, installed, files.progress(), memory,
                [&](const NativePath& path) { delete_if_possible(files, path); });
 }
 

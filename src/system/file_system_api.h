@@ -91,6 +91,8 @@ class FileSystemApi {
   [[nodiscard]] virtual Win32Result<std::vector<FolderEntry>> list_folder(const WideString& folder) = 0;
   // Opens the object and asks GetFinalPathNameByHandleW for its canonical path.
   [[nodiscard]] virtual Win32Result<NativePath> final_path_name(const WideString& path) = 0;
+  // GetFinalPathNameByHandleW of an open file: the canonical path of what the handle opened.
+  [[nodiscard]] virtual Win32Result<NativePath> final_path_of(FileHandle file) = 0;
   // A deletion that first looks where the name leads, with a mark that can be taken back: opens
   // the file for deletion as DeleteFileW does, asks GetFinalPathNameByHandleW for its canonical
   // path and, unless `keep` is true of it, marks the file for deletion (SetFileInformationByHandle,
@@ -143,6 +145,7 @@ class ForwardingFileSystem : public FileSystemApi {
     return inner_.list_folder(folder);
   }
   Win32Result<NativePath> final_path_name(const WideString& path) override { return inner_.final_path_name(path); }
+  Win32Result<NativePath> final_path_of(FileHandle file) override { return inner_.final_path_of(file); }
   Win32Result<std::optional<FileHandle>> open_marked_for_deletion(
       const WideString& path, const std::function<bool(const NativePath&)>& keep) override {
     return inner_.open_marked_for_deletion(path, keep);

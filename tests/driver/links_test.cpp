@@ -73,6 +73,21 @@ TEST(Links, AnInstallFolderThatIsALinkIsRefused) {
   EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
 }
 
+// A file of the installation that does not open to be compared (here: access denied to the read)
+// is still asked where it leads, by its name, before anything is replaced.
+TEST(Links, AFileThatDoesNotOpenToBeComparedIsStillAskedWhereItLeads) {
+  sim::SimulatedWindows world;
+  world.files.add_file(precious, "the user's own");
+  const auto old_files = release_files("old");
+  plant_installation(world, manifest_for("0.9.0", old_files), old_files);
+  world.files.add_link(installed("lib.dll"), precious, false, false);
+  world.core.fail_operation(sim::Operation::create_file, u"lib.dll", 5, 1);
+  const sim::WorldState before = world.state();
+  EXPECT_EQ(run(world, Install{.quiet = true, .launch = false}, payload_of(release_files("new"))), 1);
+  EXPECT_EQ(world.process.standard_error(), refused(installed("lib.dll"), false));
+  EXPECT_EQ(world.state(), before) << sim::difference(before, world.state());
+}
+
 // An old entry that the new version drops, now a link: the update leaves it and forgets it.
 TEST(Links, TheUpdatesCleanupLeavesALinkAndWhatItPointsTo) {
   for (const bool reported : {true, false}) {

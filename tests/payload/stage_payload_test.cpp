@@ -352,8 +352,12 @@ TEST_F(Staging, AComparedEntryIsStagedOnlyWhenItsInstalledFileDiffers) {
     world_files.add_file(in_folder(u"tessaro-desktop.exe"), installed);
     world_files.add_file(in_folder(u"uninstall.exe"), entries[1].content);
     c.fault(world_core);
+    const auto listing = FolderListing::of(world_files, folder);
+    ASSERT_TRUE(listing.has_value());
+    ListedNames names(world_files, folder, *listing);
     const std::vector<char> comparable{1, 1};
-    const auto staged = stage_payload(world_files, threads, folder, payload_of(entries), comparable);
+    const InstalledFiles in_place{.comparable = comparable, .names = names};
+    const auto staged = stage_payload(world_files, threads, folder, payload_of(entries), &in_place);
     ASSERT_TRUE(staged.has_value());
     EXPECT_EQ(staged->unchanged, c.unchanged);
     EXPECT_EQ(world_files.content(in_folder(u"tessaro-desktop.exe")), installed);

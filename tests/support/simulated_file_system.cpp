@@ -497,6 +497,16 @@ Win32Result<NativePath> SimulatedFileSystem::final_path_name(const WideString& p
   return NativePath(long_path_prefix) + (*object)->path;
 }
 
+Win32Result<NativePath> SimulatedFileSystem::final_path_of(FileHandle file) {
+  const std::lock_guard lock(mutex_);
+  const OpenFile* open = open_file(file);
+  if (auto code = core_.enter(Operation::final_path_of, open ? std::u16string_view(open->node->path) : u"")) {
+    return std::unexpected(*code);
+  }
+  if (!open) return std::unexpected(win32_error::invalid_handle);
+  return NativePath(long_path_prefix) + open->node->path;
+}
+
 Win32Result<std::optional<FileHandle>> SimulatedFileSystem::open_marked_for_deletion(
     const WideString& path, const std::function<bool(const NativePath&)>& keep) {
   std::unique_lock lock(mutex_);

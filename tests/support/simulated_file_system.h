@@ -113,6 +113,7 @@ class SimulatedFileSystem final : public FileSystemApi {
   Win32Result<> remove_directory(const WideString& path) override;
   Win32Result<std::vector<FolderEntry>> list_folder(const WideString& folder) override;
   Win32Result<NativePath> final_path_name(const WideString& path) override;
+  Win32Result<NativePath> final_path_of(FileHandle file) override;
   Win32Result<std::optional<FileHandle>> open_marked_for_deletion(
       const WideString& path, const std::function<bool(const NativePath&)>& keep) override;
   Win32Result<> set_delete_on_close(FileHandle file, bool remove) override;

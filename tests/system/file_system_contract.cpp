@@ -171,14 +171,26 @@ auto listing_of(std::string name) {
 }
 // The final path's part below the case's folder, whose own final path the system may spell
 // otherwise (Wine's profile folder is lower-case).
+std::string below_root(Volume& v, const Win32Result<NativePath>& path) {
+  const auto root = v.files().final_path_name(WideString(v.root()));
+  if (!root) return code_text(root.error());
+  if (!path) return code_text(path.error());
+  if (!path->starts_with(*root)) return "outside the root: " + from_wide_lossy(*path);
+  return "ok: " + from_wide_lossy(path->substr(root->size()));
+}
 auto final_path_below_root(std::string name) {
+  return [=](Volume& v) { return below_root(v, v.files().final_path_name(at(v, name))); };
+}
+// The same, asked of a handle that opened the name for reading.
+auto final_path_of_opened_below_root(std::string name) {
   return [=](Volume& v) {
-    const auto root = v.files().final_path_name(WideString(v.root()));
-    const auto path = v.files().final_path_name(at(v, name));
-    if (!root) return code_text(root.error());
-    if (!path) return code_text(path.error());
-    if (!path->starts_with(*root)) return "outside the root: " + from_wide_lossy(*path);
-    return "ok: " + from_wide_lossy(path->substr(root->size()));
+    FileSystemApi& files = v.files();
+    const auto file =
+        files.create_file(at(v, name), file_access::generic_read, file_share::all, file_disposition::open_existing);
+    if (!file) return code_text(file.error());
+    const auto path = files.final_path_of(*file);
+    files.close_file(*file);
+    return below_root(v, path);
   };
 }
 // The file opened and marked for deletion unless kept, with the part of the path that `keep` was
@@ -510,6 +522,10 @@ const Case cases[] = {
      final_path_below_root("MIXED\\case.txt"),
      {"ok: \\Mixed\\Case.Txt", {"Mixed\\", "Mixed\\Case.Txt="}}},
     {"the final path of a missing name is not found", {}, final_path_below_root("missing"), {not_found, {}}},
+    {"the final path of an open file gives the stored case",
+     {.files = {{"Mixed\\Case.Txt", "x"}}},
+     final_path_of_opened_below_root("MIXED\\case.txt"),
+     {"ok: \\Mixed\\Case.Txt", {"Mixed\\", "Mixed\\Case.Txt=x"}}},
 };
 
 class FileRules : public testing::TestWithParam<Case> {};

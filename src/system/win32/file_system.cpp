@@ -70,7 +70,7 @@ std::wstring extended_path(const WideString& path) {
 }
 
 // GetFinalPathNameByHandleW of an open handle.
-Win32Result<NativePath> final_path_of(HANDLE h) {
+Win32Result<NativePath> final_path_of_handle(HANDLE h) {
   std::vector<wchar_t> buffer(MAX_PATH + 1);
   DWORD length = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
   if (length >= buffer.size()) {
@@ -209,16 +209,20 @@ Win32Result<std::vector<FolderEntry>> Win32FileSystem::list_folder(const WideStr
 Win32Result<NativePath> Win32FileSystem::final_path_name(const WideString& path) {
   HANDLE h = open_for_attributes(extended_path(path));
   if (h == INVALID_HANDLE_VALUE) return std::unexpected(GetLastError());
-  auto found = final_path_of(h);
+  auto found = final_path_of_handle(h);
   CloseHandle(h);
   return found;
+}
+
+Win32Result<NativePath> Win32FileSystem::final_path_of(FileHandle file) {
+  return final_path_of_handle(to_handle(file));
 }
 
 Win32Result<std::optional<FileHandle>> Win32FileSystem::open_marked_for_deletion(
     const WideString& path, const std::function<bool(const NativePath&)>& keep) {
   HANDLE h = open_for_deletion(path);
   if (h == INVALID_HANDLE_VALUE) return std::unexpected(GetLastError());
-  if (const auto found = final_path_of(h); found && keep(*found)) {
+  if (const auto found = final_path_of_handle(h); found && keep(*found)) {
     CloseHandle(h);
     return std::optional<FileHandle>{};
   }
