@@ -53,19 +53,29 @@ NameKind ListedNames::listed_kind(std::string_view name) const {
 
 NameKind ListedNames::kind(std::string_view name) {
   const NameKind kind = listed_kind(name);
-  if (kind != NameKind::File) return kind;
+  return kind == NameKind::File ? listed_file_kind(name) : kind;
+}
+
+NameKind ListedNames::listed_file_kind(std::string_view name) {
   const NativePath native = native_relative_path(name);
   return reached_elsewhere(files_, canonical_folder(), join_path(folder_, native), native) ? NameKind::Link
                                                                                            : NameKind::File;
 }
 
 std::vector<NameKind> ListedNames::kinds(std::span<const std::string> names, ThreadApi& threads) {
-  // Asked here, before the threads start, so that they only read it.
-  if (std::ranges::any_of(names, [&](const std::string& name) { return listed_kind(name) == NameKind::File; })) {
-    (void)canonical_folder();
+  std::vector<NameKind> kinds;
+  std::vector<std::size_t> listed_files;  // only these cost a call
+  for (const std::string& name : names) {
+    kinds.push_back(listed_kind(name));
+    if (kinds.back() == NameKind::File) listed_files.push_back(kinds.size() - 1);
   }
-  std::vector<NameKind> kinds(names.size());
-  run_calls_on_threads(threads, names.size(), [&](std::size_t i) { kinds[i] = kind(names[i]); });
+  if (listed_files.empty()) return kinds;
+  // Asked here, before the threads start, so that they only read it.
+  (void)canonical_folder();
+  run_calls_on_threads(threads, listed_files.size(), [&](std::size_t k) {
+    const std::size_t i = listed_files[k];
+    kinds[i] = listed_file_kind(names[i]);
+  });
   return kinds;
 }
 

@@ -56,6 +56,9 @@ class ListedNames {
   bool opened_elsewhere(FileHandle file, std::string_view name) const;
 
  private:
+  // The kind of a name that the listing shows a file at: asked where it leads.
+  NameKind listed_file_kind(std::string_view name);
+
   FileSystemApi& files_;
   NativePath folder_;
   const FolderListing& listing_;

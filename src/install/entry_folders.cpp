@@ -13,9 +13,10 @@ namespace tessaro {
 
 std::vector<std::string> folders_of(std::span<const std::string> paths) {
   std::vector<std::string> folders;
+  PathSet seen;
   for (const std::string& path : paths) {
     for (const std::string_view enclosing : enclosing_folders(path)) {
-      if (!contains_path(folders, enclosing)) folders.emplace_back(enclosing);
+      if (seen.insert(enclosing)) folders.emplace_back(enclosing);
     }
   }
   return folders;
@@ -26,8 +27,9 @@ std::vector<std::string> folders_of(const Manifest& manifest) {
   for (const ManifestEntry& entry : manifest.entries) paths.push_back(entry.name);
   // A named folder is also a path that lies in its parents.
   std::vector<std::string> folders = folders_of(paths);
+  PathSet seen(folders);
   for (const std::string& named : manifest.folders) {
-    if (!contains_path(folders, named)) folders.push_back(named);
+    if (seen.insert(named)) folders.push_back(named);
   }
   std::ranges::stable_sort(folders, std::less{}, [](const std::string& f) { return path_depth(f); });
   return folders;
@@ -125,6 +127,10 @@ NameKind listed_folder_kind(const FolderListing& listing, std::string_view path)
 
 bool contains_path(std::span<const std::string> paths, std::string_view path) {
   return std::ranges::any_of(paths, [&](const std::string& p) { return names_equal(p, path); });
+}
+
+PathSet::PathSet(std::span<const std::string> paths) {
+  for (const std::string& path : paths) insert(path);
 }
 
 }  // namespace tessaro

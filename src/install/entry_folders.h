@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "errors/errors.h"
@@ -13,6 +15,7 @@
 #include "files/folder_listing.h"
 #include "files/name_kind.h"
 #include "manifest/manifest.h"
+#include "manifest/name_rules.h"
 #include "system/file_system_api.h"
 #include "system/result.h"
 #include "system/wide_string.h"
@@ -74,5 +77,18 @@ NameKind listed_folder_kind(const FolderListing& listing, std::string_view path)
 
 // Whether one of the paths equals this one, in any letter case.
 bool contains_path(std::span<const std::string> paths, std::string_view path);
+
+// Paths, each once in any letter case: contains_path for many lookups among many paths.
+class PathSet {
+ public:
+  PathSet() = default;
+  explicit PathSet(std::span<const std::string> paths);
+  // Whether the path was not there yet.
+  bool insert(std::string_view path) { return keys_.insert(name_key(path)).second; }
+  bool contains(std::string_view path) const { return keys_.contains(name_key(path)); }
+
+ private:
+  std::unordered_set<std::string> keys_;
+};
 
 }  // namespace tessaro

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstddef>
 #include <optional>
-#include <unordered_set>
 #include <utility>
 
 #include "files/calls_on_threads.h"
@@ -286,11 +285,10 @@ void remove_backups(FileRetry& files, ThreadApi& threads, const NativePath& fold
 
 std::vector<ManifestEntry> dropped_entries(std::span<const ManifestEntry> old_entries,
                                            std::span<const std::string> new_names) {
-  std::unordered_set<std::string> kept;
-  for (const std::string& name : new_names) kept.insert(name_key(name));
+  const PathSet kept(new_names);
   std::vector<ManifestEntry> dropped;
   for (const ManifestEntry& entry : old_entries) {
-    if (!kept.contains(name_key(entry.name))) dropped.push_back(entry);
+    if (!kept.contains(entry.name)) dropped.push_back(entry);
   }
   return dropped;
 }

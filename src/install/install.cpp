@@ -23,7 +23,6 @@
 #include "registration/url_protocol.h"
 #include "running/close_running_program.h"
 #include "system/result.h"
-#include "text/case_fold.h"
 #include "text/native_path.h"
 #include "text/wide_text.h"
 #include "version/version.h"
@@ -82,9 +81,9 @@ std::vector<char> comparable_entries(const FolderListing& listing, const std::ve
                                      const std::optional<Manifest>& old_manifest) {
   constexpr std::uint32_t not_plain = file_attribute::directory | file_attribute::reparse_point |
                                       file_attribute::read_only | file_attribute::hidden | file_attribute::system;
-  std::unordered_set<std::string> ours;
+  PathSet ours;
   if (old_manifest) {
-    for (const ManifestEntry& entry : old_manifest->entries) ours.insert(fold_case(entry.name));
+    for (const ManifestEntry& entry : old_manifest->entries) ours.insert(entry.name);
   }
   std::vector<char> comparable;
   for (const PayloadEntry& entry : entries) {
@@ -92,7 +91,7 @@ std::vector<char> comparable_entries(const FolderListing& listing, const std::ve
     const std::string_view name = entry.name;
     const bool spelled_alike = listing.spelling(name) == name.substr(name.rfind('/') + 1);
     const bool plain = attributes && (*attributes & not_plain) == 0 && spelled_alike;
-    comparable.push_back(plain && ours.contains(fold_case(name)) ? 1 : 0);
+    comparable.push_back(plain && ours.contains(name) ? 1 : 0);
   }
   return comparable;
 }
@@ -156,8 +155,9 @@ std::vector<std::string> own_folders_at(const FolderListing& listing, std::span<
                                         const std::optional<Manifest>& old_manifest) {
   std::vector<std::string> own;
   if (!old_manifest) return own;
+  const PathSet old_folders(old_manifest->folders);
   for (const std::string& name : names) {
-    if (!contains_path(old_manifest->folders, name)) continue;
+    if (!old_folders.contains(name)) continue;
     if (!listing.has_folder(name) || (!listing.has_link(name) && holds_only_ours(listing, name, *old_manifest))) {
       own.push_back(name);
     }
