@@ -128,14 +128,16 @@ DeletionResult remove_folder_patiently(FileRetry& files, const NativePath& path,
 }
 
 std::vector<DeletionResult> delete_all_patiently(FileRetry& files, ThreadApi& threads,
-                                                 std::span<const NativePath> paths) {
-  std::vector<Win32Result<>> first(paths.size());
-  run_calls_on_threads(threads, paths.size(),
-                       [&](std::size_t i) { first[i] = files.files().delete_file(to_wide(paths[i])); });
+                                                 std::span<const NativePath> paths, std::span<const NameKind> kinds) {
+  const auto kind = [&](std::size_t i) { return kinds.empty() ? NameKind::File : kinds[i]; };
+  std::vector<std::optional<Win32Result<>>> first(paths.size());
+  run_calls_on_threads(threads, paths.size(), [&](std::size_t i) {
+    if (kind(i) == NameKind::File) first[i] = files.files().delete_file(to_wide(paths[i]));
+  });
   std::vector<DeletionResult> results;
   results.reserve(paths.size());
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    results.push_back(delete_patiently(files, paths[i], NameKind::File, first[i]));
+    results.push_back(delete_patiently(files, paths[i], kind(i), std::move(first[i])));
   }
   return results;
 }

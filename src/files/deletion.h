@@ -40,11 +40,12 @@ using DeletionResult = Win32Result<Deletion>;
 // stays (kept, the log notes); so does a link, which is never followed.
 [[nodiscard]] DeletionResult remove_folder_patiently(FileRetry& files, const NativePath& path, NameKind kind);
 
-// Many files of ours, patiently, at names that nothing but the setup writes (backups): they are
-// not asked what they are. The first attempts run on several threads at once. The result for
-// each.
+// Many files of ours, patiently, of the kinds that the caller found at their paths, or, without
+// kinds, at names that nothing but the setup writes (backups), which are not asked what they are.
+// The first attempts run on several threads at once. The result for each.
 [[nodiscard]] std::vector<DeletionResult> delete_all_patiently(FileRetry& files, ThreadApi& threads,
-                                                               std::span<const NativePath> paths);
+                                                               std::span<const NativePath> paths,
+                                                               std::span<const NameKind> kinds = {});
 
 // A file that could not be marked for deletion, and the error that refused it.
 struct UndeletableFile {

@@ -293,23 +293,32 @@ std::vector<ManifestEntry> dropped_entries(std::span<const ManifestEntry> old_en
   return dropped;
 }
 
-std::vector<ManifestEntry> remove_stale_files(FileRetry& files, const NativePath& folder, const FolderListing& listing,
-                                              std::span<const ManifestEntry> old_entries,
+std::vector<ManifestEntry> remove_stale_files(FileRetry& files, ThreadApi& threads, const NativePath& folder,
+                                              const FolderListing& listing, std::span<const ManifestEntry> old_entries,
                                               std::span<const std::string> new_names,
                                               std::span<const std::string> own_folders) {
+  const std::vector<ManifestEntry> dropped = dropped_entries(old_entries, new_names);
+  std::vector<std::string> doomed;
+  std::vector<std::size_t> entry_of;  // per doomed name, its entry in `dropped`
+  for (std::size_t e = 0; e < dropped.size(); ++e) {
+    const std::string& name = dropped[e].name;
+    doomed.insert(doomed.end(), {staging_name(name), backup_name(name)});
+    if (!contains_path(own_folders, name)) doomed.push_back(name);
+    entry_of.resize(doomed.size(), e);
+  }
+  // A link or a folder at one of the names is not ours: it stays, and the manifest forgets it.
+  const std::vector<NameKind> kinds = ListedNames(files.files(), folder, listing).kinds(doomed, threads);
+  std::vector<NativePath> paths;
+  for (const std::string& name : doomed) paths.push_back(join_path(folder, name));
+  const std::vector<DeletionResult> deleted = delete_all_patiently(files, threads, paths, kinds);
+  std::vector<char> left(dropped.size());
+  for (std::size_t i = 0; i < doomed.size(); ++i) {
+    if (!deleted[i]) left[entry_of[i]] = 1;
+  }
+  files.progress().steps_done(names_per_stale_file * dropped.size());
   std::vector<ManifestEntry> still_there;
-  ListedNames names(files.files(), folder, listing);
-  for (const ManifestEntry& entry : dropped_entries(old_entries, new_names)) {
-    // A link or a folder at one of the names is not ours: it stays, and the manifest forgets it.
-    bool all_gone = true;
-    std::vector<std::string> doomed{staging_name(entry.name), backup_name(entry.name)};
-    if (!contains_path(own_folders, entry.name)) doomed.push_back(entry.name);
-    for (const std::string& name : doomed) {
-      const NativePath path = join_path(folder, name);
-      if (!delete_patiently(files, path, names.kind(name))) all_gone = false;
-    }
-    files.progress().steps_done(names_per_stale_file);
-    if (!all_gone) still_there.push_back(entry);
+  for (std::size_t e = 0; e < dropped.size(); ++e) {
+    if (left[e] != 0) still_there.push_back(dropped[e]);
   }
   return still_there;
 }

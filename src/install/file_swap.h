@@ -122,9 +122,10 @@ std::vector<ManifestEntry> dropped_entries(std::span<const ManifestEntry> old_en
 // Deletes the files of the old manifest that no new name equals (in any letter case),
 // with their staging and backup names, where the listing shows them; a link or a folder at such
 // a name is left alone and forgotten, and at the name of one of the installation's folders only
-// the staging and backup names go. Returns the entries of which a file is still there.
-std::vector<ManifestEntry> remove_stale_files(FileRetry& files, const NativePath& folder, const FolderListing& listing,
-                                              std::span<const ManifestEntry> old_entries,
+// the staging and backup names go. The names are asked what they are, and the first attempts
+// made, on several threads at once. Returns the entries of which a file is still there.
+std::vector<ManifestEntry> remove_stale_files(FileRetry& files, ThreadApi& threads, const NativePath& folder,
+                                              const FolderListing& listing, std::span<const ManifestEntry> old_entries,
                                               std::span<const std::string> new_names,
                                               std::span<const std::string> own_folders = {});
 

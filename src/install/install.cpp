@@ -539,8 +539,8 @@ void clean_up(InstallRun& run, const Manifest& installed) {
     }
   }
   const std::vector<ManifestEntry> in_place = run.dropped_in_place();
-  const std::vector<ManifestEntry> still_there =
-      remove_stale_files(run.files, run.folder, run.listing, in_place, run.names, run.folders.needed);
+  const std::vector<ManifestEntry> still_there = remove_stale_files(
+      run.files, run.system.threads, run.folder, run.listing, in_place, run.names, run.folders.needed);
   const auto replaced = static_cast<std::size_t>(
       std::ranges::count_if(run.swapped, [&](const std::string& name) { return run.listing.has(name); }));
   run.counts = FileCounts{.unchanged = run.unchanged.size(),

@@ -416,7 +416,7 @@ TEST(RemoveStaleFiles, DeletesOnlyOldNamesTheNewVersionDoesNotCarryAndTellsWhich
                                                {"locked.dll", EntryRole::File},
                                                {"gone.dll", EntryRole::Uninstaller}};
 
-  EXPECT_EQ(remove_stale_files(world.retry, folder, world.listing(), old_entries, Names{"old.dll"}),
+  EXPECT_EQ(remove_stale_files(world.retry, world.threads, folder, world.listing(), old_entries, Names{"old.dll"}),
             (std::vector<ManifestEntry>{{"held.dll", EntryRole::File}}));
 
   EXPECT_EQ(world.names(), (Names{"Old.DLL", "held.dll", "user.txt"}));
