@@ -130,7 +130,8 @@ TEST_P(CallBudget, EachFileCostsAFixedNumberOfCalls) {
 // creation; the listing of it on a reinstall; its listing and its removal on the uninstall.
 // Each file that is there before an install's rename or deletion, or its comparison, costs one
 // call more: the question where its name leads, which finds a symbolic link that the listing
-// shows as a plain file (as Wine does); the uninstall asks it with the open that marks.
+// shows as a plain file (as Wine does); a comparison asks it of the handle it reads through, the
+// uninstall with the open that marks, so neither opens the file twice.
 constexpr double unchanged_file = 5;
 constexpr double changed_file = 11;
 INSTANTIATE_TEST_SUITE_P(
