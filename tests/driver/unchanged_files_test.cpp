@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -103,6 +104,33 @@ TEST(UnchangedFiles, AReinstallOfTheSameFilesChangesNoFile) {
     if (!from_wide_lossy(open.path).starts_with(folder)) continue;
     EXPECT_EQ(open.disposition, file_disposition::open_existing) << from_wide_lossy(open.path);
     EXPECT_EQ(open.access, file_access::generic_read) << from_wide_lossy(open.path);
+  }
+}
+
+// An unchanged file is opened once: the question where its name leads (a link that the listing
+// shows as a plain file) is asked of the handle that compares it, not by a second open.
+TEST(UnchangedFiles, EachIsOpenedOnceAndAskedWhereItLeadsThroughThatOpen) {
+  sim::SimulatedWindows world;
+  const auto files = release_with_large_and_empty_files();
+  ASSERT_EQ(quiet_install(world, files), 0);
+  const std::size_t from = world.core.calls().size();
+  const std::size_t opens_from = world.files.opens().size();
+  EXPECT_EQ(quiet_install(world, files), 0);
+  std::map<std::string, int> opens;
+  for (std::size_t i = opens_from; i < world.files.opens().size(); ++i) {
+    ++opens[from_wide_lossy(world.files.opens()[i].path)];
+  }
+  std::map<std::string, std::vector<std::string>> asked;  // by the installed file
+  for (const std::string& call : calls_since(world, from)) {
+    const std::string operation = call.substr(0, call.find(' '));
+    if (operation == "final_path_name" || operation == "final_path_of") {
+      asked[call.substr(call.find(' ') + 1)].push_back(operation);
+    }
+  }
+  for (const PayloadFile& file : files) {
+    const std::string path = from_wide_lossy(installed(file.name));
+    EXPECT_EQ(opens[path], 1) << path;
+    EXPECT_EQ(asked[path], std::vector<std::string>{"final_path_of"}) << path;
   }
 }
 
