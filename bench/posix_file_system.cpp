@@ -140,7 +140,7 @@ Win32Result<std::vector<FolderEntry>> PosixFileSystem::list_folder(const WideStr
     if (name == "." || name == "..") continue;
     struct stat status {};
     if (::fstatat(::dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    entries.push_back({native_path(name), attributes_of(status)});
+    entries.push_back({native_path(name), attributes_of(status), static_cast<std::uint64_t>(status.st_size)});
   }
   ::closedir(directory);
   return entries;

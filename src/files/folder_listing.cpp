@@ -57,7 +57,7 @@ void FolderListing::add(std::string_view prefix, const std::vector<FolderEntry>&
   for (const FolderEntry& entry : entries) {
     std::string spelling = from_wide_lossy(entry.name);
     std::string key = fold_case(std::string(prefix) + spelling);
-    listed_by_folded_name_.emplace(std::move(key), Listed{entry.attributes, std::move(spelling)});
+    listed_by_folded_name_.emplace(std::move(key), Listed{entry.attributes, entry.size, std::move(spelling)});
   }
 }
 
@@ -65,6 +65,12 @@ std::optional<std::uint32_t> FolderListing::attributes(std::string_view name) co
   const auto found = listed_by_folded_name_.find(fold_case(name));
   if (found == listed_by_folded_name_.end()) return std::nullopt;
   return found->second.attributes;
+}
+
+std::optional<std::uint64_t> FolderListing::size(std::string_view name) const {
+  const auto found = listed_by_folded_name_.find(fold_case(name));
+  if (found == listed_by_folded_name_.end()) return std::nullopt;
+  return found->second.size;
 }
 
 std::optional<std::string> FolderListing::spelling(std::string_view name) const {

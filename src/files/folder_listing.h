@@ -43,6 +43,8 @@ class FolderListing {
   // Names compare as the file system compares them, whatever their letter case.
   std::optional<std::uint32_t> attributes(std::string_view name) const;
   bool has(std::string_view name) const { return attributes(name).has_value(); }
+  // The size of the file at the name as listed; none when it was not listed.
+  std::optional<std::uint64_t> size(std::string_view name) const;
   // The name's last component as the folder spells it; none when it was not listed.
   std::optional<std::string> spelling(std::string_view name) const;
   // Listed, and not a folder.
@@ -63,6 +65,7 @@ class FolderListing {
 
   struct Listed {
     std::uint32_t attributes = 0;
+    std::uint64_t size = 0;
     std::string spelling;
   };
   std::unordered_map<std::string, Listed> listed_by_folded_name_;

@@ -74,9 +74,9 @@ Result<bool, IoError> create_folder_with_parents(FileSystemApi& files, const Nat
 }
 
 // The entries whose name holds a plain file of ours, which may already have the entry's bytes:
-// named by the old manifest, not a folder or a link, not marked read-only, hidden or system, and
-// spelled as the entry spells it. Any other file is replaced, so that the install leaves its
-// files as it makes them.
+// named by the old manifest, not a folder or a link, not marked read-only, hidden or system,
+// spelled as the entry spells it and listed with the entry's size. Any other file is replaced,
+// without being read, so that the install leaves its files as it makes them.
 std::vector<char> comparable_entries(const FolderListing& listing, const std::vector<PayloadEntry>& entries,
                                      const std::optional<Manifest>& old_manifest) {
   constexpr std::uint32_t not_plain = file_attribute::directory | file_attribute::reparse_point |
@@ -91,7 +91,8 @@ std::vector<char> comparable_entries(const FolderListing& listing, const std::ve
     const std::string_view name = entry.name;
     const bool spelled_alike = listing.spelling(name) == name.substr(name.rfind('/') + 1);
     const bool plain = attributes && (*attributes & not_plain) == 0 && spelled_alike;
-    comparable.push_back(plain && ours.contains(name) ? 1 : 0);
+    const bool same_size = listing.size(name) == entry.size;
+    comparable.push_back(plain && same_size && ours.contains(name) ? 1 : 0);
   }
   return comparable;
 }

@@ -48,6 +48,7 @@ struct FileMetadata {
 struct FolderEntry {
   NativePath name;  // as stored, without the folder
   std::uint32_t attributes = 0;
+  std::uint64_t size = 0;  // in bytes, of a file
   friend bool operator==(const FolderEntry&, const FolderEntry&) = default;
 };
 

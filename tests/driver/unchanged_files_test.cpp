@@ -209,6 +209,31 @@ TEST(UnchangedFiles, OnlyAFileThatHoldsExactlyItsBytesStays) {
   }
 }
 
+// A file that the listing shows with another size than its entry's cannot hold the entry's
+// bytes: it is replaced without being opened.
+TEST(UnchangedFiles, AFileOfAnotherSizeIsReplacedWithoutBeingRead) {
+  const auto files = release_with_large_and_empty_files();
+  const struct {
+    const char* entry;
+    std::string installed;
+  } cases[] = {{"lib.dll", content_of(files, "lib.dll") + "!"},
+               {"lib.dll", content_of(files, "lib.dll").substr(1)},
+               {"empty.cfg", "x"},
+               {"tessaro-desktop.exe", content_of(files, "tessaro-desktop.exe") + "!"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + " of " + std::to_string(c.installed.size()) + " bytes");
+    sim::SimulatedWindows world;
+    ASSERT_EQ(quiet_install(world, files), 0);
+    world.files.add_file(installed(c.entry), c.installed);
+    const std::size_t opens_from = world.files.opens().size();
+    EXPECT_EQ(quiet_install(world, files), 0);
+    EXPECT_EQ(world.files.content(installed(c.entry)), content_of(files, c.entry));
+    for (std::size_t i = opens_from; i < world.files.opens().size(); ++i) {
+      EXPECT_NE(world.files.opens()[i].path, installed(c.entry));
+    }
+  }
+}
+
 // A file that differs in its first segment costs one read of it; one that differs in its last
 // is read up to there, and what was compared is copied from it, not inflated again.
 TEST(UnchangedFiles, AChangedFileIsReadOnlyUpToItsFirstDifference) {

@@ -485,7 +485,9 @@ Win32Result<std::vector<FolderEntry>> SimulatedFileSystem::list_folder(const Wid
   if (!node) return std::unexpected(win32_error::path_not_found);
   if (!node->directory) return std::unexpected(win32_error::directory);
   std::vector<FolderEntry> entries;
-  for (const Child& child : children(place.key)) entries.push_back({child.name, reported_attributes(*child.node)});
+  for (const Child& child : children(place.key)) {
+    entries.push_back({child.name, reported_attributes(*child.node), child.node->content.size()});
+  }
   return entries;
 }
 

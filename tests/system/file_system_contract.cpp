@@ -152,7 +152,7 @@ auto metadata_of(std::string name) {
     return metadata->is_directory ? "ok: folder"s : "ok: file"s;
   };
 }
-// The names directly inside, each with the bits the setup reads, sorted.
+// The names directly inside, each with the bits the setup reads and a file with its size, sorted.
 auto listing_of(std::string name) {
   return [=](Volume& v) {
     auto listed = v.files().list_folder(at(v, name));
@@ -165,6 +165,10 @@ auto listing_of(std::string name) {
       text += from_wide_lossy(entry.name);
       text += '/';
       text += std::to_string(entry.attributes & read_bits);
+      if ((entry.attributes & file_attribute::directory) == 0) {
+        text += '/';
+        text += std::to_string(entry.size);
+      }
     }
     return text;
   };
@@ -501,11 +505,11 @@ const Case cases[] = {
      {code_text(win32_error::directory), {"f.txt=f"}}},
 
     // --- FindFirstFileExW and FindNextFileW ---
-    {"a listing gives each name once with its attributes",
-     {.files = {{"Plain.txt", "p"}, {"locked.txt", "r"}, {"Sub\\inner.txt", "i"}}, .read_only = {"locked.txt"}},
+    {"a listing gives each name once with its attributes and a file its size",
+     {.files = {{"Plain.txt", "plain"}, {"locked.txt", ""}, {"Sub\\inner.txt", "i"}}, .read_only = {"locked.txt"}},
      listing_of(""),
-     {"ok: Plain.txt/0 Sub/" + folder + " locked.txt/" + read_only,
-      {"Plain.txt=p", "Sub\\", "Sub\\inner.txt=i", "locked.txt=r (read-only)"}}},
+     {"ok: Plain.txt/0/5 Sub/" + folder + " locked.txt/" + read_only + "/0",
+      {"Plain.txt=plain", "Sub\\", "Sub\\inner.txt=i", "locked.txt= (read-only)"}}},
     {"an empty folder lists nothing", {.folders = {"empty"}}, listing_of("EMPTY"), {"ok:", {"empty\\"}}},
     {"a missing folder is a missing path", {}, listing_of("missing"), {no_path, {}}},
     {"a folder below a missing one is a missing path", {}, listing_of("missing\\deeper"), {no_path, {}}},

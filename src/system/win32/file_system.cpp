@@ -197,8 +197,10 @@ Win32Result<std::vector<FolderEntry>> Win32FileSystem::list_folder(const WideStr
   DWORD error = ERROR_SUCCESS;
   do {
     const std::wstring_view name(found.cFileName);
-    if (name != L"." && name != L"..")
-      entries.push_back({from_wchar(name.data(), name.size()), found.dwFileAttributes});
+    if (name != L"." && name != L"..") {
+      const std::uint64_t size = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+      entries.push_back({from_wchar(name.data(), name.size()), found.dwFileAttributes, size});
+    }
     if (!FindNextFileW(search, &found)) error = GetLastError();
   } while (error == ERROR_SUCCESS);
   FindClose(search);
