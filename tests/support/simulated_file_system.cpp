@@ -54,8 +54,13 @@ bool inside(std::u16string_view key, std::u16string_view folder_key) {
   return key.size() > folder_key.size() + 1 && key.starts_with(folder_key) && key[folder_key.size()] == u'\\';
 }
 
-NativePath child_path(const NativePath& parent, const NativePath& name) {
-  return parent.back() == u'\\' ? parent + name : parent + u'\\' + name;
+NativePath child_path(const NativePath& parent, std::u16string_view name) {
+  NativePath path;
+  path.reserve(parent.size() + 1 + name.size());
+  path += parent;
+  if (parent.back() != u'\\') path += u'\\';
+  path += name;
+  return path;
 }
 
 }  // namespace
@@ -79,24 +84,28 @@ SimulatedFileSystem::SimulatedFileSystem(SimulationCore& core) : core_(core) {
   nodes_[fold(root)] = std::make_shared<Node>(Node{root, true, {}, {}});
 }
 
+std::optional<std::u16string_view> SimulatedFileSystem::Place::parent_key() const {
+  if (!parent_length) return std::nullopt;
+  return std::u16string_view(key).substr(0, *parent_length);
+}
+
 SimulatedFileSystem::Place SimulatedFileSystem::place_of(std::u16string_view path) const {
   Place place;
   place.path = normalise(path);
   place.key = fold(place.path);
-  if (is_drive_root(place.path)) return place;
-  const std::size_t separator = place.path.rfind(u'\\');
-  if (separator == NativePath::npos) {
-    place.name = place.path;  // a relative name: there is no current folder, so no parent
+  if (is_drive_root(place.path)) {
+    place.name_start = place.path.size();
     return place;
   }
+  const std::size_t separator = place.path.rfind(u'\\');
+  if (separator == NativePath::npos) return place;  // a relative name: there is no current folder, so no parent
   // The parent is a start of the path ("X:\" for the root), so its key is that start of the key.
-  const std::size_t parent_length = separator == 2 && place.path[1] == u':' ? 3 : separator;
-  place.parent_key = place.key.substr(0, parent_length);
-  place.name = place.path.substr(separator + 1);
+  place.parent_length = separator == 2 && place.path[1] == u':' ? 3 : separator;
+  place.name_start = separator + 1;
   return place;
 }
 
-std::shared_ptr<SimulatedFileSystem::Node> SimulatedFileSystem::find(const std::u16string& key) const {
+std::shared_ptr<SimulatedFileSystem::Node> SimulatedFileSystem::find(std::u16string_view key) const {
   const auto it = nodes_.find(key);
   return it == nodes_.end() ? nullptr : it->second;
 }
@@ -107,8 +116,8 @@ std::shared_ptr<SimulatedFileSystem::Node> SimulatedFileSystem::followed(std::sh
 }
 
 bool SimulatedFileSystem::parent_is_folder(const Place& place) const {
-  if (!place.parent_key) return false;
-  const auto parent = find(*place.parent_key);
+  if (!place.parent_key()) return false;
+  const auto parent = find(*place.parent_key());
   return parent && parent->directory;
 }
 
@@ -125,8 +134,8 @@ Win32Result<std::shared_ptr<SimulatedFileSystem::Node>> SimulatedFileSystem::ope
 }
 
 std::shared_ptr<SimulatedFileSystem::Node> SimulatedFileSystem::insert(const Place& place, bool directory) {
-  const auto parent = find(*place.parent_key);
-  auto node = std::make_shared<Node>(Node{child_path(parent->path, place.name), directory, {}, {}});
+  const auto parent = find(*place.parent_key());
+  auto node = std::make_shared<Node>(Node{child_path(parent->path, place.name()), directory, {}, {}});
   nodes_[place.key] = node;
   return node;
 }
@@ -210,7 +219,7 @@ SimulatedFileSystem::OpenFile* SimulatedFileSystem::open_file(FileHandle file) {
 
 void SimulatedFileSystem::add_directory(const NativePath& path) {
   const Place place = place_of(path);
-  if (find(place.key) || !place.parent_key) return;
+  if (find(place.key) || !place.parent_key()) return;
   const auto separator = place.path.rfind(u'\\');
   add_directory(place.path.substr(0, separator + (separator == 2 ? 1 : 0)));
   insert(place, true);
@@ -218,7 +227,7 @@ void SimulatedFileSystem::add_directory(const NativePath& path) {
 
 void SimulatedFileSystem::add_file(const NativePath& path, std::string_view content) {
   const Place place = place_of(path);
-  if (!place.parent_key) return;
+  if (!place.parent_key()) return;
   const auto separator = place.path.rfind(u'\\');
   add_directory(place.path.substr(0, separator + (separator == 2 ? 1 : 0)));
   auto node = find(place.key);
@@ -231,7 +240,7 @@ void SimulatedFileSystem::add_file(const NativePath& path, std::string_view cont
 void SimulatedFileSystem::add_link(const NativePath& path, const NativePath& target, bool to_folder,
                                    bool attribute_reported) {
   const Place place = place_of(path);
-  if (!place.parent_key) return;
+  if (!place.parent_key()) return;
   const auto separator = place.path.rfind(u'\\');
   add_directory(place.path.substr(0, separator + (separator == 2 ? 1 : 0)));
   nodes_.erase(place.key);
@@ -434,7 +443,7 @@ Win32Result<> SimulatedFileSystem::move(Operation operation, const WideString& f
   const Place target_place = place_of(to.view());
   const auto source = find(source_place.key);
   if (!source) return std::unexpected(missing_error(source_place));
-  if (!source_place.parent_key) return std::unexpected(win32_error::access_denied);
+  if (!source_place.parent_key()) return std::unexpected(win32_error::access_denied);
   if (held(source_place.key) || (!source->directory && !handles_allow_removal(*source))) {
     return std::unexpected(win32_error::sharing_violation);
   }
@@ -455,7 +464,7 @@ Win32Result<> SimulatedFileSystem::move(Operation operation, const WideString& f
     }
   }
   // Onto itself the move only takes the letter case of the new name.
-  rekey(source_place.key, child_path(find(*target_place.parent_key)->path, target_place.name));
+  rekey(source_place.key, child_path(find(*target_place.parent_key())->path, target_place.name()));
   return {};
 }
 
@@ -504,7 +513,7 @@ Win32Result<> SimulatedFileSystem::remove_directory(const WideString& path) {
   const auto node = find(place.key);
   if (!node) return std::unexpected(missing_error(place));
   if (!node->directory) return std::unexpected(win32_error::directory);
-  if (!place.parent_key) return std::unexpected(win32_error::access_denied);
+  if (!place.parent_key()) return std::unexpected(win32_error::access_denied);
   if (const auto [first, last] = below(place.key); first != last) return std::unexpected(win32_error::dir_not_empty);
   nodes_.erase(place.key);
   return {};

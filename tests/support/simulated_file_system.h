@@ -151,8 +151,11 @@ class SimulatedFileSystem final : public FileSystemApi {
   struct Place {
     NativePath path;
     std::u16string key;
-    std::optional<std::u16string> parent_key;  // none for a drive root
-    NativePath name;                           // the last component as given
+    std::optional<std::size_t> parent_length;  // of the parent's key, a start of key; none for a drive root
+    std::size_t name_start = 0;                // of the last component as given, in path
+
+    std::optional<std::u16string_view> parent_key() const;
+    std::u16string_view name() const { return std::u16string_view(path).substr(name_start); }
   };
 
   // A name directly inside a folder, with its object.
@@ -170,7 +173,7 @@ class SimulatedFileSystem final : public FileSystemApi {
   using NodeMap = std::map<std::u16string, std::shared_ptr<Node>, KeyOrder>;
 
   Place place_of(std::u16string_view path) const;
-  std::shared_ptr<Node> find(const std::u16string& key) const;
+  std::shared_ptr<Node> find(std::u16string_view key) const;
   // The object an open reaches: the node itself, or the target of a link (none when missing).
   std::shared_ptr<Node> followed(std::shared_ptr<Node> node) const;
   std::vector<Child> children(const std::u16string& folder_key) const;
