@@ -182,7 +182,10 @@ auto SimulatedFileSystem::below(const std::u16string& folder_key) const
     -> std::pair<NodeMap::const_iterator, NodeMap::const_iterator> {
   // The keys that start with the folder's key and a separator; a key never ends in one but a
   // drive root's, and the unit after the separator bounds them.
-  std::u16string prefix = folder_key.ends_with(u'\\') ? folder_key : folder_key + u'\\';
+  std::u16string prefix;
+  prefix.reserve(folder_key.size() + 1);
+  prefix += folder_key;
+  if (!prefix.ends_with(u'\\')) prefix += u'\\';
   const auto first = nodes_.upper_bound(prefix);
   prefix.back() = u']';  // the unit after the separator
   return {first, nodes_.lower_bound(prefix)};
