@@ -14,7 +14,10 @@ using NativePath = std::u16string;
 class WideString {
  public:
   // The units are taken as they are and the terminator is appended.
-  explicit WideString(std::u16string_view units) : units_(units) { units_.push_back(u'\0'); }
+  explicit WideString(std::u16string_view units) {
+    units_.reserve(units.size() + 1);
+    units_.append(units).push_back(u'\0');
+  }
 
   const char16_t* c_str() const { return units_.c_str(); }
   // The units without the terminator.

@@ -20,9 +20,18 @@ static_assert(std::ranges::is_sorted(case_folds, {}, &CaseFold::code_point));
 // What a byte of ill-formed UTF-8 compares as: above every code point, and distinct per byte.
 constexpr char32_t ill_formed_byte_base = 0x110000;
 
+// Names are nearly all ASCII, so the loops below take an ASCII unit as it stands (it is its
+// own code point in UTF-8 and in UTF-16, and only A-Z fold) and decode only the others.
+constexpr bool is_ascii(char32_t unit) { return unit < 0x80; }
+constexpr char32_t fold_ascii(char32_t unit) { return unit >= U'A' && unit <= U'Z' ? unit - U'A' + U'a' : unit; }
+
+constexpr char32_t unit_at(std::string_view text, std::size_t i) { return static_cast<unsigned char>(text[i]); }
+constexpr char32_t unit_at(std::u16string_view text, std::size_t i) { return text[i]; }
+
 // The folded code point of the sequence at text[i], advancing i past it; a byte that starts
 // no well-formed sequence gives its own value above the code points.
 char32_t next_folded(std::string_view text, std::size_t& i) {
+  if (is_ascii(unit_at(text, i))) return fold_ascii(unit_at(text, i++));
   if (const auto cp = next_code_point(text, i)) return fold_code_point(*cp);
   return ill_formed_byte_base + static_cast<unsigned char>(text[i++]);
 }
@@ -44,7 +53,15 @@ bool equal_folded_text(Text a, Text b) {
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < a.size() && j < b.size()) {
-    if (next_folded(a, i) != next_folded(b, j)) return false;
+    const char32_t x = unit_at(a, i);
+    const char32_t y = unit_at(b, j);
+    if (is_ascii(x) && is_ascii(y)) {
+      if (fold_ascii(x) != fold_ascii(y)) return false;
+      ++i;
+      ++j;
+    } else if (next_folded(a, i) != next_folded(b, j)) {
+      return false;
+    }
   }
   return i == a.size() && j == b.size();
 }
@@ -52,15 +69,20 @@ bool equal_folded_text(Text a, Text b) {
 }  // namespace
 
 char32_t fold_code_point(char32_t cp) {
-  if (cp < 0x80) return cp >= U'A' && cp <= U'Z' ? cp - U'A' + U'a' : cp;
+  if (is_ascii(cp)) return fold_ascii(cp);
   const auto found = std::ranges::lower_bound(case_folds, cp, {}, &CaseFold::code_point);
   return found != std::end(case_folds) && found->code_point == cp ? found->folded : cp;
 }
 
 std::string fold_case(std::string_view utf8) {
-  std::string folded;
-  folded.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size();) {
+  // The ASCII start of the text is folded in place; from the first other byte on it is decoded.
+  std::string folded(utf8);
+  std::size_t i = 0;
+  for (; i < folded.size() && is_ascii(unit_at(folded, i)); ++i) {
+    folded[i] = static_cast<char>(fold_ascii(unit_at(folded, i)));
+  }
+  folded.resize(i);
+  while (i < utf8.size()) {
     const char32_t cp = next_folded(utf8, i);
     if (cp >= ill_formed_byte_base) {
       folded += static_cast<char>(cp - ill_formed_byte_base);

@@ -12,8 +12,11 @@ bool is_separator(char16_t unit) { return unit == u'\\' || unit == u'/'; }
 }  // namespace
 
 NativePath join_path(const NativePath& folder, const NativePath& name) {
-  NativePath joined = folder;
-  if (!joined.empty() && !is_separator(joined.back())) joined.push_back(u'\\');
+  const bool separated = !folder.empty() && !is_separator(folder.back());
+  NativePath joined;
+  joined.reserve(folder.size() + (separated ? 1 : 0) + name.size());
+  joined += folder;
+  if (separated) joined.push_back(u'\\');
   joined += name;
   return joined;
 }

@@ -40,7 +40,11 @@ char32_t next_code_point_or_replacement(std::string_view text, std::size_t& i) {
 
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    if (!next_code_point(text, i)) return false;
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;  // ASCII, most of the text, needs no decoding
+    } else if (!next_code_point(text, i)) {
+      return false;
+    }
   }
   return true;
 }

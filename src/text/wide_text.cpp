@@ -13,18 +13,25 @@ bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; 
 }  // namespace
 
 NativePath native_path(std::string_view utf8) {
-  NativePath units;
-  units.reserve(utf8.size());
+  // A sequence of n bytes never gives more than n units (four give two), so the units fit in
+  // as many as there are bytes; they are written in place and the rest is cut off.
+  NativePath units(utf8.size(), u'\0');
+  std::size_t length = 0;
   for (std::size_t i = 0; i < utf8.size();) {
-    // Text inside the program is UTF-8; a byte that is not becomes U+FFFD.
-    const char32_t cp = next_code_point_or_replacement(utf8, i);
-    if (cp < 0x10000) {
-      units.push_back(static_cast<char16_t>(cp));
+    char32_t cp = static_cast<unsigned char>(utf8[i]);
+    if (cp < 0x80) {
+      ++i;  // ASCII, most of the text, needs no decoding
     } else {
-      units.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-      units.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+      cp = next_code_point_or_replacement(utf8, i);  // a byte that is not UTF-8 becomes U+FFFD
+    }
+    if (cp < 0x10000) {
+      units[length++] = static_cast<char16_t>(cp);
+    } else {
+      units[length++] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      units[length++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     }
   }
+  units.resize(length);
   return units;
 }
 

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -73,9 +74,18 @@ TEST(InflateEntry, IgnoresBytesAfterTheEndOfTheStream) {
   EXPECT_EQ(out.content, "hello");
 }
 
+// A case's stored bytes are made when the case runs. Each test runs in a program of its own, and
+// each of them makes every case when it starts: the long streams would be compressed for every
+// test of the program.
+using StoredBytes = std::function<Bytes()>;
+
+StoredBytes as_is(Bytes stored) {
+  return [stored = std::move(stored)] { return stored; };
+}
+
 struct OutcomeCase {
   std::string what;
-  Bytes stored;
+  StoredBytes stored;
   std::uint64_t size;
   BadPayload expected;
 };
@@ -87,24 +97,26 @@ std::vector<OutcomeCase> outcome_cases() {
   const Bytes stream = test::zlib_stream(content);
   const std::uint64_t n = content.size();
   return {
-      {"one byte more than declared", stream, n - 1, BadPayload::wrong_size()},
-      {"one byte less than declared", stream, n + 1, BadPayload::wrong_size()},
-      {"two bytes more than declared", stream, n - 2, BadPayload::wrong_size()},
-      {"far more than declared", test::zlib_stream(std::string(20'000'000, 'z')), 10, BadPayload::wrong_size()},
-      {"anything for size 0", test::zlib_stream("a"), 0, BadPayload::wrong_size()},
-      {"nothing for size 1", test::zlib_stream(""), 1, BadPayload::wrong_size()},
-      {"declared the largest size", stream, std::numeric_limits<std::uint64_t>::max(), BadPayload::wrong_size()},
-      {"altered Adler-32", altered(stream, 0), n, BadPayload::damaged()},
-      {"altered first byte of Adler-32", altered(stream, 3), n, BadPayload::damaged()},
-      {"cut by one byte", cut(stream, 1), n, BadPayload::damaged()},
-      {"cut in the middle", cut(stream, stream.size() / 2), n, BadPayload::damaged()},
-      {"no stored bytes", {}, 0, BadPayload::damaged()},
-      {"raw DEFLATE without zlib header", Bytes(stream.begin() + 2, stream.end()), n, BadPayload::damaged()},
-      {"header check bits wrong", altered(stream, stream.size() - 2), n, BadPayload::damaged()},
-      {"gzip instead of zlib", test::bytes_of("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03"), 0, BadPayload::damaged()},
-      {"damaged and one byte too long", altered(stream, 0), n - 1, BadPayload::damaged()},
+      {"one byte more than declared", as_is(stream), n - 1, BadPayload::wrong_size()},
+      {"one byte less than declared", as_is(stream), n + 1, BadPayload::wrong_size()},
+      {"two bytes more than declared", as_is(stream), n - 2, BadPayload::wrong_size()},
+      {"far more than declared", [] { return test::zlib_stream(std::string(20'000'000, 'z')); }, 10,
+       BadPayload::wrong_size()},
+      {"anything for size 0", as_is(test::zlib_stream("a")), 0, BadPayload::wrong_size()},
+      {"nothing for size 1", as_is(test::zlib_stream("")), 1, BadPayload::wrong_size()},
+      {"declared the largest size", as_is(stream), std::numeric_limits<std::uint64_t>::max(), BadPayload::wrong_size()},
+      {"altered Adler-32", as_is(altered(stream, 0)), n, BadPayload::damaged()},
+      {"altered first byte of Adler-32", as_is(altered(stream, 3)), n, BadPayload::damaged()},
+      {"cut by one byte", as_is(cut(stream, 1)), n, BadPayload::damaged()},
+      {"cut in the middle", as_is(cut(stream, stream.size() / 2)), n, BadPayload::damaged()},
+      {"no stored bytes", as_is({}), 0, BadPayload::damaged()},
+      {"raw DEFLATE without zlib header", as_is(Bytes(stream.begin() + 2, stream.end())), n, BadPayload::damaged()},
+      {"header check bits wrong", as_is(altered(stream, stream.size() - 2)), n, BadPayload::damaged()},
+      {"gzip instead of zlib", as_is(test::bytes_of("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03")), 0,
+       BadPayload::damaged()},
+      {"damaged and one byte too long", as_is(altered(stream, 0)), n - 1, BadPayload::damaged()},
       // More than the limit is found before the damaged checksum at the end.
-      {"damaged and far too long", altered(test::zlib_stream(std::string(1'000'000, 'z')), 0), 1000,
+      {"damaged and far too long", [] { return altered(test::zlib_stream(std::string(1'000'000, 'z')), 0); }, 1000,
        BadPayload::wrong_size()},
   };
 }
@@ -112,7 +124,7 @@ std::vector<OutcomeCase> outcome_cases() {
 class InflateEntryOutcome : public testing::TestWithParam<OutcomeCase> {};
 
 TEST_P(InflateEntryOutcome, MapsTheStreamToItsReason) {
-  const Inflated out = inflate(GetParam().stored, GetParam().size);
+  const Inflated out = inflate(GetParam().stored(), GetParam().size);
   ASSERT_FALSE(out.result.has_value());
   EXPECT_EQ(out.result.error(), ContentError(GetParam().expected));
   // The sink never sees more than the declared size.

@@ -35,12 +35,14 @@ bool is_drive_root(std::u16string_view path) { return path.size() == 3 && path[1
 // separator dropped; "X:" alone is the root "X:\".
 NativePath normalise(std::u16string_view path) {
   if (path.starts_with(long_path_prefix)) path.remove_prefix(long_path_prefix.size());
-  NativePath out;
+  NativePath out(path.size(), u'\0');  // written in place, then cut to its length
+  std::size_t length = 0;
   for (char16_t c : path) {
     if (c == u'/') c = u'\\';
-    if (c == u'\\' && !out.empty() && out.back() == u'\\') continue;
-    out.push_back(c);
+    if (c == u'\\' && length > 0 && out[length - 1] == u'\\') continue;
+    out[length++] = c;
   }
+  out.resize(length);
   if (out.size() == 2 && out[1] == u':') out.push_back(u'\\');
   while (out.size() > 1 && out.back() == u'\\' && !is_drive_root(out)) out.pop_back();
   return out;
@@ -52,35 +54,58 @@ bool inside(std::u16string_view key, std::u16string_view folder_key) {
   return key.size() > folder_key.size() + 1 && key.starts_with(folder_key) && key[folder_key.size()] == u'\\';
 }
 
-NativePath child_path(const NativePath& parent, const NativePath& name) {
-  return parent.back() == u'\\' ? parent + name : parent + u'\\' + name;
+NativePath child_path(const NativePath& parent, std::u16string_view name) {
+  NativePath path;
+  path.reserve(parent.size() + 1 + name.size());
+  path += parent;
+  if (parent.back() != u'\\') path += u'\\';
+  path += name;
+  return path;
 }
 
 }  // namespace
+
+bool SimulatedFileSystem::KeyOrder::operator()(std::u16string_view a, std::u16string_view b) const {
+  const std::size_t common = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  for (std::uint64_t a_units = 0, b_units = 0; i + 4 <= common; i += 4) {
+    std::memcpy(&a_units, a.data() + i, sizeof a_units);
+    std::memcpy(&b_units, b.data() + i, sizeof b_units);
+    if (a_units != b_units) break;
+  }
+  for (; i < common; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i];
+  }
+  return a.size() < b.size();
+}
 
 SimulatedFileSystem::SimulatedFileSystem(SimulationCore& core) : core_(core) {
   const NativePath root(system_drive_root);
   nodes_[fold(root)] = std::make_shared<Node>(Node{root, true, {}, {}});
 }
 
+std::optional<std::u16string_view> SimulatedFileSystem::Place::parent_key() const {
+  if (!parent_length) return std::nullopt;
+  return std::u16string_view(key).substr(0, *parent_length);
+}
+
 SimulatedFileSystem::Place SimulatedFileSystem::place_of(std::u16string_view path) const {
   Place place;
   place.path = normalise(path);
   place.key = fold(place.path);
-  if (is_drive_root(place.path)) return place;
-  const std::size_t separator = place.path.rfind(u'\\');
-  if (separator == NativePath::npos) {
-    place.name = place.path;  // a relative name: there is no current folder, so no parent
+  if (is_drive_root(place.path)) {
+    place.name_start = place.path.size();
     return place;
   }
-  NativePath parent = place.path.substr(0, separator);
-  if (parent.size() == 2 && parent[1] == u':') parent.push_back(u'\\');
-  place.parent_key = fold(parent);
-  place.name = place.path.substr(separator + 1);
+  const std::size_t separator = place.path.rfind(u'\\');
+  if (separator == NativePath::npos) return place;  // a relative name: there is no current folder, so no parent
+  // The parent is a start of the path ("X:\" for the root), so its key is that start of the key.
+  place.parent_length = separator == 2 && place.path[1] == u':' ? 3 : separator;
+  place.name_start = separator + 1;
   return place;
 }
 
-std::shared_ptr<SimulatedFileSystem::Node> SimulatedFileSystem::find(const std::u16string& key) const {
+std::shared_ptr<SimulatedFileSystem::Node> SimulatedFileSystem::find(std::u16string_view key) const {
   const auto it = nodes_.find(key);
   return it == nodes_.end() ? nullptr : it->second;
 }
@@ -91,8 +116,8 @@ std::shared_ptr<SimulatedFileSystem::Node> SimulatedFileSystem::followed(std::sh
 }
 
 bool SimulatedFileSystem::parent_is_folder(const Place& place) const {
-  if (!place.parent_key) return false;
-  const auto parent = find(*place.parent_key);
+  if (!place.parent_key()) return false;
+  const auto parent = find(*place.parent_key());
   return parent && parent->directory;
 }
 
@@ -109,8 +134,8 @@ Win32Result<std::shared_ptr<SimulatedFileSystem::Node>> SimulatedFileSystem::ope
 }
 
 std::shared_ptr<SimulatedFileSystem::Node> SimulatedFileSystem::insert(const Place& place, bool directory) {
-  const auto parent = find(*place.parent_key);
-  auto node = std::make_shared<Node>(Node{child_path(parent->path, place.name), directory, {}, {}});
+  const auto parent = find(*place.parent_key());
+  auto node = std::make_shared<Node>(Node{child_path(parent->path, place.name()), directory, {}, {}});
   nodes_[place.key] = node;
   return node;
 }
@@ -153,17 +178,27 @@ bool SimulatedFileSystem::has_open_descendant(const std::u16string& folder_key) 
   return any_held || any_handle;
 }
 
+auto SimulatedFileSystem::below(const std::u16string& folder_key) const
+    -> std::pair<NodeMap::const_iterator, NodeMap::const_iterator> {
+  // The keys that start with the folder's key and a separator; a key never ends in one but a
+  // drive root's, and the unit after the separator bounds them.
+  std::u16string prefix;
+  prefix.reserve(folder_key.size() + 1);
+  prefix += folder_key;
+  if (!prefix.ends_with(u'\\')) prefix += u'\\';
+  const auto first = nodes_.upper_bound(prefix);
+  prefix.back() = u']';  // the unit after the separator
+  return {first, nodes_.lower_bound(prefix)};
+}
+
 void SimulatedFileSystem::rekey(const std::u16string& old_key, const NativePath& new_path) {
-  const std::size_t old_length = find(old_key)->path.size();
-  std::vector<std::shared_ptr<Node>> moved;
-  for (auto it = nodes_.begin(); it != nodes_.end();) {
-    if (it->first == old_key || inside(it->first, old_key)) {
-      moved.push_back(it->second);
-      it = nodes_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  const auto source = nodes_.find(old_key);
+  const std::size_t old_length = source->second->path.size();
+  std::vector<std::shared_ptr<Node>> moved{source->second};
+  nodes_.erase(source);
+  const auto [first, last] = below(old_key);
+  for (auto it = first; it != last; ++it) moved.push_back(it->second);
+  nodes_.erase(first, last);
   for (const auto& node : moved) {
     node->path = new_path + node->path.substr(old_length);
     nodes_[fold(node->path)] = node;
@@ -187,7 +222,7 @@ SimulatedFileSystem::OpenFile* SimulatedFileSystem::open_file(FileHandle file) {
 
 void SimulatedFileSystem::add_directory(const NativePath& path) {
   const Place place = place_of(path);
-  if (find(place.key) || !place.parent_key) return;
+  if (find(place.key) || !place.parent_key()) return;
   const auto separator = place.path.rfind(u'\\');
   add_directory(place.path.substr(0, separator + (separator == 2 ? 1 : 0)));
   insert(place, true);
@@ -195,7 +230,7 @@ void SimulatedFileSystem::add_directory(const NativePath& path) {
 
 void SimulatedFileSystem::add_file(const NativePath& path, std::string_view content) {
   const Place place = place_of(path);
-  if (!place.parent_key) return;
+  if (!place.parent_key()) return;
   const auto separator = place.path.rfind(u'\\');
   add_directory(place.path.substr(0, separator + (separator == 2 ? 1 : 0)));
   auto node = find(place.key);
@@ -208,7 +243,7 @@ void SimulatedFileSystem::add_file(const NativePath& path, std::string_view cont
 void SimulatedFileSystem::add_link(const NativePath& path, const NativePath& target, bool to_folder,
                                    bool attribute_reported) {
   const Place place = place_of(path);
-  if (!place.parent_key) return;
+  if (!place.parent_key()) return;
   const auto separator = place.path.rfind(u'\\');
   add_directory(place.path.substr(0, separator + (separator == 2 ? 1 : 0)));
   nodes_.erase(place.key);
@@ -255,12 +290,13 @@ bool SimulatedFileSystem::is_directory(const NativePath& path) const {
 }
 
 std::vector<SimulatedFileSystem::Child> SimulatedFileSystem::children(const std::u16string& folder_key) const {
-  const std::u16string prefix = folder_key.ends_with(u'\\') ? folder_key : folder_key + u'\\';
+  const std::size_t prefix_length = folder_key.ends_with(u'\\') ? folder_key.size() : folder_key.size() + 1;
   std::vector<Child> found;
   // Keys are the stored paths folded unit by unit, so a child's key and path have one length.
-  for (auto it = nodes_.lower_bound(prefix); it != nodes_.end() && it->first.starts_with(prefix); ++it) {
-    if (it->first.size() == prefix.size() || it->first.find(u'\\', prefix.size()) != std::u16string::npos) continue;
-    found.push_back({it->second->path.substr(prefix.size()), it->second});
+  const auto [first, last] = below(folder_key);
+  for (auto it = first; it != last; ++it) {
+    if (it->first.find(u'\\', prefix_length) != std::u16string::npos) continue;
+    found.push_back({it->second->path.substr(prefix_length), it->second});
   }
   return found;
 }
@@ -270,6 +306,17 @@ std::vector<NativePath> SimulatedFileSystem::list(const NativePath& folder) cons
   for (const Child& child : children(place_of(folder).key)) names.push_back(child.name);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::vector<SimulatedFileSystem::Entry> SimulatedFileSystem::entries(const NativePath& folder) const {
+  std::vector<Entry> found;
+  for (const Child& child : children(place_of(folder).key)) {
+    const Node& node = *child.node;
+    found.push_back(Entry{child.name, node.directory, node.link_target, node.directory ? std::string() : node.content,
+                          node.directory ? 0 : node.attributes});
+  }
+  std::ranges::sort(found, {}, &Entry::name);
+  return found;
 }
 
 std::uint32_t SimulatedFileSystem::attributes(const NativePath& path) const {
@@ -399,7 +446,7 @@ Win32Result<> SimulatedFileSystem::move(Operation operation, const WideString& f
   const Place target_place = place_of(to.view());
   const auto source = find(source_place.key);
   if (!source) return std::unexpected(missing_error(source_place));
-  if (!source_place.parent_key) return std::unexpected(win32_error::access_denied);
+  if (!source_place.parent_key()) return std::unexpected(win32_error::access_denied);
   if (held(source_place.key) || (!source->directory && !handles_allow_removal(*source))) {
     return std::unexpected(win32_error::sharing_violation);
   }
@@ -420,7 +467,7 @@ Win32Result<> SimulatedFileSystem::move(Operation operation, const WideString& f
     }
   }
   // Onto itself the move only takes the letter case of the new name.
-  rekey(source_place.key, child_path(find(*target_place.parent_key)->path, target_place.name));
+  rekey(source_place.key, child_path(find(*target_place.parent_key())->path, target_place.name()));
   return {};
 }
 
@@ -469,10 +516,8 @@ Win32Result<> SimulatedFileSystem::remove_directory(const WideString& path) {
   const auto node = find(place.key);
   if (!node) return std::unexpected(missing_error(place));
   if (!node->directory) return std::unexpected(win32_error::directory);
-  if (!place.parent_key) return std::unexpected(win32_error::access_denied);
-  const bool has_children =
-      std::any_of(nodes_.begin(), nodes_.end(), [&](const auto& entry) { return inside(entry.first, place.key); });
-  if (has_children) return std::unexpected(win32_error::dir_not_empty);
+  if (!place.parent_key()) return std::unexpected(win32_error::access_denied);
+  if (const auto [first, last] = below(place.key); first != last) return std::unexpected(win32_error::dir_not_empty);
   nodes_.erase(place.key);
   return {};
 }

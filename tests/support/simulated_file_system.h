@@ -39,6 +39,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "simulation_core.h"
@@ -84,6 +85,17 @@ class SimulatedFileSystem final : public FileSystemApi {
   std::uint32_t attributes(const NativePath& path) const;
   // The names directly inside a folder, in their stored case, sorted.
   std::vector<NativePath> list(const NativePath& folder) const;
+  // The objects directly inside a folder as stored, in the order of list: what is_directory,
+  // link_target and attributes tell of each, and a file's content (a link's own entry, never
+  // its target's).
+  struct Entry {
+    NativePath name;
+    bool directory = false;
+    std::optional<NativePath> link_target;
+    std::string content;
+    std::uint32_t attributes = 0;
+  };
+  std::vector<Entry> entries(const NativePath& folder) const;
   // Handles of ours not closed yet.
   std::size_t open_handles() const { return handles_.size(); }
   // The arguments of every create_file call, in the order made, failed ones included.
@@ -140,8 +152,11 @@ class SimulatedFileSystem final : public FileSystemApi {
   struct Place {
     NativePath path;
     std::u16string key;
-    std::optional<std::u16string> parent_key;  // none for a drive root
-    NativePath name;                           // the last component as given
+    std::optional<std::size_t> parent_length;  // of the parent's key, a start of key; none for a drive root
+    std::size_t name_start = 0;                // of the last component as given, in path
+
+    std::optional<std::u16string_view> parent_key() const;
+    std::u16string_view name() const { return std::u16string_view(path).substr(name_start); }
   };
 
   // A name directly inside a folder, with its object.
@@ -150,11 +165,21 @@ class SimulatedFileSystem final : public FileSystemApi {
     std::shared_ptr<Node> node;
   };
 
+  // The order of std::less on the keys, four units at a time: the keys of one install share a
+  // long start, which every lookup walks.
+  struct KeyOrder {
+    using is_transparent = void;
+    bool operator()(std::u16string_view a, std::u16string_view b) const;
+  };
+  using NodeMap = std::map<std::u16string, std::shared_ptr<Node>, KeyOrder>;
+
   Place place_of(std::u16string_view path) const;
-  std::shared_ptr<Node> find(const std::u16string& key) const;
+  std::shared_ptr<Node> find(std::u16string_view key) const;
   // The object an open reaches: the node itself, or the target of a link (none when missing).
   std::shared_ptr<Node> followed(std::shared_ptr<Node> node) const;
   std::vector<Child> children(const std::u16string& folder_key) const;
+  // The objects below a folder, at any depth: their keys lie together in the map.
+  std::pair<NodeMap::const_iterator, NodeMap::const_iterator> below(const std::u16string& folder_key) const;
   // The bits GetFileAttributesW and a listing give: FILE_ATTRIBUTE_NORMAL stands alone.
   static std::uint32_t reported_attributes(const Node& node);
   // The error of reaching a place whose object is missing: 3 when its parent folder is
@@ -179,10 +204,10 @@ class SimulatedFileSystem final : public FileSystemApi {
   OpenFile* open_file(FileHandle file);
 
   SimulationCore& core_;
-  std::mutex mutex_;                                       // held by each call of the port
-  std::map<std::u16string, std::shared_ptr<Node>> nodes_;  // by key (the folded path)
+  std::mutex mutex_;  // held by each call of the port
+  NodeMap nodes_;     // by key (the folded path)
   // Keys another process holds, with the time on the virtual clock when it lets go.
-  std::map<std::u16string, std::optional<std::uint64_t>> held_;
+  std::map<std::u16string, std::optional<std::uint64_t>, KeyOrder> held_;
   std::map<std::uintptr_t, OpenFile> handles_;
   std::vector<OpenRequest> opens_;
   std::uintptr_t next_handle_ = 0x1000;

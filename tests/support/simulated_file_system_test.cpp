@@ -1,6 +1,7 @@
 // What the simulated volume does beyond the Windows rules of the file rules' table
 // (tests/system): the virtual clock, planted faults and crashes, the writes a test limits, a
-// deleted file that still reads through an open handle, and links.
+// deleted file that still reads through an open handle, links, and folders kept apart from
+// their neighbours.
 
 #include "simulated_file_system.h"
 
@@ -167,6 +168,34 @@ TEST(Links, ActOnTheLinkAndOpenTheTarget) {
             file_attribute::reparse_point | file_attribute::directory);
   EXPECT_TRUE(volume.files.remove_directory(wide_at(u"junction")));
   EXPECT_TRUE(volume.files.is_directory(at(u"elsewhere")));
+}
+
+// A folder holds what lies below its name and a separator, nothing of the names that start
+// like it or of those whose next unit sorts just before or after the separator; a listing
+// comes in the order of the upper-cased names, unit by unit.
+TEST(Folders, HoldOnlyWhatLiesBelowThem) {
+  Volume volume;
+  const std::u16string_view neighbours[] = {u"a!\\x.txt", u"a[\\x.txt", u"a]\\x.txt", u"ab\\x.txt"};
+  for (const std::u16string_view neighbour : neighbours) volume.files.add_file(at(neighbour), "next door");
+  volume.files.add_directory(at(u"a"));
+  EXPECT_EQ(volume.files.list_folder(wide_at(u"a")), Win32Result<std::vector<FolderEntry>>{});
+  EXPECT_TRUE(volume.files.remove_directory(wide_at(u"a")));
+  volume.files.add_file(at(u"a\\inner\\y.txt"), "inside");
+  EXPECT_EQ(volume.files.remove_directory(wide_at(u"a")), std::unexpected(win32_error::dir_not_empty));
+  EXPECT_TRUE(volume.files.move_file(wide_at(u"a"), wide_at(u"c")));
+  EXPECT_EQ(volume.files.content(at(u"c\\inner\\y.txt")), "inside");
+  EXPECT_FALSE(volume.files.exists(at(u"a\\inner")));
+  for (const std::u16string_view neighbour : neighbours) EXPECT_EQ(volume.files.content(at(neighbour)), "next door");
+
+  Volume listed;
+  for (const std::u16string_view name : {u"\u0100", u"\u00FF", u"b", u"A", u"a long name 2", u"A LONG NAME 10"}) {
+    listed.files.add_file(at(name), "");
+  }
+  const auto entries = listed.files.list_folder(WideString(root));
+  ASSERT_TRUE(entries);
+  std::vector<NativePath> names;
+  for (const FolderEntry& entry : *entries) names.push_back(entry.name);
+  EXPECT_EQ(names, (std::vector<NativePath>{u"A", u"A LONG NAME 10", u"a long name 2", u"b", u"\u00FF", u"\u0100"}));
 }
 
 }  // namespace

@@ -9,12 +9,22 @@ namespace tessaro::sim {
 namespace {
 
 // Registry names compare without regard to case; the setup's own names are ASCII.
+constexpr char16_t folded_unit(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
+
 std::u16string folded(std::u16string_view name) {
   std::u16string out(name);
-  for (char16_t& c : out) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
-  }
+  for (char16_t& c : out) c = folded_unit(c);
   return out;
+}
+
+bool same_name(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (folded_unit(a[i]) != folded_unit(b[i])) return false;
+  }
+  return true;
 }
 
 bool is_below(std::u16string_view folded_path, std::u16string_view folded_key) {
@@ -59,9 +69,8 @@ const SimulatedRegistry::Key* SimulatedRegistry::find_key(std::u16string_view pa
 }
 
 void SimulatedRegistry::put_value(Key& key, std::u16string_view name, RegistryData data) {
-  const std::u16string wanted = folded(name);
   for (Value& existing : key.values) {
-    if (folded(existing.name) == wanted) {
+    if (same_name(existing.name, name)) {
       existing.data = std::move(data);
       return;
     }
@@ -70,9 +79,8 @@ void SimulatedRegistry::put_value(Key& key, std::u16string_view name, RegistryDa
 }
 
 const SimulatedRegistry::Value* SimulatedRegistry::find_value(const Key& key, std::u16string_view name) {
-  const std::u16string wanted = folded(name);
   for (const Value& existing : key.values) {
-    if (folded(existing.name) == wanted) return &existing;
+    if (same_name(existing.name, name)) return &existing;
   }
   return nullptr;
 }

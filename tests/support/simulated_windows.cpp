@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <utility>
 
 #include "text/native_path.h"
 #include "text/wide_text.h"
@@ -11,16 +12,16 @@ namespace tessaro::sim {
 namespace {
 
 void collect(const SimulatedFileSystem& files, const NativePath& folder, WorldState& state) {
-  for (const NativePath& name : files.list(folder)) {
-    const NativePath path = join_path(folder, name);
-    if (const auto target = files.link_target(path)) {
-      state.files[from_wide_lossy(path)] = "link to " + from_wide_lossy(*target);
-    } else if (files.is_directory(path)) {
+  for (SimulatedFileSystem::Entry& entry : files.entries(folder)) {
+    const NativePath path = join_path(folder, entry.name);
+    if (entry.link_target) {
+      state.files[from_wide_lossy(path)] = "link to " + from_wide_lossy(*entry.link_target);
+    } else if (entry.directory) {
       state.folders.push_back(from_wide_lossy(path));
       collect(files, path, state);
     } else {
-      state.files[from_wide_lossy(path)] = files.content(path).value_or("");
-      if (const std::uint32_t bits = files.attributes(path); bits != 0) state.attributes[from_wide_lossy(path)] = bits;
+      state.files[from_wide_lossy(path)] = std::move(entry.content);
+      if (entry.attributes != 0) state.attributes[from_wide_lossy(path)] = entry.attributes;
     }
   }
 }

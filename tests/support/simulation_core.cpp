@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace tessaro::sim {
 namespace {
@@ -45,9 +46,10 @@ std::optional<std::uint32_t> SimulationCore::enter(Operation operation, std::u16
       break;
     }
   }
-  calls_.push_back(record);
+  const std::optional<std::uint32_t> injected = record.injected;
+  calls_.push_back(std::move(record));
   if (throw_at_ && throw_at_->first == fallible_calls_) std::rethrow_exception(throw_at_->second);
-  return record.injected;
+  return injected;
 }
 
 void SimulationCore::note(Operation operation, std::u16string_view subject) {

@@ -48,7 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Composed against decomposed: no normalisation.
         PairCase{"caf\xC3\xA9", "cafe\xCC\x81", false}, PairCase{"CAF\xC3\x89", "caf\xC3\xA9", true},
         // Bytes that are no UTF-8 compare as themselves, never as a code point.
-        PairCase{"A\xFF", "a\xFF", true}, PairCase{"a\xFF", "a\xFE", false}, PairCase{"\xC3", "\xC3\x83", false}));
+        PairCase{"A\xFF", "a\xFF", true}, PairCase{"a\xFF", "a\xFE", false}, PairCase{"\xC3", "\xC3\x83", false},
+        PairCase{"\x80Z", "\x80z", true}, PairCase{"ab\xC3", "AB\xC3", true},
+        // ASCII beside longer sequences, and against one at the same place.
+        PairCase{"Ab\xC3\x84Gh", "aB\xC3\xA4gH", true}, PairCase{"x\xE2\x84\xAA", "XK", true},
+        PairCase{"xK\xC3\x84", "x\xE2\x84\xAA\xC3\xA4", true}, PairCase{"\xC3\x84x", "\xC3\xA4y", false}));
 
 TEST(FoldCase, FoldsEachCodePointToOne) {
   EXPECT_EQ(fold_case("Licenses/GCC/libstdc++ NOTICE.txt"), "licenses/gcc/libstdc++ notice.txt");
@@ -56,6 +60,7 @@ TEST(FoldCase, FoldsEachCodePointToOne) {
   EXPECT_EQ(fold_case("\xE2\x84\xAA"
                       "B"),
             "kb");
+  EXPECT_EQ(fold_case("Ab\xC3\x84Gh"), "ab\xC3\xA4gh");
   EXPECT_EQ(fold_case("A\xFF"
                       "B"),
             "a\xFF"
@@ -69,6 +74,8 @@ TEST(EqualFolded, ComparesNativeTextWithItsSurrogates) {
   const std::u16string unpaired{u'a', char16_t{0xD801}};
   EXPECT_TRUE(equal_folded(unpaired, std::u16string{u'A', char16_t{0xD801}}));
   EXPECT_FALSE(equal_folded(unpaired, std::u16string{u'a', char16_t{0xD802}}));
+  EXPECT_TRUE(equal_folded(u"x\U00010400Y", u"X\U00010428y"));
+  EXPECT_FALSE(equal_folded(u"x\U00010400Y", u"X\U00010428z"));
   // A high surrogate whose low half is missing is not the pair it starts.
   EXPECT_FALSE(equal_folded(std::u16string{char16_t{0xD801}, u'x'}, u"\U00010400"));
 }

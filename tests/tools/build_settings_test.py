@@ -3,6 +3,11 @@
 anything is built, with a message naming the setting, and each fault has a message of its
 own. Each case configures a fresh build folder.
 
+A configure first builds the host program that checks the settings, unless its folder holds one
+newer than the program's sources. The first native and the first cross case build it; the other
+cases find a copy of the one of their kind in their folder, so that it is compiled twice, not
+once per case.
+
 Usage: build_settings_test.py SOURCE_DIR WORK_DIR HOST_BIN
 HOST_BIN holds the built packer, which checks a payload list when configuring.
 """
@@ -137,10 +142,19 @@ def folded(text):
     return " ".join(text.split())
 
 
-def configure(case):
+def checker_in(build):
+    return build / "build-setting-check" / "tessaro-check-setting"
+
+
+def configure(case, checker=None, keep_checker=None):
+    """The problems of one case. The checker, when given, is placed in the fresh folder first;
+    the one that the configure built is copied to keep_checker, when given."""
     name, settings, cross, messages = case
     build = WORK / name
     shutil.rmtree(build, ignore_errors=True)
+    if checker:
+        checker_in(build).parent.mkdir(parents=True)
+        shutil.copy(checker, checker_in(build))
     command = ["cmake", "-S", str(SOURCE), "-B", str(build)]
     if cross:
         command.append(f"-DCMAKE_TOOLCHAIN_FILE={TOOLCHAIN}")
@@ -172,6 +186,8 @@ def configure(case):
             problems.append("the build files were generated despite the refusal")
         if (build / "src" / "generated" / "product.h").exists() and any("TESSARO_SETUP" in m for m in messages):
             problems.append("the header was generated before the check")
+    if keep_checker and checker_in(build).exists():
+        shutil.copy(checker_in(build), keep_checker)
     if not problems:
         shutil.rmtree(build, ignore_errors=True)
     return name, problems
@@ -180,11 +196,18 @@ def configure(case):
 def main():
     WORK.mkdir(parents=True, exist_ok=True)
     make_client()
-    failed = 0
+    kept = {cross: WORK / f"checker-{'cross' if cross else 'native'}" for cross in (False, True)}
+    for checker in kept.values():
+        checker.unlink(missing_ok=True)
+    first = [next(case for case in CASES if case[2] == cross) for cross in (False, True)]
     with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
-        for name, problems in pool.map(configure, CASES):
-            print(f"{name}: {'ok' if not problems else '; '.join(problems)}", flush=True)
-            failed += bool(problems)
+        results = dict(pool.map(lambda case: configure(case, keep_checker=kept[case[2]]), first))
+        results.update(pool.map(lambda case: configure(case, kept[case[2]] if kept[case[2]].exists() else None),
+                                [case for case in CASES if case not in first]))
+    failed = 0
+    for name, *_ in CASES:
+        print(f"{name}: {'ok' if not results[name] else '; '.join(results[name])}", flush=True)
+        failed += bool(results[name])
     return 1 if failed else 0
 
 
