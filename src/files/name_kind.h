@@ -7,7 +7,7 @@
 // the link's target; so a file is also asked where it leads: a name whose object the system
 // finds under another path than the name's own is a link too. That costs one open of each
 // file that is there, and nothing for a name that is not; a deletion asks with the open that
-// deletes.
+// deletes, a comparison with the open that reads the file (opened_elsewhere).
 
 #include <optional>
 #include <span>
