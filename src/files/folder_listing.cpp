@@ -61,22 +61,15 @@ void FolderListing::add(std::string_view prefix, const std::vector<FolderEntry>&
   }
 }
 
+const FolderListing::Listed* FolderListing::find(std::string_view name) const {
+  const auto found = listed_by_folded_name_.find(fold_case(name));
+  return found == listed_by_folded_name_.end() ? nullptr : &found->second;
+}
+
 std::optional<std::uint32_t> FolderListing::attributes(std::string_view name) const {
-  const auto found = listed_by_folded_name_.find(fold_case(name));
-  if (found == listed_by_folded_name_.end()) return std::nullopt;
-  return found->second.attributes;
-}
-
-std::optional<std::uint64_t> FolderListing::size(std::string_view name) const {
-  const auto found = listed_by_folded_name_.find(fold_case(name));
-  if (found == listed_by_folded_name_.end()) return std::nullopt;
-  return found->second.size;
-}
-
-std::optional<std::string> FolderListing::spelling(std::string_view name) const {
-  const auto found = listed_by_folded_name_.find(fold_case(name));
-  if (found == listed_by_folded_name_.end()) return std::nullopt;
-  return found->second.spelling;
+  const Listed* listed = find(name);
+  if (!listed) return std::nullopt;
+  return listed->attributes;
 }
 
 std::vector<std::string> FolderListing::names_below(std::string_view folder) const {

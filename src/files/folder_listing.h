@@ -38,15 +38,19 @@ class FolderListing {
   Result<void, Win32Code> add_folders(FileSystemApi& files, ThreadApi& threads, const NativePath& folder,
                                       std::span<const std::string> subfolders);
 
-  // The attributes of the name (UTF-8, relative to the folder) as listed; none when it was not
-  // there, or lies in a folder that was not listed.
-  // Names compare as the file system compares them, whatever their letter case.
+  // What the listing showed at one name.
+  struct Listed {
+    std::uint32_t attributes = 0;
+    std::uint64_t size = 0;  // of a file
+    std::string spelling;    // the name's last component as the folder spells it
+  };
+  // What was listed at the name (UTF-8, relative to the folder); none when it was not there, or
+  // lies in a folder that was not listed. Names compare as the file system compares them,
+  // whatever their letter case.
+  const Listed* find(std::string_view name) const;
+  // The attributes of the name as listed; none when it was not listed.
   std::optional<std::uint32_t> attributes(std::string_view name) const;
-  bool has(std::string_view name) const { return attributes(name).has_value(); }
-  // The size of the file at the name as listed; none when it was not listed.
-  std::optional<std::uint64_t> size(std::string_view name) const;
-  // The name's last component as the folder spells it; none when it was not listed.
-  std::optional<std::string> spelling(std::string_view name) const;
+  bool has(std::string_view name) const { return find(name) != nullptr; }
   // Listed, and not a folder.
   bool has_file(std::string_view name) const { return listed_with(name, file_attribute::directory, false); }
   // Listed as a link (a reparse point), to a folder or a file.
@@ -63,11 +67,6 @@ class FolderListing {
   // Adds what one listing gave, each name after the prefix ("" or a folder's path and "/").
   void add(std::string_view prefix, const std::vector<FolderEntry>& entries);
 
-  struct Listed {
-    std::uint32_t attributes = 0;
-    std::uint64_t size = 0;
-    std::string spelling;
-  };
   std::unordered_map<std::string, Listed> listed_by_folded_name_;
   std::unordered_set<std::string> listed_folders_;  // by folded path
 };

@@ -87,12 +87,11 @@ std::vector<char> comparable_entries(const FolderListing& listing, const std::ve
   }
   std::vector<char> comparable;
   for (const PayloadEntry& entry : entries) {
-    const auto attributes = listing.attributes(entry.name);
     const std::string_view name = entry.name;
-    const bool spelled_alike = listing.spelling(name) == name.substr(name.rfind('/') + 1);
-    const bool plain = attributes && (*attributes & not_plain) == 0 && spelled_alike;
-    const bool same_size = listing.size(name) == entry.size;
-    comparable.push_back(plain && same_size && ours.contains(name) ? 1 : 0);
+    const FolderListing::Listed* listed = listing.find(name);
+    const bool plain =
+        listed && (listed->attributes & not_plain) == 0 && listed->spelling == name.substr(name.rfind('/') + 1);
+    comparable.push_back(plain && listed->size == entry.size && ours.contains(name) ? 1 : 0);
   }
   return comparable;
 }

@@ -236,8 +236,10 @@ Result<StagedPayload, InstallError> stage(FileSystemApi& files, ThreadApi& threa
                                           RunProgress& progress, ZlibMemory memory, const DeleteStaged& delete_staged) {
   const auto& entries = payload.entries;
   std::vector<EntryFindings> findings(entries.size());
-  // Asked here, before the threads start, so that they only read it.
-  if (installed) (void)installed->names.canonical_folder();
+  // Asked here, before the threads start, so that they only read it; only a comparison needs it.
+  if (installed && std::ranges::find(installed->comparable, char{1}) != installed->comparable.end()) {
+    (void)installed->names.canonical_folder();
+  }
   const OpenOutput open = [&](const PayloadEntry& entry) -> Result<std::unique_ptr<EntryOutput>, IoError> {
     if (progress.cancel_requested()) return std::unexpected(IoError::os(win32_error::cancelled));
     const auto index = static_cast<std::size_t>(&entry - entries.data());
