@@ -4,7 +4,6 @@
 #include <functional>
 
 #include "errors/errors.h"
-#include "files/calls_on_threads.h"
 #include "system/result.h"
 #include "text/case_fold.h"
 #include "text/native_path.h"
@@ -23,31 +22,24 @@ Result<FolderListing, Win32Code> FolderListing::of(FileSystemApi& files, const N
   return listing;
 }
 
-Result<void, Win32Code> FolderListing::add_folders(FileSystemApi& files, ThreadApi& threads, const NativePath& folder,
+Result<void, Win32Code> FolderListing::add_folders(FileSystemApi& files, const NativePath& folder,
                                                    std::span<const std::string> subfolders) {
-  // A folder is listed once the listing of its parent shows it, so the folders of one depth are
-  // listed together, several at once, and the next depth after them.
+  // A folder is listed once the listing of its parent shows it, so outermost first. One at a
+  // time: each listing is one call that returns the whole folder, and on threads they gained
+  // nothing under Wine (its server answers the calls in turn) while each thread kept about
+  // 1 MiB of its own memory.
   const auto depth = [](const std::string& path) { return std::ranges::count(path, '/'); };
   std::vector<std::string> by_depth(subfolders.begin(), subfolders.end());
   std::ranges::stable_sort(by_depth, std::less{}, depth);
-  for (std::size_t first = 0; first < by_depth.size();) {
-    const auto level = depth(by_depth[first]);
-    std::vector<std::string> due;
-    for (; first < by_depth.size() && depth(by_depth[first]) == level; ++first) {
-      const std::string& subfolder = by_depth[first];
-      if (has_folder(subfolder) && !has_link(subfolder) && listed_folders_.insert(fold_case(subfolder)).second) {
-        due.push_back(subfolder);
-      }
+  for (const std::string& subfolder : by_depth) {
+    if (!has_folder(subfolder) || has_link(subfolder) || !listed_folders_.insert(fold_case(subfolder)).second) {
+      continue;
     }
-    std::vector<Win32Result<std::vector<FolderEntry>>> listed(due.size());
-    run_calls_on_threads(threads, due.size(),
-                         [&](std::size_t i) { listed[i] = files.list_folder(to_wide(join_path(folder, due[i]))); });
-    for (std::size_t i = 0; i < due.size(); ++i) {
-      if (listed[i]) {
-        add(due[i] + "/", *listed[i]);
-      } else if (!is_not_found(listed[i].error())) {
-        return std::unexpected(listed[i].error());
-      }
+    const auto listed = files.list_folder(to_wide(join_path(folder, subfolder)));
+    if (listed) {
+      add(subfolder + "/", *listed);
+    } else if (!is_not_found(listed.error())) {
+      return std::unexpected(listed.error());
     }
   }
   return {};

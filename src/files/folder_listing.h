@@ -16,7 +16,6 @@
 
 #include "system/file_system_api.h"
 #include "system/result.h"
-#include "system/thread_api.h"
 #include "system/wide_string.h"
 
 namespace tessaro {
@@ -33,9 +32,9 @@ class FolderListing {
   // paths, such as "plugins/x64/agent.dll". A folder that is gone by now lists as empty. A
   // link to a folder (a junction, a symbolic link) is never listed through: what lies behind it
   // is not the installation's, so no name below it is known and none is ever acted on. The
-  // folders of one depth are listed on several threads at once, outermost first; a failure is
-  // that of the first folder in that order that could not be listed.
-  Result<void, Win32Code> add_folders(FileSystemApi& files, ThreadApi& threads, const NativePath& folder,
+  // folders are listed outermost first, one after another; a failure is that of the first
+  // folder in that order that could not be listed.
+  Result<void, Win32Code> add_folders(FileSystemApi& files, const NativePath& folder,
                                       std::span<const std::string> subfolders);
 
   // What the listing showed at one name.

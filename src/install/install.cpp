@@ -676,7 +676,7 @@ Result<void, InstallError> install(WindowsApi& system, Ui& ui, const InstallText
   }
   auto listing = FolderListing::of(system.files, *folder);
   if (!listing) return io_failure(IoError::os(listing.error()));
-  if (auto listed = listing->add_folders(system.files, system.threads, *folder, folders_of(names)); !listed) {
+  if (auto listed = listing->add_folders(system.files, *folder, folders_of(names)); !listed) {
     return io_failure(IoError::os(listed.error()));
   }
   // A manifest that a folder or a link stands in for is not read.
@@ -700,7 +700,7 @@ Result<void, InstallError> install(WindowsApi& system, Ui& ui, const InstallText
     return std::unexpected(std::move(error));
   };
   if (old_manifest) {
-    if (auto listed = listing->add_folders(system.files, system.threads, *folder, folders_of(*old_manifest)); !listed) {
+    if (auto listed = listing->add_folders(system.files, *folder, folders_of(*old_manifest)); !listed) {
       return refused(IoError::os(listed.error()));
     }
   }

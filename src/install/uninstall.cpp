@@ -294,7 +294,7 @@ Result<void, UninstallError> uninstall(WindowsApi& system, Ui& ui, const Uninsta
   system.progress.begin(texts.progress_line, {.steps = manifest->entries.size()});
   auto listing = FolderListing::of(system.files, self.folder);
   if (!listing) return io_failure(IoError::os(listing.error()));
-  if (auto listed = listing->add_folders(system.files, system.threads, self.folder, folders_of(*manifest)); !listed) {
+  if (auto listed = listing->add_folders(system.files, self.folder, folders_of(*manifest)); !listed) {
     return io_failure(IoError::os(listed.error()));
   }
   UninstallRun run{.system = system,

@@ -7,7 +7,6 @@
 
 #include "install_folder.h"
 #include "simulated_file_system.h"
-#include "simulated_threads.h"
 #include "simulation_core.h"
 #include "text/native_path.h"
 
@@ -38,30 +37,25 @@ struct Tree {
   std::vector<std::string> folders;  // innermost last, each many times, as a payload's paths give them
 };
 
-// Whatever the order of the folders and the number of threads, every folder is listed once,
-// after its parent, and every file is known by its path.
-TEST(FolderListing, ListsTheFoldersOfEachDepthOnSeveralThreads) {
-  for (const unsigned processors : {1u, 4u}) {
-    Tree tree;
-    sim::SimulatedThreads threads{processors};
-    std::vector<std::string> innermost_first(tree.folders.rbegin(), tree.folders.rend());
-    auto listing = FolderListing::of(tree.files, folder);
-    ASSERT_TRUE(listing.has_value());
-    ASSERT_TRUE(listing->add_folders(tree.files, threads, folder, innermost_first).has_value());
-    EXPECT_EQ(tree.core.count(sim::Operation::list_folder), 1u + 4u + 16u + 32u) << processors;
-    EXPECT_TRUE(listing->has_file("a/e/i/file.dat"));
-    EXPECT_TRUE(listing->has_file("D/H/J/FILE.DAT"));
-    EXPECT_TRUE(listing->has_folder("c/g/j"));
-    EXPECT_FALSE(listing->has("a/e/k"));
-    EXPECT_EQ(threads.started() > 0, processors > 1);
-  }
+// Whatever the order of the folders, every folder is listed once, after its parent, and every
+// file is known by its path.
+TEST(FolderListing, ListsEachFolderOnceAfterItsParent) {
+  Tree tree;
+  std::vector<std::string> innermost_first(tree.folders.rbegin(), tree.folders.rend());
+  auto listing = FolderListing::of(tree.files, folder);
+  ASSERT_TRUE(listing.has_value());
+  ASSERT_TRUE(listing->add_folders(tree.files, folder, innermost_first).has_value());
+  EXPECT_EQ(tree.core.count(sim::Operation::list_folder), 1u + 4u + 16u + 32u);
+  EXPECT_TRUE(listing->has_file("a/e/i/file.dat"));
+  EXPECT_TRUE(listing->has_file("D/H/J/FILE.DAT"));
+  EXPECT_TRUE(listing->has_folder("c/g/j"));
+  EXPECT_FALSE(listing->has("a/e/k"));
 }
 
 // A name is found in any letter case of any script, and only so: no accent is dropped.
 TEST(FolderListing, FindsANameInOtherLetterCaseBeyondAscii) {
   sim::SimulationCore core;
   sim::SimulatedFileSystem files{core};
-  sim::SimulatedThreads threads{1};
   // ΣΑΣ/DONNÉES.TXT
   files.add_file(join_path(folder,
                            "share/\xCE\xA3\xCE\x91\xCE\xA3/DONN\xC3\x89"
@@ -70,7 +64,7 @@ TEST(FolderListing, FindsANameInOtherLetterCaseBeyondAscii) {
   auto listing = FolderListing::of(files, folder);
   ASSERT_TRUE(listing.has_value());
   const std::vector<std::string> folders{"share", "share/\xCF\x83\xCE\xB1\xCF\x82"};
-  ASSERT_TRUE(listing->add_folders(files, threads, folder, folders).has_value());
+  ASSERT_TRUE(listing->add_folders(files, folder, folders).has_value());
   EXPECT_TRUE(listing->has_folder("share/\xCF\x83\xCE\xB1\xCF\x82"));  // σας
   EXPECT_TRUE(
       listing->has_file("Share/\xCF\x83\xCE\xB1\xCF\x82/donn\xC3\xA9"
@@ -85,11 +79,10 @@ TEST(FolderListing, FindsANameInOtherLetterCaseBeyondAscii) {
 // code, and of two such the one that comes first, outermost first.
 TEST(FolderListing, AFolderThatCannotBeListedFailsWithItsCode) {
   Tree tree;
-  sim::SimulatedThreads threads{4};
   tree.core.fail_operation(sim::Operation::list_folder, join_path(folder, "a/e"), 3);  // ERROR_PATH_NOT_FOUND
   auto gone = FolderListing::of(tree.files, folder);
   ASSERT_TRUE(gone.has_value());
-  ASSERT_TRUE(gone->add_folders(tree.files, threads, folder, tree.folders).has_value());
+  ASSERT_TRUE(gone->add_folders(tree.files, folder, tree.folders).has_value());
   EXPECT_FALSE(gone->has("a/e/i"));
   EXPECT_TRUE(gone->has("a/f/i"));
 
@@ -97,7 +90,7 @@ TEST(FolderListing, AFolderThatCannotBeListedFailsWithItsCode) {
   tree.core.fail_operation(sim::Operation::list_folder, join_path(folder, "d/h"), 5);     // ERROR_ACCESS_DENIED
   auto failed = FolderListing::of(tree.files, folder);
   ASSERT_TRUE(failed.has_value());
-  const auto added = failed->add_folders(tree.files, threads, folder, tree.folders);
+  const auto added = failed->add_folders(tree.files, folder, tree.folders);
   ASSERT_FALSE(added.has_value());
   EXPECT_EQ(added.error(), 5u);
 }

@@ -12,7 +12,6 @@
 
 #include "install_folder.h"
 #include "simulated_file_system.h"
-#include "simulated_threads.h"
 #include "simulation_core.h"
 #include "text/native_path.h"
 
@@ -81,13 +80,12 @@ TEST_P(SurveyFolders, NamesTheFoldersToMakeOrWhatStandsInTheWay) {
   const SurveyCase& c = GetParam();
   sim::SimulationCore core;
   sim::SimulatedFileSystem files{core};
-  sim::SimulatedThreads threads;
   files.add_directory(install_dir);
   c.arrange(files);
   const Paths entries{"tessaro-desktop.exe", "plugins/x64/agent.dll", "plugins/sftp.dll", "locales/en.pak"};
   auto listing = FolderListing::of(files, install_dir);
   ASSERT_TRUE(listing);
-  ASSERT_TRUE(listing->add_folders(files, threads, install_dir, folders_of(entries)));
+  ASSERT_TRUE(listing->add_folders(files, install_dir, folders_of(entries)));
 
   const auto survey = survey_folders(*listing, install_dir, entries, std::nullopt);
 
