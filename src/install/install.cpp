@@ -127,15 +127,17 @@ std::vector<std::string> entry_file_names(std::span<const std::string> names, st
 // the install refuses it before anything changes, unless it is one of the `own_folders`, which
 // the swap moves aside whole. Adds the staging files that an earlier run left, which staging
 // replaces, to `leftovers`.
-Result<void, InstallError> check_owned_names(WindowsApi& system, const NativePath& folder, const FolderListing& listing,
-                                             std::span<const std::string> owned,
+Result<void, InstallError> check_owned_names(FileSystemApi& files, const NativePath& folder,
+                                             const FolderListing& listing, std::span<const std::string> owned,
                                              std::span<const std::string> own_folders,
                                              std::vector<NativePath>& leftovers) {
-  const std::vector<NameKind> kinds = ListedNames(system.files, folder, listing).kinds(owned, system.threads);
-  for (std::size_t i = 0; i < owned.size(); ++i) {
-    const std::string& name = owned[i];
+  // One name after another, though threads would save a few milliseconds under Wine: Wine
+  // keeps the memory of the last thread that ended (about 1 MiB) until another one ends, which
+  // would add it to the peak of the staging that follows.
+  ListedNames listed(files, folder, listing);
+  for (const std::string& name : owned) {
     NativePath path = join_path(folder, name);
-    switch (kinds[i]) {
+    switch (listed.kind(name)) {
       case NameKind::Folder:
         if (contains_path(own_folders, name)) break;
         return std::unexpected(InstallError{FolderInTheWay{std::move(path)}});
@@ -682,7 +684,7 @@ Result<void, InstallError> install(WindowsApi& system, Ui& ui, const InstallText
   // A manifest that a folder or a link stands in for is not read.
   std::vector<NativePath> leftovers;
   const std::string manifest_names[] = {std::string(manifest_file_name), staging_name(manifest_file_name)};
-  if (auto checked = check_owned_names(system, *folder, *listing, manifest_names, {}, leftovers); !checked) {
+  if (auto checked = check_owned_names(system.files, *folder, *listing, manifest_names, {}, leftovers); !checked) {
     return std::unexpected(std::move(checked.error()));
   }
   FileRetry files(system.files, system.process, system.log, system.progress);
@@ -708,7 +710,7 @@ Result<void, InstallError> install(WindowsApi& system, Ui& ui, const InstallText
   if (!folders) return refused(std::move(folders.error()));
   const std::vector<std::string> displaced_folders = own_folders_at(*listing, names, old_manifest);
   std::vector<char> comparable = comparable_entries(*listing, entries, old_manifest);
-  if (auto checked = check_owned_names(system, *folder, *listing, entry_file_names(names, comparable),
+  if (auto checked = check_owned_names(system.files, *folder, *listing, entry_file_names(names, comparable),
                                        own_folders_and_backups(displaced_folders, old_manifest), leftovers);
       !checked) {
     return refused(std::move(checked.error()));
