@@ -66,4 +66,12 @@ void run_calls_on_threads(ThreadApi& threads, std::size_t count, const std::func
   shared.rethrow();
 }
 
+void run_beside(ThreadApi& threads, const std::function<void()>& here, const std::function<void()>& beside) {
+  std::vector<std::thread> helper =
+      start_threads(threads, threads.processors() > 1 ? 1 : 0, [&beside](std::size_t) { beside(); });
+  if (helper.empty()) beside();
+  here();
+  for (std::thread& thread : helper) thread.join();
+}
+
 }  // namespace tessaro

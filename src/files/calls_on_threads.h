@@ -32,4 +32,9 @@ inline constexpr unsigned max_call_threads = 7;
 // exception is rethrown here.
 void run_calls_on_threads(ThreadApi& threads, std::size_t count, const std::function<void(std::size_t)>& call);
 
+// Starts `beside` on a thread of its own and meanwhile runs `here` on the calling thread, when
+// there is more than one processor and the system gives the thread; else runs `beside`, then
+// `here`. Returns once both have ended. Neither may throw.
+void run_beside(ThreadApi& threads, const std::function<void()>& here, const std::function<void()>& beside);
+
 }  // namespace tessaro

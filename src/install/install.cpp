@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "files/calls_on_threads.h"
 #include "files/deletion.h"
 #include "files/file_retry.h"
 #include "files/folder_listing.h"
@@ -511,9 +512,8 @@ Result<void, InstallError> register_installation(InstallRun& run, const PathText
 
 // Best effort, whether the registration succeeded or not: the new files are in place and
 // recorded, so the backups and the files that the new version dropped go, and the manifest
-// then names what is left.
+// then names what is left. The shell is told meanwhile.
 void clean_up(InstallRun& run, const Manifest& installed) {
-  run.system.shell.sh_change_notify(shcne_assocchanged, shcnf_idlist);
   if (const auto temp = temp_folder(run.system.process)) remove_moved_uninstallers(run.system, *temp);
   // A kept file was not moved aside, but a backup that an interrupted run left beside it goes;
   // a folder moved aside goes with what it holds.
@@ -639,7 +639,11 @@ Result<void, InstallError> install_files(InstallRun& run, Ui& ui, const PathText
     return std::unexpected(std::move(error));
   }
   const auto registered = register_installation(run, texts, program_path, placed->first);
-  clean_up(run, placed->second);
+  // The shell takes its time to hear that associations changed (a dozen milliseconds under Wine,
+  // every time), and the cleanup needs nothing of it.
+  run_beside(
+      system.threads, [&] { clean_up(run, placed->second); },
+      [&] { system.shell.sh_change_notify(shcne_assocchanged, shcnf_idlist); });
   return registered;
 }
 

@@ -15,6 +15,8 @@
 //   module_handle and format_message may be called from any thread.
 // - The staging threads report their bytes and look for a cancel: ProgressWindowApi's
 //   set_position and cancel_pressed may be called from any thread.
+// - The install tells the shell that associations changed while it cleans up:
+//   ShellApi::sh_change_notify may be called from any thread.
 // Every other call comes from the run's thread only; the simulation stops a test that breaks
 // this.
 

@@ -480,6 +480,9 @@ TEST(RunLog, AnInstallOnSeveralThreadsLogsEveryStagingFile) {
   without_log.files.erase(log_text);
   EXPECT_EQ(without_log, alone.state()) << sim::difference(alone.state(), without_log);
   EXPECT_GT(threaded.threads.started(), 0u);
+  // The shell hears of it once.
+  EXPECT_EQ(threaded.shell.notifications(), alone.shell.notifications());
+  EXPECT_EQ(threaded.shell.change_notifications(), 1u);
   const std::vector<std::string> lines = log_lines(threaded);
   for (const PayloadFile& f : files) {
     const std::string expected = "create the file " + install_dir_text + "\\" + f.name + ".tessaro-new";

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -106,6 +107,31 @@ TEST(StartThreads, ReturnsTheThreadsStartedUntilTheFirstRefusal) {
     for (std::thread& thread : started) thread.join();
     EXPECT_EQ(threads.requested(), 4u);
     for (std::size_t i = 0; i < ran.size(); ++i) EXPECT_EQ(ran[i], i < 3 ? 1 : 0) << i;
+  }
+}
+
+// With more than one processor the work beside runs on a thread of its own while the caller
+// does its own, and both are over on return; otherwise, or when the system gives no thread, the
+// caller does the work beside first, then its own.
+TEST(RunBeside, TheOtherWorkRunsOnAThreadOfItsOwnWhenThereIsOne) {
+  struct Case {
+    unsigned processors;
+    std::optional<std::size_t> fail_from;
+    bool beside_on_its_own;
+  };
+  for (const Case c : {Case{2, std::nullopt, true}, Case{1, std::nullopt, false}, Case{8, 1, false}}) {
+    sim::SimulatedThreads threads{c.processors};
+    threads.fail_from = c.fail_from;
+    CallRecord record(2);
+    run_beside(
+        threads, [&] { record.make(0); }, [&] { record.make(1); });
+    EXPECT_EQ(record.made[0], 1);
+    EXPECT_EQ(record.made[1], 1);
+    EXPECT_EQ(record.thread_of[0], std::this_thread::get_id());
+    EXPECT_EQ(record.thread_of[1] != std::this_thread::get_id(), c.beside_on_its_own) << c.processors;
+    if (!c.beside_on_its_own) {
+      EXPECT_EQ(record.order, (std::vector<std::size_t>{1, 0}));
+    }
   }
 }
 

@@ -102,8 +102,8 @@ enum class Operation : std::uint8_t {
 };
 
 // Which threads may make a call (the port's threading rule, system/windows_api.h): the run's
-// own, or any (the file system's calls, each of which runs alone under its lock, and the
-// process's two lookups that the threads' error texts make).
+// own, or any (the file system's calls, each of which runs alone under its lock, the
+// process's two lookups that the threads' error texts make, and the shell's notice).
 enum class Callers : std::uint8_t { run_thread, any_thread };
 
 struct OperationInfo {
@@ -141,7 +141,7 @@ inline constexpr std::array operation_table{
     OperationInfo{Operation::reg_delete_tree, "reg_delete_tree", Area::registry},
     OperationInfo{Operation::sh_get_known_folder_path, "sh_get_known_folder_path", Area::shell},
     OperationInfo{Operation::co_task_mem_free, "co_task_mem_free", Area::shell},
-    OperationInfo{Operation::sh_change_notify, "sh_change_notify", Area::shell},
+    OperationInfo{Operation::sh_change_notify, "sh_change_notify", Area::shell, Callers::any_thread},
     OperationInfo{Operation::co_initialize_ex, "co_initialize_ex", Area::com},
     OperationInfo{Operation::co_uninitialize, "co_uninitialize", Area::com},
     OperationInfo{Operation::co_create_shell_link, "co_create_shell_link", Area::com},

@@ -77,7 +77,18 @@ void SimulatedShell::co_task_mem_free(void* memory) {
 
 void SimulatedShell::sh_change_notify(std::int32_t event, std::uint32_t flags) {
   core_.note(Operation::sh_change_notify);
+  const std::lock_guard lock(notifications_mutex_);
   notifications_.push_back(ChangeNotification{event, flags});
+}
+
+std::size_t SimulatedShell::change_notifications() const {
+  const std::lock_guard lock(notifications_mutex_);
+  return notifications_.size();
+}
+
+std::vector<ChangeNotification> SimulatedShell::notifications() const {
+  const std::lock_guard lock(notifications_mutex_);
+  return notifications_;
 }
 
 }  // namespace tessaro::sim

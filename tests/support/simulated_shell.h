@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -63,8 +64,8 @@ class SimulatedShell final : public ShellApi {
   std::size_t null_frees() const { return null_frees_; }
   // co_task_mem_free calls with a pointer this shell never handed out (or freed twice).
   std::size_t foreign_frees() const { return foreign_frees_; }
-  std::size_t change_notifications() const { return notifications_.size(); }
-  const std::vector<ChangeNotification>& notifications() const { return notifications_; }
+  std::size_t change_notifications() const;
+  std::vector<ChangeNotification> notifications() const;
 
   // --- ShellApi ---
   HResult sh_get_known_folder_path(const Guid& id, std::uint32_t flags, char16_t** path) override;
@@ -86,6 +87,8 @@ class SimulatedShell final : public ShellApi {
   std::size_t frees_ = 0;
   std::size_t null_frees_ = 0;
   std::size_t foreign_frees_ = 0;
+  // The notice may come from any thread.
+  mutable std::mutex notifications_mutex_;
   std::vector<ChangeNotification> notifications_;
 };
 
