@@ -5,8 +5,8 @@
 //
 // Threads. The run's own thread makes the calls of every area, with these exceptions:
 // - While staging, the staging threads make file-system calls too: on paths, and on the
-//   handles they opened; and so do the threads that list folders, check names for links, probe
-//   files and delete them several at once (files/calls_on_threads.h). Calls on different
+//   handles they opened; and so do the threads that check names for links, probe files and
+//   delete them several at once (files/calls_on_threads.h). Calls on different
 //   paths and handles may run at once, so every FileSystemApi is safe for concurrent calls.
 //   A handle is used by one thread at a time; each staged file is opened, written and flushed
 //   by one thread (the run's log file, which every thread writes to, takes one line at a time
