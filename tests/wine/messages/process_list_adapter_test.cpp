@@ -34,14 +34,16 @@ TEST(ProcessListAdapter, FindsAStartedHelperByItsProgramFile) {
   const auto listed = process.list_processes();
   ASSERT_TRUE(listed.has_value());
   // Other tests of the same prefix may run hold-file.exe at the same time: each of them is found
-  // by its program file too, and the helper of this test is among them.
+  // by its program file too, and the helper of this test is among them. Only the helper's entry,
+  // started and waiting, is held to its name: another test's may be listed while it starts, or
+  // end after the listing and leave its id to the next process, whose program file is asked then.
   std::vector<std::uint32_t> found;
   bool listed_self = false;
   for (const ProcessEntry& entry : *listed) {
     if (entry.process_id == GetCurrentProcessId()) listed_self = true;
     const auto image = process.process_image_path(entry.process_id);
-    if (image && same_file(*image, expected)) {
-      found.push_back(entry.process_id);
+    if (image && same_file(*image, expected)) found.push_back(entry.process_id);
+    if (entry.process_id == helper.process_id()) {
       EXPECT_TRUE(same_file(entry.exe_file, u"hold-file.exe"));
     }
   }
