@@ -58,12 +58,6 @@ const FolderListing::Listed* FolderListing::find(std::string_view name) const {
   return found == listed_by_folded_name_.end() ? nullptr : &found->second;
 }
 
-std::optional<std::uint32_t> FolderListing::attributes(std::string_view name) const {
-  const Listed* listed = find(name);
-  if (!listed) return std::nullopt;
-  return listed->attributes;
-}
-
 std::vector<std::string> FolderListing::names_below(std::string_view folder) const {
   const std::string prefix = fold_case(folder) + "/";
   std::vector<std::string> below;
@@ -75,8 +69,8 @@ std::vector<std::string> FolderListing::names_below(std::string_view folder) con
 }
 
 bool FolderListing::listed_with(std::string_view name, std::uint32_t attribute, bool set) const {
-  const auto listed = attributes(name);
-  return listed && ((*listed & attribute) != 0) == set;
+  const Listed* listed = find(name);
+  return listed && ((listed->attributes & attribute) != 0) == set;
 }
 
 }  // namespace tessaro

@@ -6,7 +6,6 @@
 // so a name that appears or goes after the listing is still handled as the act reports it.
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,8 +46,6 @@ class FolderListing {
   // lies in a folder that was not listed. Names compare as the file system compares them,
   // whatever their letter case.
   const Listed* find(std::string_view name) const;
-  // The attributes of the name as listed; none when it was not listed.
-  std::optional<std::uint32_t> attributes(std::string_view name) const;
   bool has(std::string_view name) const { return find(name) != nullptr; }
   // Listed, and not a folder.
   bool has_file(std::string_view name) const { return listed_with(name, file_attribute::directory, false); }

@@ -47,8 +47,8 @@ const std::optional<NativePath>& ListedNames::canonical_folder() {
 }
 
 NameKind ListedNames::listed_kind(std::string_view name) const {
-  const auto attributes = listing_.attributes(name);
-  return attributes ? kind_of(*attributes) : NameKind::Missing;
+  const FolderListing::Listed* listed = listing_.find(name);
+  return listed ? kind_of(listed->attributes) : NameKind::Missing;
 }
 
 NameKind ListedNames::kind(std::string_view name) {

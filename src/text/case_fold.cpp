@@ -20,9 +20,7 @@ static_assert(std::ranges::is_sorted(case_folds, {}, &CaseFold::code_point));
 // What a byte of ill-formed UTF-8 compares as: above every code point, and distinct per byte.
 constexpr char32_t ill_formed_byte_base = 0x110000;
 
-// Names are nearly all ASCII, so the loops below take an ASCII unit as it stands (it is its
-// own code point in UTF-8 and in UTF-16, and only A-Z fold) and decode only the others.
-constexpr bool is_ascii(char32_t unit) { return unit < 0x80; }
+// The loops below take an ASCII unit as it stands (only A-Z fold) and decode only the others.
 constexpr char32_t fold_ascii(char32_t unit) { return unit >= U'A' && unit <= U'Z' ? unit - U'A' + U'a' : unit; }
 
 constexpr char32_t unit_at(std::string_view text, std::size_t i) { return static_cast<unsigned char>(text[i]); }

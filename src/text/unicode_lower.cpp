@@ -76,14 +76,14 @@ std::string to_lower_ascii(std::string_view ascii) {
   return lowered;
 }
 
-bool is_ascii(std::string_view text) {
-  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+bool is_all_ascii(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return is_ascii(static_cast<unsigned char>(c)); });
 }
 
 }  // namespace
 
 std::string to_lower_full(std::string_view utf8) {
-  if (is_ascii(utf8)) return to_lower_ascii(utf8);
+  if (is_all_ascii(utf8)) return to_lower_ascii(utf8);
   std::vector<char32_t> code_points;
   code_points.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) code_points.push_back(next_code_point_or_replacement(utf8, i));

@@ -10,7 +10,7 @@ std::optional<char32_t> next_code_point(std::string_view text, std::size_t& i) {
   std::size_t length = 0;
   char32_t cp = 0;
   char32_t minimum = 0;
-  if (lead < 0x80) {
+  if (is_ascii(lead)) {
     ++i;
     return lead;
   } else if ((lead & 0xE0) == 0xC0) {
@@ -40,8 +40,8 @@ char32_t next_code_point_or_replacement(std::string_view text, std::size_t& i) {
 
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      ++i;  // ASCII, most of the text, needs no decoding
+    if (is_ascii(static_cast<unsigned char>(text[i]))) {
+      ++i;
     } else if (!next_code_point(text, i)) {
       return false;
     }

@@ -7,6 +7,10 @@
 
 namespace tessaro {
 
+// An ASCII unit is its own code point in UTF-8 and in UTF-16: most names are ASCII, and the
+// loops over text take such a unit as it stands instead of decoding it.
+constexpr bool is_ascii(char32_t unit) { return unit < 0x80; }
+
 // What text that cannot be decoded becomes.
 inline constexpr char32_t replacement_character = U'\uFFFD';
 

@@ -19,8 +19,8 @@ NativePath native_path(std::string_view utf8) {
   std::size_t length = 0;
   for (std::size_t i = 0; i < utf8.size();) {
     char32_t cp = static_cast<unsigned char>(utf8[i]);
-    if (cp < 0x80) {
-      ++i;  // ASCII, most of the text, needs no decoding
+    if (is_ascii(cp)) {
+      ++i;
     } else {
       cp = next_code_point_or_replacement(utf8, i);  // a byte that is not UTF-8 becomes U+FFFD
     }
